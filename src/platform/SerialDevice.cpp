@@ -1,0 +1,275 @@
+#include "platform/SerialDevice.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/Clock.h"
+
+namespace velmora::platform {
+
+namespace {
+
+bool SpeedConstant(int baud, speed_t& speed) {
+    switch (baud) {
+        case 300:
+            speed = B300;
+            return true;
+        case 600:
+            speed = B600;
+            return true;
+        case 1200:
+            speed = B1200;
+            return true;
+        case 2400:
+            speed = B2400;
+            return true;
+        case 4800:
+            speed = B4800;
+            return true;
+        case 9600:
+            speed = B9600;
+            return true;
+        case 19200:
+            speed = B19200;
+            return true;
+        case 38400:
+            speed = B38400;
+            return true;
+        case 57600:
+            speed = B57600;
+            return true;
+        case 115200:
+            speed = B115200;
+            return true;
+        case 230400:
+            speed = B230400;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Devices without modem-control lines answer the ioctl with one of these.
+bool NoModemLines(int code) {
+    return code == ENOTTY || code == EINVAL || code == ENOTSUP;
+}
+
+SysError ModemLine(int fd, int line, bool on) {
+    if (fd < 0) return SysError{EBADF, "ioctl(TIOCM)"};
+    if (::ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &line) == 0) return {};
+    if (NoModemLines(errno)) return {};
+    return SysError::FromErrno(on ? "ioctl(TIOCMBIS)" : "ioctl(TIOCMBIC)");
+}
+
+}  // namespace
+
+SerialDevice::~SerialDevice() {
+    Close();
+}
+
+SysError SerialDevice::Open(const std::string& path) {
+    Close();
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return SysError::FromErrno("open");
+    if (!::isatty(fd)) {
+        ::close(fd);
+        return SysError{ENOTTY, "isatty"};
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int code = errno == EWOULDBLOCK ? EBUSY : errno;
+        ::close(fd);
+        return SysError{code, "flock"};
+    }
+    if (::ioctl(fd, TIOCEXCL) != 0 && !NoModemLines(errno)) {
+        SysError error = SysError::FromErrno("ioctl(TIOCEXCL)");
+        ::close(fd);
+        return error;
+    }
+    fd_ = fd;
+    return {};
+}
+
+void SerialDevice::Close() {
+    if (fd_ < 0) return;
+    ::ioctl(fd_, TIOCNXCL);
+    ::close(fd_);  // also releases the flock
+    fd_ = -1;
+}
+
+SysError SerialDevice::Configure(const LineSettings& settings) {
+    if (fd_ < 0) return SysError{EBADF, "tcsetattr"};
+    speed_t speed;
+    if (!SpeedConstant(settings.baud, speed)) return SysError{EINVAL, "cfsetspeed"};
+    termios tio{};
+    if (::tcgetattr(fd_, &tio) != 0) return SysError::FromErrno("tcgetattr");
+    ::cfmakeraw(&tio);
+    tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    switch (settings.dataBits) {
+        case 5:
+            tio.c_cflag |= CS5;
+            break;
+        case 6:
+            tio.c_cflag |= CS6;
+            break;
+        case 7:
+            tio.c_cflag |= CS7;
+            break;
+        case 8:
+            tio.c_cflag |= CS8;
+            break;
+        default:
+            return SysError{EINVAL, "tcsetattr"};
+    }
+    if (settings.parity != Parity::None) tio.c_cflag |= PARENB;
+    if (settings.parity == Parity::Odd) tio.c_cflag |= PARODD;
+    // termios has no 1.5 stop bits; the UART sends 2 for it at 5 data bits.
+    if (settings.stopBits != StopBits::One) tio.c_cflag |= CSTOPB;
+    tio.c_cflag |= CLOCAL | CREAD;
+    tio.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK | ISTRIP);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0)
+        return SysError::FromErrno("cfsetspeed");
+    if (::tcsetattr(fd_, TCSANOW, &tio) != 0) return SysError::FromErrno("tcsetattr");
+    return {};
+}
+
+SysError SerialDevice::SetRts(bool on) {
+    return ModemLine(fd_, TIOCM_RTS, on);
+}
+SysError SerialDevice::SetDtr(bool on) {
+    return ModemLine(fd_, TIOCM_DTR, on);
+}
+
+SysError SerialDevice::Purge(PurgeWhat what) {
+    if (fd_ < 0) return SysError{EBADF, "tcflush"};
+    const int queue = what == PurgeWhat::Input    ? TCIFLUSH
+                      : what == PurgeWhat::Output ? TCOFLUSH
+                                                  : TCIOFLUSH;
+    if (::tcflush(fd_, queue) != 0) return SysError::FromErrno("tcflush");
+    return {};
+}
+
+SysError SerialDevice::QueuedInput(std::size_t& count) const {
+    count = 0;
+    int queued = 0;
+    if (::ioctl(fd_, FIONREAD, &queued) != 0) return SysError::FromErrno("ioctl(FIONREAD)");
+    count = queued > 0 ? static_cast<std::size_t>(queued) : 0;
+    return {};
+}
+
+SysError SerialDevice::Read(std::uint8_t* buffer, std::size_t size, std::size_t& got) {
+    got = 0;
+    if (size == 0) return {};
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, size);
+        if (n > 0) {
+            got = static_cast<std::size_t>(n);
+            return {};
+        }
+        // A non-blocking tty with nothing queued answers EAGAIN; end of file
+        // means the line was hung up (the other side of a pseudo-terminal
+        // closed, an adapter unplugged).
+        if (n == 0) return SysError{EIO, "read"};
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN) return {};
+        return SysError::FromErrno("read");
+    }
+}
+
+SysError SerialDevice::Write(const std::uint8_t* data, std::size_t size, std::size_t& written) {
+    written = 0;
+    if (size == 0) return {};
+    for (;;) {
+        const ssize_t n = ::write(fd_, data, size);
+        if (n >= 0) {
+            written = static_cast<std::size_t>(n);
+            return {};
+        }
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN) return {};
+        return SysError::FromErrno("write");
+    }
+}
+
+SysError SerialDevice::WriteAll(const std::uint8_t* data, std::size_t size, int timeoutMs,
+                                const ManualResetEvent* stop) {
+    const Deadline deadline(timeoutMs);
+    std::size_t done = 0;
+    while (done < size) {
+        std::size_t n = 0;
+        if (SysError e = Write(data + done, size - done, n)) return e;
+        done += n;
+        if (done == size) break;
+        const DeviceWait w = stop ? Wait(true, {stop}, deadline.RemainingMsForPoll())
+                                  : Wait(true, {}, deadline.RemainingMsForPoll());
+        switch (w) {
+            case DeviceWait::Ready:
+                break;
+            case DeviceWait::Event:
+                return SysError{ECANCELED, "write"};
+            case DeviceWait::TimedOut:
+                return SysError{ETIMEDOUT, "write"};
+            case DeviceWait::Gone:
+                return SysError{EIO, "write"};
+            case DeviceWait::Failed:
+                return SysError::FromErrno("poll");
+        }
+    }
+    return {};
+}
+
+DeviceWait SerialDevice::Wait(bool forWrite, std::initializer_list<const ManualResetEvent*> events,
+                              int timeoutMs, int* eventIndex) const {
+    std::vector<pollfd> fds;
+    fds.reserve(events.size() + 1);
+    for (const ManualResetEvent* e : events)
+        fds.push_back(pollfd{e->Fd(), POLLIN, 0});
+    fds.push_back(pollfd{fd_, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0});
+    const Deadline deadline(timeoutMs);
+    for (;;) {
+        const int rc = ::poll(fds.data(), fds.size(), deadline.RemainingMsForPoll());
+        if (rc < 0) {
+            if (errno == EINTR) continue;
+            return DeviceWait::Failed;
+        }
+        for (std::size_t i = 0; i + 1 < fds.size(); ++i) {
+            if (fds[i].revents & POLLIN) {
+                if (eventIndex) *eventIndex = static_cast<int>(i);
+                return DeviceWait::Event;
+            }
+        }
+        const short revents = fds.back().revents;
+        // Readable data is delivered before a hang-up is reported, so that the
+        // last bytes of a device that is going away are not lost.
+        if (revents & (forWrite ? POLLOUT : POLLIN)) return DeviceWait::Ready;
+        if (revents & (POLLHUP | POLLERR | POLLNVAL)) return DeviceWait::Gone;
+        if (deadline.Expired()) return DeviceWait::TimedOut;
+    }
+}
+
+double BitsPerCharacter(const LineSettings& settings) {
+    double bits = 1.0 + settings.dataBits;
+    if (settings.parity != Parity::None) bits += 1.0;
+    switch (settings.stopBits) {
+        case StopBits::One:
+            bits += 1.0;
+            break;
+        case StopBits::OnePointFive:
+            bits += 1.5;
+            break;
+        case StopBits::Two:
+            bits += 2.0;
+            break;
+    }
+    return bits;
+}
+
+}  // namespace velmora::platform

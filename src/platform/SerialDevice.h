@@ -1,0 +1,98 @@
+// A serial device over termios: the only place that opens, configures, reads
+// and writes a tty. Pseudo-terminals work too (they ignore the line speed and
+// have no modem lines).
+//
+// Every call returns a SysError (platform/SysError.h): code 0 on success,
+// otherwise the errno value and the failing call. The descriptor is
+// non-blocking; the wait functions block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/ManualResetEvent.h"
+#include "platform/SysError.h"
+
+namespace velmora::platform {
+
+enum class Parity { None, Odd, Even };
+enum class StopBits { One, OnePointFive, Two };
+
+struct LineSettings {
+    int baud = 9600;
+    int dataBits = 8;
+    Parity parity = Parity::None;
+    StopBits stopBits = StopBits::One;
+};
+
+enum class PurgeWhat { Input, Output, Both };
+
+// What ended a wait on the device.
+enum class DeviceWait {
+    Ready,     // the requested direction is ready
+    Event,     // one of the events given was set (the index is reported)
+    TimedOut,  // nothing happened within the time-out
+    Gone,      // the device hung up or reports an error: it must be reopened
+    Failed,    // poll itself failed
+};
+
+class SerialDevice {
+  public:
+    SerialDevice() = default;
+    ~SerialDevice();
+    SerialDevice(const SerialDevice&) = delete;
+    SerialDevice& operator=(const SerialDevice&) = delete;
+
+    // Opens the device for reading and writing, exclusively: an advisory
+    // flock() keeps out other programs that use it, TIOCEXCL other openers of
+    // the tty. Fails with EBUSY when the device is already held.
+    SysError Open(const std::string& path);
+    void Close();
+    bool IsOpen() const { return fd_ >= 0; }
+    int Fd() const { return fd_; }
+
+    // Raw mode, CLOCAL|CREAD, the given speed and frame, no flow control of
+    // any kind. EINVAL for a speed that termios cannot express.
+    SysError Configure(const LineSettings& settings);
+
+    // Modem lines. A device without them (a pseudo-terminal) takes the
+    // request as done.
+    SysError SetRts(bool on);
+    SysError SetDtr(bool on);
+
+    // Discards what is queued in the named direction(s).
+    SysError Purge(PurgeWhat what);
+
+    // Bytes waiting in the input queue.
+    SysError QueuedInput(std::size_t& count) const;
+
+    // Reads what is there, without waiting: got is 0 when nothing is queued.
+    // A device that has gone away (hung up, unplugged) reports EIO, ENXIO or
+    // ENODEV; SysError::DeviceGone() tells.
+    SysError Read(std::uint8_t* buffer, std::size_t size, std::size_t& got);
+
+    // Writes as much as the device takes now, without waiting.
+    SysError Write(const std::uint8_t* data, std::size_t size, std::size_t& written);
+
+    // Writes all bytes, waiting for the device to take them, at most
+    // timeoutMs in total (kWaitForever: no limit) and giving up when stop is
+    // set. ETIMEDOUT or ECANCELED when the wait ended without all bytes written.
+    SysError WriteAll(const std::uint8_t* data, std::size_t size, int timeoutMs,
+                      const ManualResetEvent* stop = nullptr);
+
+    // Waits until the device is readable (or writable, with forWrite), one of
+    // the events is set, or timeoutMs passes. eventIndex receives the index of
+    // the set event when the result is DeviceWait::Event.
+    DeviceWait Wait(bool forWrite, std::initializer_list<const ManualResetEvent*> events,
+                    int timeoutMs, int* eventIndex = nullptr) const;
+
+  private:
+    int fd_ = -1;
+};
+
+// Transmission time of one character in bits: start bit, data bits, parity
+// bit if any, stop bits.
+double BitsPerCharacter(const LineSettings& settings);
+
+}  // namespace velmora::platform

@@ -1,0 +1,47 @@
+// The main form as the core sees it: the write job and the other fields the
+// procedures keep in the form, the ports of the two protocols, and the seam
+// through which they act on the form's controls. The Qt form, the command
+// line and the tests each own one.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "write/FormSeam.h"
+#include "write/WriteJob.h"
+
+namespace velmora {
+
+class CAsyncSerialPort;
+class tagHartComm;
+
+// What the MODBUS identification found out about the board.
+struct ModbusIdentity {
+    std::uint8_t identLength = 0;
+    std::array<std::uint8_t, 8> identReply{};
+    std::uint16_t boardType = 0;
+    std::uint16_t switchRegister = 0;
+    std::uint16_t logoRegister = 0;
+};
+
+struct FormState {
+    FormState(FormSeam& seam, CAsyncSerialPort& modbus, tagHartComm& hart)
+        : ui(seam), modbusPort(modbus), hartPort(hart) {}
+    FormState(const FormState&) = delete;
+    FormState& operator=(const FormState&) = delete;
+
+    FormSeam& ui;
+    CAsyncSerialPort& modbusPort;
+    tagHartComm& hartPort;
+
+    WriteJob job;
+    ModbusIdentity modbus;
+    int previousProtocol = -1;
+    std::int32_t successCount = 0;
+    // Directory of the executable (with its trailing '/') and config.ini in it.
+    std::string moduleDir;
+    std::string configPath;
+};
+
+}  // namespace velmora

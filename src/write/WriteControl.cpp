@@ -1,0 +1,7 @@
+#include "write/WriteControl.h"
+
+namespace velmora {
+
+std::atomic<std::int32_t> WriteResult{kResultNone};
+
+}  // namespace velmora
