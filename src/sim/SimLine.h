@@ -1,7 +1,7 @@
 // The simulated line between the tool and a simulated display board.
 //
 // It owns the pseudo-terminal whose slave the tool opens as its serial port
-// (linked at a path such as $VELMORA_PORTS/com1), and a packet socket pair
+// (linked at a path such as $VELMORA_PORTS/com1), and a stream socket pair
 // whose far end the board logic reads and writes as "its side of the line".
 // A pump thread carries bytes between the two and plays the physical world:
 //   - the board on the fixture or not (taken off: requests go nowhere);
@@ -10,9 +10,9 @@
 //   - replies paced at the line's character time, so that a reply takes as
 //     long as it would on the wire;
 //   - faults on the next reply: noise bytes before it, or a pause in it.
-// Each reply the board writes to its socket (one write = one reply) is sent
-// whole, subject to those rules. Requests from the tool reach the board as
-// they arrive, in chunks of whatever size the pseudo-terminal hands over.
+// A reply is what the board writes after the tool's last request bytes; it is
+// sent subject to those rules. Requests from the tool reach the board as they
+// arrive, in chunks of whatever size the pseudo-terminal hands over.
 #pragma once
 
 #include <atomic>
@@ -40,8 +40,8 @@ public:
     platform::SysError Start(const std::string& linkPath, int characterTimeUs);
     void Stop();
 
-    // The board's end of the line: a SOCK_SEQPACKET socket. Read requests
-    // from it (poll for POLLIN), write each reply with one send().
+    // The board's end of the line: a SOCK_STREAM socket (libmodbus can use it
+    // as its descriptor). Read requests from it, write replies to it.
     int BoardFd() const;
 
     // The board on the fixture (the default) or taken off it.
