@@ -1,0 +1,52 @@
+#include "app/CTolvaneApp.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QMessageBox>
+
+#include "app/CMainFrame.h"
+#include "controls/WindowsFont.h"
+#include "form/CTolvaneView.h"
+#include "hart/TagHartComm.h"
+#include "modbus/AsyncSerialPort.h"
+#include "platform/InstanceLock.h"
+
+namespace velmora {
+
+CTolvaneApp::CTolvaneApp()
+    : modbusPort_(std::make_unique<CAsyncSerialPort>()),
+      hartPort_(std::make_unique<tagHartComm>()) {
+    QApplication::setApplicationName(QString::fromUtf8(kAppTitle));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora/velmora.png")));
+    InstallFontSubstitutes();
+}
+
+CTolvaneApp::~CTolvaneApp() {
+    // The frame and its form go first: no worker outlives them, and the ports
+    // they use close after them.
+    frame_.reset();
+}
+
+std::optional<int> CTolvaneApp::InitInstance() {
+    instanceLock_ = std::make_unique<platform::InstanceLock>(kAppTitle);
+    if (!instanceLock_->Acquired()) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"),
+                        QString::fromUtf8(kAlreadyRunning), QMessageBox::Ok);
+        box.exec();
+        return kExitAlreadyRunning;
+    }
+
+    auto* view = new CTolvaneView(*modbusPort_, *hartPort_);
+    frame_ = std::make_unique<CMainFrame>(view);
+    view->OnInitialUpdate();
+    frame_->showNormal();
+    frame_->setWindowTitle(QString::fromUtf8(kMainCaption));
+    return std::nullopt;
+}
+
+int CTolvaneApp::Run() {
+    if (const std::optional<int> status = InitInstance()) return *status;
+    return QApplication::exec();
+}
+
+}  // namespace velmora

@@ -1,0 +1,48 @@
+// The application: makes sure it runs once, builds the main frame with its
+// form, and owns what lives as long as the process (the instance lock and the
+// two port objects).
+#pragma once
+
+#include <memory>
+#include <optional>
+
+namespace velmora {
+
+class CAsyncSerialPort;
+class CMainFrame;
+class tagHartComm;
+namespace platform {
+class InstanceLock;
+}
+
+inline constexpr const char* kAppTitle = "Velmora";
+inline constexpr const char* kMainCaption = "Velmora V2.0";
+inline constexpr const char* kAlreadyRunning = "程序正在运行 ! ! !";
+// The exit status of a second instance.
+inline constexpr int kExitAlreadyRunning = 1;
+
+class CTolvaneApp {
+  public:
+    CTolvaneApp();  // needs the QApplication
+    ~CTolvaneApp();
+    CTolvaneApp(const CTolvaneApp&) = delete;
+    CTolvaneApp& operator=(const CTolvaneApp&) = delete;
+
+    // Start-up: the single-instance check, then the frame and the form with
+    // their initial update. An exit status when the program must end here
+    // (kExitAlreadyRunning for a second instance), nothing when it runs.
+    std::optional<int> InitInstance();
+
+    // InitInstance, then the event loop; the program's exit status.
+    int Run();
+
+    CMainFrame* MainFrame() const { return frame_.get(); }
+
+  private:
+    std::unique_ptr<platform::InstanceLock> instanceLock_;
+    std::unique_ptr<CAsyncSerialPort> modbusPort_;
+    std::unique_ptr<tagHartComm> hartPort_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+}  // namespace velmora

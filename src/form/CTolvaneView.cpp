@@ -1,0 +1,367 @@
+#include "form/CTolvaneView.h"
+
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFocusEvent>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "controls/CColorGroupBox.h"
+#include "controls/CColorStaticST.h"
+#include "controls/WinColour.h"
+#include "controls/WindowsFont.h"
+#include "form/CommParams.h"
+#include "settings/ConfigFile.h"
+#include "settings/ConfigPath.h"
+#include "write/LogoBitmap.h"
+#include "write/WriteCommands.h"
+
+namespace velmora {
+
+namespace {
+
+enum class Kind {
+    Picture,
+    Label,
+    Button,
+    GroupBox,
+    Edit,
+    Combo,
+    Progress,
+    Lamp,
+    Legend,
+    Counter,
+    Banner
+};
+
+struct LayoutItem {
+    int id;  // -1: a static without an id of its own
+    Kind kind;
+    const char* text;
+    int x, y, width, height;  // dialog units
+};
+
+// Dialog 101 in template order, which is also the tab and stacking order.
+constexpr LayoutItem kLayout[] = {
+    {kBackgroundPicture, Kind::Picture, "", 73, 76, 64, 32},
+    {kLogoPreview, Kind::Picture, "", 77, 81, 73, 26},
+    {-1, Kind::Label, "已写入：", 342, 23, 33, 11},
+    {kAutoWriteButton, Kind::Button, "自动写入", 259, 193, 71, 23},
+    {kSingleWriteButton, Kind::Button, "单次写入", 177, 193, 71, 23},
+    {kStopButton, Kind::Button, "停止", 340, 193, 71, 23},
+    {kWriteGroup, Kind::GroupBox, "写入控制", 7, 176, 412, 69},
+    {kPathEdit, Kind::Edit, "", 54, 226, 357, 13},
+    {kChooseBitmapButton, Kind::Button, "选择位图", 110, 195, 38, 14},
+    {kProgressBar, Kind::Progress, "", 7, 261, 412, 12},
+    {kDisplaySwitchBox, Kind::Combo, "", 54, 196, 51, 30},
+    {-1, Kind::Label, "显示开关：", 14, 197, 40, 10},
+    {-1, Kind::Label, "位图文件：", 14, 227, 40, 10},
+    {kCounter, Kind::Counter, "", 376, 17, 39, 22},
+    {-1, Kind::Label, "地址：", 180, 22, 27, 11},
+    {kAddressEdit, Kind::Edit, "", 207, 22, 43, 12},
+    {-1, Kind::Label, "COM：", 255, 22, 25, 11},
+    {kBaudBox, Kind::Combo, "", 134, 22, 43, 71},
+    {-1, Kind::Label, "波特率：", 99, 22, 35, 11},
+    {kCommGroup, Kind::GroupBox, "通讯参数", 7, 3, 327, 46},
+    {kComBox, Kind::Combo, "", 280, 22, 43, 85},
+    {-1, Kind::Label, "通讯协议：", 14, 22, 40, 11},
+    {kProtocolBox, Kind::Combo, "", 54, 22, 43, 68},
+    {-1, Kind::GroupBox, "", 339, 3, 80, 46},
+    {kLampWriting, Kind::Lamp, "", 213, 147, 10, 10},
+    {kLampNoInstrument, Kind::Lamp, "", 267, 147, 10, 10},
+    {kLabelWriting, Kind::Legend, "正在写入", 227, 147, 31, 10},
+    {kLabelNoInstrument, Kind::Legend, "未连仪表", 281, 147, 31, 10},
+    {kLampWritten, Kind::Lamp, "", 321, 147, 10, 10},
+    {kLabelWritten, Kind::Legend, "写入成功", 335, 147, 31, 10},
+    {kLampFailed, Kind::Lamp, "", 371, 147, 10, 10},
+    {kLabelFailed, Kind::Legend, "写入失败", 385, 147, 31, 10},
+    {kStatusBanner, Kind::Banner, kMakerBanner, 211, 65, 208, 96},
+};
+
+constexpr unsigned kPurple = 0x963296;
+constexpr unsigned kLightGrey = 0xC8C8C8;
+constexpr unsigned kPreviewBack = 0xC0DCC0;
+constexpr int kPictureWidth = 384;  // the band of the background and the preview
+constexpr int kBackgroundHeight = 192;
+constexpr int kPreviewHeight = 144;  // three times 128 x 48
+
+void SetBackground(QWidget* widget, unsigned colour) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, FromWinColour(colour));
+    widget->setPalette(p);
+    widget->setAutoFillBackground(true);
+}
+
+// A BMP file at its own size, whatever its extension says; null when the
+// file holds no BMP data.
+QImage LoadBmp(const QString& path) {
+    QImageReader reader(path, "bmp");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+QString FromLocal(const std::string& text) {
+    return QFile::decodeName(QByteArray::fromStdString(text));
+}
+std::string ToLocal(const QString& text) {
+    return QFile::encodeName(text).toStdString();
+}
+
+}  // namespace
+
+CTolvaneView::CTolvaneView(CAsyncSerialPort& modbusPort, tagHartComm& hartPort, QWidget* parent)
+    : QWidget(parent),
+      seam_(*this),
+      form_(seam_, modbusPort, hartPort),
+      units_(DialogFont(QStringLiteral("Microsoft Sans Serif"), 10, 700)) {
+    setFont(DialogFont(QStringLiteral("Microsoft Sans Serif"), 10, 700));
+    setObjectName(QStringLiteral("101"));
+    setFixedSize(units_.X(kFormWidthUnits), units_.Y(kFormHeightUnits));
+    chooseFile_ = [] {
+        return QFileDialog::getOpenFileName(nullptr, QString(), QString(), QStringLiteral("*.bmp"));
+    };
+    CreateControls();
+    ConnectHandlers();
+}
+
+CTolvaneView::~CTolvaneView() {
+    OnDestroy();
+}
+
+void CTolvaneView::CreateControls() {
+    for (const LayoutItem& item : kLayout) {
+        const QString text = QString::fromUtf8(item.text);
+        QWidget* widget = nullptr;
+        switch (item.kind) {
+            case Kind::Picture: {
+                auto* picture = new QLabel(this);
+                picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                widget = picture;
+                break;
+            }
+            case Kind::Label: {
+                auto* label = new QLabel(text, this);
+                label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                widget = label;
+                break;
+            }
+            case Kind::Button:
+                widget = new QPushButton(text, this);
+                widget->setFocusPolicy(Qt::StrongFocus);
+                break;
+            case Kind::GroupBox:
+                widget = new CColorGroupBox(text, this);
+                break;
+            case Kind::Edit:
+                widget = new QLineEdit(this);
+                break;
+            case Kind::Combo: {
+                auto* combo = new QComboBox(this);
+                combo->setFocusPolicy(Qt::StrongFocus);
+                widget = combo;
+                break;
+            }
+            case Kind::Progress: {
+                auto* bar = new QProgressBar(this);
+                bar->setTextVisible(false);
+                bar->setRange(0, 100);
+                bar->setValue(0);
+                widget = bar;
+                break;
+            }
+            case Kind::Lamp:
+            case Kind::Legend:
+            case Kind::Counter:
+            case Kind::Banner: {
+                auto* colour = new CColorStaticST(this);
+                colour->setText(text);
+                colour->setAlignment(item.kind == Kind::Banner ? Qt::AlignCenter
+                                                               : Qt::AlignLeft | Qt::AlignVCenter);
+                colour->setWordWrap(item.kind == Kind::Banner);
+                if (item.kind == Kind::Counter)
+                    colour->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+                widget = colour;
+                break;
+            }
+        }
+        if (item.id > 0) widget->setObjectName(QString::number(item.id));
+        QRect rect = units_.Rect(item.x, item.y, item.width, item.height);
+        // A drop-down list's template height includes its list; the closed box
+        // is as tall as its font needs.
+        if (item.kind == Kind::Combo) rect.setHeight(widget->sizeHint().height());
+        widget->setGeometry(rect);
+    }
+    logoPreview_ = findChild<QLabel*>(QString::number(kLogoPreview));
+    backgroundPicture_ = findChild<QLabel*>(QString::number(kBackgroundPicture));
+    banner_ = findChild<CColorStaticST*>(QString::number(kStatusBanner));
+    counter_ = findChild<CColorStaticST*>(QString::number(kCounter));
+    commGroup_ = findChild<CColorGroupBox*>(QString::number(kCommGroup));
+    writeGroup_ = findChild<CColorGroupBox*>(QString::number(kWriteGroup));
+}
+
+QWidget* CTolvaneView::Control(int id) const {
+    return findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
+}
+
+void CTolvaneView::ConnectHandlers() {
+    auto combo = [this](int id) { return static_cast<QComboBox*>(Control(id)); };
+    auto button = [this](int id) { return static_cast<QPushButton*>(Control(id)); };
+
+    // "activated" is the operator's choice only, as a selection-change
+    // notification is; selections made by the program do not call handlers.
+    connect(combo(kComBox), &QComboBox::activated, this, [this] { OnCbnSelchangeComPort(form_); });
+    connect(combo(kBaudBox), &QComboBox::activated, this,
+            [this] { OnCbnSelchangeBaudRate(form_); });
+    connect(combo(kProtocolBox), &QComboBox::activated, this,
+            [this] { OnCbnSelchangeProtocol(form_); });
+    connect(combo(kDisplaySwitchBox), &QComboBox::activated, this,
+            [this] { OnCbnSelchangeDisplaySwitch(form_); });
+    connect(button(kChooseBitmapButton), &QPushButton::clicked, this, [this] { ChooseBitmap(); });
+    connect(button(kAutoWriteButton), &QPushButton::clicked, this,
+            [this] { AutoWriteCommand(form_); });
+    connect(button(kStopButton), &QPushButton::clicked, this, [this] { StopCommand(form_); });
+    connect(button(kSingleWriteButton), &QPushButton::clicked, this,
+            [this] { SingleWriteCommand(form_); });
+    Control(kAddressEdit)->installEventFilter(this);
+
+    // The COM box names the device of the selected port.
+    QComboBox* com = combo(kComBox);
+    connect(com, &QComboBox::currentIndexChanged, this,
+            [com] { com->setToolTip(com->currentData(Qt::ToolTipRole).toString()); });
+}
+
+bool CTolvaneView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Control(kAddressEdit) && event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && !destroyed_) {
+        OnEnKillfocusAddress(form_);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CTolvaneView::OnInitialUpdate() {
+    const ConfigLocation location = InitConfigPath();
+    form_.moduleDir = location.moduleDir;
+    form_.configPath = location.configPath;
+
+    FillProtocolList(form_);
+    FillBaudList(form_);
+    FillDisplaySwitchList(form_);
+    ApplySavedProtocol(form_);
+    ShowDefaultAddress(form_);
+    SelectDisplaySwitchOn(form_);
+    SelectDefaultBaud(form_);
+
+    auto* pathEdit = static_cast<QLineEdit*>(Control(kPathEdit));
+    pathEdit->setText(FromLocal(ReadConfigValue("BMP_FILE", "PATH", form_.configPath)));
+
+    startupWorker_.Start([this] { PortStartupWorker(form_); });
+
+    Control(kStopButton)->setEnabled(false);
+
+    // The preview's background, and the legend labels drawn on grey whatever
+    // their own colours.
+    SetBackground(logoPreview_, kPreviewBack);
+    for (const int id : {kLabelWriting, kLabelNoInstrument, kLabelWritten, kLabelFailed})
+        static_cast<CColorStaticST*>(Control(id))->SetParentBackColour(kLightGrey);
+    logoPreview_->hide();
+
+    commGroup_->SetTextColour(kPurple);
+    writeGroup_->SetTextColour(kPurple);
+
+    banner_->SetBackColour(kLightGrey);
+    banner_->SetTextColour(kPurple);
+
+    static_cast<CColorStaticST*>(Control(kLampWriting))->SetBackColour(0x80FFFF);
+    static_cast<CColorStaticST*>(Control(kLampNoInstrument))->SetBackColour(0x969696);
+    static_cast<CColorStaticST*>(Control(kLampWritten))->SetBackColour(0x5AB400);
+    static_cast<CColorStaticST*>(Control(kLampFailed))->SetBackColour(0x0000FF);
+
+    banner_->CreateTextFont(36);
+    counter_->CreateTextFont(50);
+    // The heavy caption font: cell height 23, average width 9, weight 900.
+    QFont groupFont = CellHeightFont(QStringLiteral("Microsoft Sans Serif"), 23, 900);
+    const int naturalWidth = QFontMetrics(groupFont).averageCharWidth();
+    if (naturalWidth > 0) groupFont.setStretch(std::clamp(900 / naturalWidth, 1, 4000));
+    commGroup_->setFont(groupFont);
+    writeGroup_->setFont(groupFont);
+
+    const QString savedPath = pathEdit->text();
+    ShowBackgroundPicture();
+    if (LoadLogo(seam_, form_.job) == 1) ShowLogoPreview(savedPath);
+}
+
+QRect CTolvaneView::BandRect(int height) const {
+    // Left-aligned under "通讯参数", centred in the gap above "写入控制"; the
+    // half is taken as an integer division truncating toward zero.
+    const QRect upper = commGroup_->geometry();
+    const QRect lower = writeGroup_->geometry();
+    const int bottom = upper.y() + upper.height();
+    const int top = bottom + (lower.y() - bottom - height) / 2;
+    return QRect(upper.x(), top, kPictureWidth, height);
+}
+
+void CTolvaneView::ShowBackgroundPicture() {
+    backgroundPicture_->setGeometry(BandRect(kBackgroundHeight));
+    const QImage image = LoadBmp(FromLocal(form_.moduleDir) + QStringLiteral("backgrnd.jpg"));
+    backgroundPicture_->setPixmap(
+        image.isNull()
+            ? QPixmap()
+            : QPixmap::fromImage(image.scaled(kPictureWidth, kBackgroundHeight,
+                                              Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+}
+
+void CTolvaneView::ShowLogoPreview(const QString& path) {
+    logoPreview_->setGeometry(BandRect(kPreviewHeight));
+    const QImage image = LoadBmp(path);
+    logoPreview_->setPixmap(image.isNull() ? QPixmap()
+                                           : QPixmap::fromImage(image.scaled(
+                                                 kPictureWidth, kPreviewHeight,
+                                                 Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+    logoPreview_->show();
+}
+
+void CTolvaneView::ChooseBitmap() {
+    const QString path = chooseFile_ ? chooseFile_() : QString();
+    if (path.isEmpty()) return;
+    auto* pathEdit = static_cast<QLineEdit*>(Control(kPathEdit));
+    pathEdit->setText(path);
+    pathEdit->setCursorPosition(static_cast<int>(path.size()));
+    if (LoadLogo(seam_, form_.job) == 1) ShowLogoPreview(path);
+    WriteConfigValue("BMP_FILE", "PATH", form_.configPath, ToLocal(path));
+}
+
+QMenu* CTolvaneView::ContextMenu() {
+    if (contextMenu_ == nullptr) {
+        contextMenu_ = new QMenu(QStringLiteral("编辑"), this);
+        // The form handles none of the three commands, so they show disabled.
+        for (const char* text : {"剪切(&T)\tCtrl+X", "复制(&C)\tCtrl+C", "粘贴(&P)\tCtrl+V"})
+            contextMenu_->addAction(QString::fromUtf8(text))->setEnabled(false);
+    }
+    return contextMenu_;
+}
+
+void CTolvaneView::contextMenuEvent(QContextMenuEvent* event) {
+    ContextMenu()->exec(event->globalPos());
+    event->accept();
+}
+
+void CTolvaneView::OnDestroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    seam_.SetClosing();
+    StopWritersForDestroy(form_);
+    // The port start-up worker also acts on the form.
+    while (!startupWorker_.Finished())
+        seam_.PumpUntil(startupWorker_.FinishedEvent());
+    startupWorker_.Join();
+    backgroundPicture_->setPixmap(QPixmap());
+    logoPreview_->setPixmap(QPixmap());
+}
+
+}  // namespace velmora

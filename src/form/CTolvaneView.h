@@ -1,0 +1,99 @@
+// The main form: dialog 101 as a Qt widget. Its controls carry their dialog
+// ids as object names. It owns the form state that the write machinery works
+// on and hands every command and change to the core.
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "controls/DialogUnits.h"
+#include "form/QtFormSeam.h"
+#include "platform/Thread.h"
+#include "write/FormState.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+
+namespace velmora {
+
+class CAsyncSerialPort;
+class CColorGroupBox;
+class CColorStaticST;
+class tagHartComm;
+
+// The dialog's size in dialog units.
+inline constexpr int kFormWidthUnits = 426;
+inline constexpr int kFormHeightUnits = 280;
+// The banner text before the first write.
+inline constexpr const char* kMakerBanner = "Velmora 启动画面写入工具";
+
+class CTolvaneView : public QWidget {
+    Q_OBJECT
+
+  public:
+    CTolvaneView(CAsyncSerialPort& modbusPort, tagHartComm& hartPort, QWidget* parent = nullptr);
+    ~CTolvaneView() override;
+
+    // Start-up in its fixed order: settings path, parameter lists and saved
+    // protocol, saved logo path, the port start-up worker, colours and fonts,
+    // background picture, saved logo.
+    void OnInitialUpdate();
+
+    // Places and loads "backgrnd.jpg" (BMP data) from beside the executable.
+    void ShowBackgroundPicture();
+    // Shows the picture at path three times magnified under "通讯参数".
+    void ShowLogoPreview(const QString& path);
+
+    // The window is going away: stops the automatic worker and waits, with
+    // the event pump, until no worker uses the form any more.
+    void OnDestroy();
+
+    FormState& Form() { return form_; }
+    QtFormSeam& Seam() { return seam_; }
+    const DialogUnits& Units() const { return units_; }
+    QWidget* Control(int id) const;
+    CColorStaticST* Banner() const { return banner_; }
+    // True once the port start-up worker has done its pass.
+    bool StartupFinished() const { return startupWorker_.Finished(); }
+
+    // Asks the operator for the logo file; empty when cancelled. The open-file
+    // dialog unless replaced.
+    void SetFileChooser(std::function<QString()> chooser) { chooseFile_ = std::move(chooser); }
+
+    // The three-entry "编辑" menu of the form, built on demand.
+    QMenu* ContextMenu();
+
+  protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void CreateControls();
+    void ConnectHandlers();
+    void ChooseBitmap();
+    QRect BandRect(int height) const;
+
+    QtFormSeam seam_;
+    FormState form_;
+    DialogUnits units_;
+    platform::Thread startupWorker_;
+    std::function<QString()> chooseFile_;
+    bool destroyed_ = false;
+
+    QLabel* logoPreview_ = nullptr;         // 1000
+    QLabel* backgroundPicture_ = nullptr;   // 1001
+    CColorStaticST* banner_ = nullptr;      // 1015
+    CColorStaticST* counter_ = nullptr;     // 1007
+    CColorGroupBox* commGroup_ = nullptr;   // 1008
+    CColorGroupBox* writeGroup_ = nullptr;  // 1009
+    QMenu* contextMenu_ = nullptr;
+};
+
+}  // namespace velmora

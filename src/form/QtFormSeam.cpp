@@ -1,0 +1,196 @@
+#include "form/QtFormSeam.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QSocketNotifier>
+#include <QThread>
+#include <type_traits>
+
+#include "controls/CColorStaticST.h"
+#include "controls/CFailPromptDlg.h"
+#include "form/CTolvaneView.h"
+#include "platform/ComPorts.h"
+#include "platform/ManualResetEvent.h"
+
+namespace velmora {
+
+namespace {
+QString Utf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
+}  // namespace
+
+template <typename Call>
+auto QtFormSeam::OnUiThread(Call&& call) {
+    using Result = std::invoke_result_t<Call>;
+    if (QThread::currentThread() == view_.thread()) return call();
+    if constexpr (std::is_void_v<Result>) {
+        QMetaObject::invokeMethod(&view_, std::forward<Call>(call), Qt::BlockingQueuedConnection);
+    } else {
+        Result result{};
+        QMetaObject::invokeMethod(&view_, std::forward<Call>(call), Qt::BlockingQueuedConnection,
+                                  &result);
+        return result;
+    }
+}
+
+void QtFormSeam::ShowBanner(BannerState state, const std::string& text) {
+    OnUiThread([&] {
+        CColorStaticST* banner = view_.Banner();
+        banner->CreateTextFont(30);
+        banner->SetBackColour(BannerColour(state));
+        banner->SetTextColour(0x000000);
+        banner->setText(Utf8(text));
+    });
+}
+
+void QtFormSeam::SetProgressRange(int maximum) {
+    OnUiThread([&] {
+        auto* bar = static_cast<QProgressBar*>(view_.Control(kProgressBar));
+        bar->setRange(0, maximum);
+        bar->setValue(0);
+    });
+}
+
+void QtFormSeam::StepProgress() {
+    OnUiThread([&] {
+        auto* bar = static_cast<QProgressBar*>(view_.Control(kProgressBar));
+        // A stepping bar that passes its end starts again from the beginning.
+        const int next = bar->value() >= bar->maximum() ? bar->minimum() + 1 : bar->value() + 1;
+        bar->setValue(next);
+    });
+}
+
+void QtFormSeam::ResetProgress() {
+    OnUiThread([&] { static_cast<QProgressBar*>(view_.Control(kProgressBar))->setValue(0); });
+}
+
+void QtFormSeam::SetEnabled(ControlId id, bool enabled) {
+    OnUiThread([&] { view_.Control(id)->setEnabled(enabled); });
+}
+
+void QtFormSeam::SetVisible(ControlId id, bool visible) {
+    OnUiThread([&] { view_.Control(id)->setVisible(visible); });
+}
+
+std::string QtFormSeam::Text(ControlId id) {
+    return OnUiThread([&]() -> std::string {
+        QWidget* control = view_.Control(id);
+        if (auto* combo = qobject_cast<QComboBox*>(control))
+            return combo->currentText().toStdString();
+        if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text().toStdString();
+        if (auto* label = qobject_cast<QLabel*>(control)) return label->text().toStdString();
+        if (auto* button = qobject_cast<QAbstractButton*>(control))
+            return button->text().toStdString();
+        return {};
+    });
+}
+
+void QtFormSeam::SetText(ControlId id, const std::string& text) {
+    OnUiThread([&] {
+        QWidget* control = view_.Control(id);
+        if (auto* edit = qobject_cast<QLineEdit*>(control))
+            edit->setText(Utf8(text));
+        else if (auto* label = qobject_cast<QLabel*>(control))
+            label->setText(Utf8(text));
+        else if (auto* button = qobject_cast<QAbstractButton*>(control))
+            button->setText(Utf8(text));
+    });
+}
+
+void QtFormSeam::ComboClear(ControlId box) {
+    OnUiThread([&] { static_cast<QComboBox*>(view_.Control(box))->clear(); });
+}
+
+void QtFormSeam::ComboAdd(ControlId box, const std::string& text, int data) {
+    OnUiThread([&] {
+        auto* combo = static_cast<QComboBox*>(view_.Control(box));
+        combo->addItem(Utf8(text), data);
+        // Not-selected is kept: a Windows list box gets no selection by adding.
+        if (combo->count() == 1) combo->setCurrentIndex(-1);
+        if (box == kComBox) {
+            combo->setItemData(combo->count() - 1, Utf8(platform::ComDevicePath(data)),
+                               Qt::ToolTipRole);
+        }
+    });
+}
+
+bool QtFormSeam::ComboSelectByData(ControlId box, int value) {
+    return OnUiThread([&] {
+        auto* combo = static_cast<QComboBox*>(view_.Control(box));
+        const int index = combo->findData(value);
+        combo->setCurrentIndex(index);
+        return index >= 0;
+    });
+}
+
+void QtFormSeam::ComboClearSelection(ControlId box) {
+    OnUiThread([&] { static_cast<QComboBox*>(view_.Control(box))->setCurrentIndex(-1); });
+}
+
+std::optional<int> QtFormSeam::ComboSelectedData(ControlId box) {
+    return OnUiThread([&]() -> std::optional<int> {
+        auto* combo = static_cast<QComboBox*>(view_.Control(box));
+        if (combo->currentIndex() < 0) return std::nullopt;
+        return combo->currentData().toInt();
+    });
+}
+
+void QtFormSeam::SetWaitCursor(bool on) {
+    OnUiThread([&] {
+        if (on == waitCursor_) return;
+        waitCursor_ = on;
+        if (on)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
+}
+
+void QtFormSeam::MessageBox(BoxKind kind, const std::string& text) {
+    OnUiThread([&] {
+        if (kind == BoxKind::Form) {
+            QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), Utf8(text),
+                            QMessageBox::Ok, &view_);
+            box.exec();
+        } else {
+            QMessageBox box(QMessageBox::Warning, QStringLiteral("Velmora"), Utf8(text),
+                            QMessageBox::Ok, view_.window());
+            box.exec();
+        }
+    });
+}
+
+void QtFormSeam::ShowFailurePrompt(int protocol, int portNumber) {
+    OnUiThread([&] {
+        CFailPromptDlg prompt(protocol, portNumber);
+        prompt.exec();
+    });
+}
+
+bool QtFormSeam::PumpUntil(const platform::ManualResetEvent& event) {
+    if (QThread::currentThread() != view_.thread()) return event.Wait(platform::kWaitForever);
+    if (event.IsSet()) return true;
+    QEventLoop loop;
+    QSocketNotifier notifier(event.Fd(), QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&loop] { loop.exit(1); });
+    QEventLoop* outer = pump_;
+    pump_ = &loop;
+    const int how = event.IsSet() ? 1 : loop.exec();
+    pump_ = outer;
+    return how == 1;
+}
+
+bool QtFormSeam::TakeCloseRequest() {
+    if (pump_ == nullptr) return false;
+    if (!closing_) pump_->exit(0);
+    return true;
+}
+
+}  // namespace velmora
