@@ -101,6 +101,7 @@ void SetBackground(QWidget* widget, unsigned colour) {
 // A BMP file at its own size, whatever its extension says; null when the
 // file holds no BMP data.
 QImage LoadBmp(const QString& path) {
+    if (!QFile::exists(path)) return QImage();
     QImageReader reader(path, "bmp");
     reader.setAutoDetectImageFormat(false);
     return reader.read();
@@ -197,12 +198,21 @@ void CTolvaneView::CreateControls() {
         if (item.kind == Kind::Combo) rect.setHeight(widget->sizeHint().height());
         widget->setGeometry(rect);
     }
+    // The first control of the template lies on top, as in a Windows dialog:
+    // the legend lies over the lower part of the banner.
+    const QObjectList children = this->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if (auto* widget = qobject_cast<QWidget*>(*it)) widget->raise();
+    }
     logoPreview_ = findChild<QLabel*>(QString::number(kLogoPreview));
     backgroundPicture_ = findChild<QLabel*>(QString::number(kBackgroundPicture));
     banner_ = findChild<CColorStaticST*>(QString::number(kStatusBanner));
     counter_ = findChild<CColorStaticST*>(QString::number(kCounter));
     commGroup_ = findChild<CColorGroupBox*>(QString::number(kCommGroup));
     writeGroup_ = findChild<CColorGroupBox*>(QString::number(kWriteGroup));
+    // The logo preview lies in the band of the background picture and is
+    // seen over it.
+    logoPreview_->raise();
 }
 
 QWidget* CTolvaneView::Control(int id) const {
