@@ -1,13 +1,16 @@
 // Takes the screenshots of docs/screenshots: the tool as it first comes up,
 // after a written board, and its two dialogs. Run it under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1280x800x24" velmora_screenshots docs/screenshots
-// It starts the real application with no serial ports and a sample logo.
+// It starts the real application with no serial ports; a logo file given as
+// a second argument is saved as the logo path first.
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +20,8 @@
 #include "app/CTolvaneApp.h"
 #include "controls/CFailPromptDlg.h"
 #include "form/CTolvaneView.h"
+#include "platform/ExecutableDir.h"
+#include "settings/ConfigFile.h"
 #include "write/StatusPanel.h"
 
 namespace {
@@ -30,8 +35,8 @@ bool Save(const QPixmap& picture, const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s OUTPUT_DIR [LOGO.bmp]\n", argv[0]);
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
@@ -42,7 +47,13 @@ int main(int argc, char** argv) {
     ::setenv("VELMORA_PORTS", scratch.c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", scratch.c_str(), 1);
 
-    QApplication application(argc, argv);
+    if (argc == 3) {
+        velmora::WriteConfigValue("BMP_FILE", "PATH",
+                                  velmora::platform::ExecutableDir() + "config.ini",
+                                  std::filesystem::absolute(argv[2]).string());
+    }
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
     QDir().mkpath(out);
     bool ok = true;
     {
