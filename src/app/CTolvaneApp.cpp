@@ -11,11 +11,18 @@
 #include "modbus/AsyncSerialPort.h"
 #include "platform/InstanceLock.h"
 
+// The icon is compiled into the GUI library; a static library must register
+// its resources itself.
+static void InitResources() {
+    Q_INIT_RESOURCE(velmora);
+}
+
 namespace velmora {
 
 CTolvaneApp::CTolvaneApp()
     : modbusPort_(std::make_unique<CAsyncSerialPort>()),
       hartPort_(std::make_unique<tagHartComm>()) {
+    InitResources();
     QApplication::setApplicationName(QString::fromUtf8(kAppTitle));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora/velmora.png")));
     InstallFontSubstitutes();

@@ -3,13 +3,13 @@
 //   xvfb-run -a -s "-screen 0 1280x800x24" velmora_screenshots docs/screenshots
 // It starts the real application with no serial ports; a logo file given as
 // a second argument is saved as the logo path first.
+#include <unistd.h>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path scratch =
         std::filesystem::temp_directory_path() / ("velmora-shots-" + std::to_string(::getpid()));
     std::filesystem::create_directories(scratch);
+    std::filesystem::permissions(scratch, std::filesystem::perms::owner_all);
     ::setenv("VELMORA_PORTS", scratch.c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", scratch.c_str(), 1);
 
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
         velmora::FormState& form = frame->View()->Form();
         velmora::CountSuccess(form);
         velmora::ShowSucceeded(form, velmora::kSlot, velmora::kTextSucceeded);
-        for (const velmora::ControlId id : velmora::kLegendControls) form.ui.SetVisible(id, false);
+        for (const velmora::ControlId id : velmora::kLegendControls)
+            form.ui.SetVisible(id, false);
         QTest::qWait(200);
         ok &= Save(frame->grab(), out + "/after-write.png");
 

@@ -1,0 +1,94 @@
+// The main frame: fixed size, no maximize box, centred for its first five
+// size events, and its close handling around the waits of the form.
+#include <gtest/gtest.h>
+
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include "GuiTestApp.h"
+#include "ScopedEnv.h"
+#include "app/CMainFrame.h"
+#include "form/CTolvaneView.h"
+#include "hart/TagHartComm.h"
+#include "modbus/AsyncSerialPort.h"
+#include "platform/ManualResetEvent.h"
+
+namespace velmora {
+namespace {
+
+class MainFrameTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test::GuiApp();
+        view = new CTolvaneView(modbusPort, hartPort);
+        frame = std::make_unique<CMainFrame>(view);
+        view->OnInitialUpdate();
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->StartupFinished(); }, 10000));
+    }
+
+    QPoint Centred() const {
+        const QRect screen = frame->screen()->geometry();
+        const QRect outer = frame->frameGeometry();
+        return {screen.x() + (screen.width() - outer.width()) / 2,
+                screen.y() + (screen.height() - outer.height()) / 2};
+    }
+
+    test::TempDir dir;
+    test::ScopedEnv ports{"VELMORA_PORTS", dir.Path().string()};
+    CAsyncSerialPort modbusPort;
+    tagHartComm hartPort;
+    CTolvaneView* view = nullptr;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(MainFrameTest, FixedSizeWithoutMaximizeOrBars) {
+    EXPECT_EQ(frame->minimumSize(), frame->maximumSize());
+    EXPECT_EQ(frame->size(), view->size());
+    EXPECT_FALSE(frame->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(frame->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(frame->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(frame->findChild<QToolBar*>(), nullptr);
+    EXPECT_EQ(frame->findChild<QStatusBar*>(), nullptr);
+    const QMenuBar* menu = frame->findChild<QMenuBar*>();
+    EXPECT_TRUE(menu == nullptr || menu->actions().isEmpty());
+}
+
+TEST_F(MainFrameTest, CentredForTheFirstFiveSizeEventsOnly) {
+    // The count is process-wide; earlier frames of this executable may have
+    // used some. The frame's outer size is known only once it is shown.
+    if (CMainFrame::SizeEventCount() < 5) {
+        frame->move(0, 0);
+        QResizeEvent resize(frame->size(), frame->size());
+        QApplication::sendEvent(frame.get(), &resize);
+        EXPECT_EQ(frame->pos(), Centred());
+    }
+    // Size events until five have passed, then one more after a move.
+    while (CMainFrame::SizeEventCount() < 5) {
+        QResizeEvent resize(frame->size(), frame->size());
+        QApplication::sendEvent(frame.get(), &resize);
+    }
+    frame->move(Centred() + QPoint(40, 30));
+    const QPoint moved = frame->pos();
+    QResizeEvent resize(frame->size(), frame->size());
+    QApplication::sendEvent(frame.get(), &resize);
+    EXPECT_EQ(frame->pos(), moved);
+}
+
+TEST_F(MainFrameTest, CloseDuringAWaitEndsTheWaitAndTheWindowStays) {
+    platform::ManualResetEvent never;
+    QTimer::singleShot(50, frame.get(), [&] { frame->close(); });
+    EXPECT_FALSE(view->Seam().PumpUntil(never));
+    EXPECT_TRUE(frame->isVisible());
+    // The next close, with no wait running, closes the window.
+    EXPECT_TRUE(frame->close());
+    EXPECT_FALSE(frame->isVisible());
+}
+
+}  // namespace
+}  // namespace velmora
