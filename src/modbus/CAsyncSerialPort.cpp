@@ -55,7 +55,9 @@ bool CAsyncSerialPort::Connect(int portNumber, int baud) {
     goneCode_ = 0;
     stop_.Reset();
     writePending_.Reset();
-    Start();  // a failure is reported to the message-box hook; transactions then time out
+    readerReady_.Reset();
+    // A failure to start is reported to the message-box hook; transactions then time out.
+    if (Start()) readerReady_.Wait(kReaderStartWaitMs);
     return true;
 }
 
@@ -197,6 +199,7 @@ int CAsyncSerialPort::Run() {
     };
 
     issueRead();
+    readerReady_.Set();
     for (;;) {
         std::int64_t nowNs = platform::MonotonicNs();
         int timeoutMs = platform::kWaitForever;

@@ -127,11 +127,15 @@ class CAsyncSerialPort : public CSerialPort, public CThread {
     int readIntervalMs_ = 60;        // inter-byte time-out in force since Connect
     int writeMultiplierMs_ = 180;    // per byte, driver's write time-out
     static constexpr int kWriteConstantMs = 10;
+    static constexpr int kReaderStartWaitMs = 1000;
 
     platform::ManualResetEvent dataReceived_;
     platform::ManualResetEvent writeDone_;
     platform::ManualResetEvent writeFailed_;
     platform::ManualResetEvent stop_;
+    // Set by the reader once its first read is issued: Connect returns only
+    // then, so that the reader's first purge cannot eat an early reply.
+    platform::ManualResetEvent readerReady_;
     // Set by Send when it leaves a remainder for the reader to write.
     platform::ManualResetEvent writePending_;
 
