@@ -37,8 +37,7 @@ bool CAsyncSerialPort::Connect(int portNumber, int baud) {
     portNumber_ = portNumber;
     try {
         Open(portNumber, true);
-        const platform::LineSettings line{baud, 8, platform::Parity::None,
-                                          platform::StopBits::One};
+        const platform::LineSettings line{baud, 8, platform::Parity::None, platform::StopBits::One};
         if (SysError e = device_.Configure(line)) throw CRuntimeException(e);
         lineInForce_ = line;
         busy_ = false;
@@ -131,8 +130,8 @@ void CAsyncSerialPort::Transmit(std::size_t length, bool& handedToReader) {
 
 int CAsyncSerialPort::TransmissionTimeMs(const platform::LineSettings& line, std::size_t length) {
     if (line.baud <= 0) return 0;
-    const double ms = platform::BitsPerCharacter(line) / line.baud * 1000.0 *
-                      (static_cast<double>(length) + 0.6);
+    const double ms =
+        platform::BitsPerCharacter(line) / line.baud * 1000.0 * (static_cast<double>(length) + 0.6);
     return static_cast<int>(ms);
 }
 
@@ -221,9 +220,9 @@ int CAsyncSerialPort::Run() {
             // Nothing to do with the device: it is not polled at all, so a
             // hung-up device cannot wake this thread again and again.
             eventIndex = platform::WaitForAny({&stop_, &writePending_}, timeoutMs);
-            outcome = eventIndex >= 0                           ? DeviceWait::Event
+            outcome = eventIndex >= 0                         ? DeviceWait::Event
                       : eventIndex == platform::kWaitTimedOut ? DeviceWait::TimedOut
-                                                                : DeviceWait::Failed;
+                                                              : DeviceWait::Failed;
         }
         ++readerWakeups_;
         nowNs = platform::MonotonicNs();
@@ -243,8 +242,8 @@ int CAsyncSerialPort::Run() {
             case DeviceWait::Ready:
                 if (readable && reading) {
                     std::size_t got = 0;
-                    if (SysError e =
-                            device_.Read(chunk.data() + chunkLength, kBufferSize - chunkLength, got)) {
+                    if (SysError e = device_.Read(chunk.data() + chunkLength,
+                                                  kBufferSize - chunkLength, got)) {
                         endReading(e);
                     } else if (got > 0) {
                         chunkLength += got;
@@ -256,8 +255,8 @@ int CAsyncSerialPort::Run() {
                     const std::size_t offset = writeOffset_.load();
                     const std::size_t length = writeLength_.load();
                     std::size_t written = 0;
-                    if (SysError e = device_.Write(transmitBuffer_.data() + offset,
-                                                   length - offset, written)) {
+                    if (SysError e = device_.Write(transmitBuffer_.data() + offset, length - offset,
+                                                   written)) {
                         endWrite(e);
                     } else {
                         writeOffset_ = offset + written;

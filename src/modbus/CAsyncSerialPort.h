@@ -88,9 +88,9 @@ class CAsyncSerialPort : public CSerialPort, public CThread {
 
     // Settings. The time-outs take effect at the next Connect (inter-byte and
     // the driver's write time-out) or at the next transaction.
-    std::atomic<int> interByteTimeout{60};    // ms
-    std::atomic<int> writeWaitTimeout{200};   // ms
-    std::atomic<int> responseTimeout{1500};   // ms
+    std::atomic<int> interByteTimeout{60};   // ms
+    std::atomic<int> writeWaitTimeout{200};  // ms
+    std::atomic<int> responseTimeout{1500};  // ms
     std::atomic<int> attemptCount{1};
     // Snapshot of the line settings, used for the transmission time. Written
     // by the opening procedure before any Send.
@@ -124,8 +124,8 @@ class CAsyncSerialPort : public CSerialPort, public CThread {
 
     int portNumber_ = 0;
     platform::LineSettings lineInForce_;
-    int readIntervalMs_ = 60;        // inter-byte time-out in force since Connect
-    int writeMultiplierMs_ = 180;    // per byte, driver's write time-out
+    int readIntervalMs_ = 60;      // inter-byte time-out in force since Connect
+    int writeMultiplierMs_ = 180;  // per byte, driver's write time-out
     static constexpr int kWriteConstantMs = 10;
     static constexpr int kReaderStartWaitMs = 1000;
 

@@ -7,7 +7,8 @@ bool CRuntimeException::GetErrorMessage(std::string& text, std::size_t maxChars)
     if (text.size() > maxChars) {
         // Cut on a character boundary so that a Chinese text stays valid UTF-8.
         std::size_t cut = maxChars;
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            --cut;
         text.resize(cut);
     }
     return !text.empty();

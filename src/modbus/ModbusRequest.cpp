@@ -27,8 +27,8 @@ void PutCrc(ModbusRequestBuffer& buffer, std::size_t covered) {
 
 }  // namespace
 
-std::size_t BuildReadRequest(ModbusRequestBuffer& buffer, std::uint8_t slave,
-                             std::uint8_t function, std::uint16_t start, std::uint16_t count) {
+std::size_t BuildReadRequest(ModbusRequestBuffer& buffer, std::uint8_t slave, std::uint8_t function,
+                             std::uint16_t start, std::uint16_t count) {
     PutHeader(buffer, slave, function, start, count);
     PutCrc(buffer, 6);
     return 8;
@@ -38,8 +38,7 @@ std::size_t BuildWriteRequest(ModbusRequestBuffer& buffer, std::uint8_t slave, s
                               const std::uint8_t* data, std::size_t byteLength) {
     if (byteLength > kModbusMaxWriteBytes) return 0;
     const std::size_t registers = byteLength / 2;
-    PutHeader(buffer, slave, kWriteMultipleRegisters, start,
-              static_cast<std::uint16_t>(registers));
+    PutHeader(buffer, slave, kWriteMultipleRegisters, start, static_cast<std::uint16_t>(registers));
     buffer[6] = static_cast<std::uint8_t>(byteLength);
     if (byteLength > 0) std::memcpy(buffer.data() + 7, data, byteLength);
     // With an odd length the CRC covers (and overwrites) the last data byte.

@@ -23,8 +23,8 @@ inline constexpr std::uint8_t kWriteMultipleRegisters = 0x10;
 
 // Clears the buffer and lays down a read request for count registers from
 // start. Returns its length, 8.
-std::size_t BuildReadRequest(ModbusRequestBuffer& buffer, std::uint8_t slave,
-                             std::uint8_t function, std::uint16_t start, std::uint16_t count);
+std::size_t BuildReadRequest(ModbusRequestBuffer& buffer, std::uint8_t slave, std::uint8_t function,
+                             std::uint16_t start, std::uint16_t count);
 
 // Clears the buffer and lays down a Write Multiple Registers request for
 // byteLength / 2 registers from start: the byte count byteLength, then the

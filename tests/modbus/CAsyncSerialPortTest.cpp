@@ -19,7 +19,8 @@ constexpr int kFast = 230400;  // a 4096-byte Send holds for 177 ms
 
 Bytes Pattern(std::size_t n, int seed = 0) {
     Bytes b(n);
-    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i * 7 + seed);
+    for (std::size_t i = 0; i < n; ++i)
+        b[i] = static_cast<std::uint8_t>(i * 7 + seed);
     return b;
 }
 
@@ -47,13 +48,11 @@ TEST(AsyncPortTiming, TransmissionTimeCountsBitsAndSixTenthsOfACharacter) {
     EXPECT_EQ(CAsyncSerialPort::TransmissionTimeMs(n81, 8), 8);
     EXPECT_EQ(CAsyncSerialPort::TransmissionTimeMs(n81, 11), 12);
     EXPECT_EQ(CAsyncSerialPort::TransmissionTimeMs(n81, 75), 78);
-    EXPECT_EQ(CAsyncSerialPort::TransmissionTimeMs({1200, 8, platform::Parity::None,
-                                                    platform::StopBits::One},
-                                                   75),
+    EXPECT_EQ(CAsyncSerialPort::TransmissionTimeMs(
+                  {1200, 8, platform::Parity::None, platform::StopBits::One}, 75),
               630);
-    EXPECT_EQ(CAsyncSerialPort::TransmissionTimeMs({1200, 8, platform::Parity::Odd,
-                                                    platform::StopBits::One},
-                                                   75),
+    EXPECT_EQ(CAsyncSerialPort::TransmissionTimeMs(
+                  {1200, 8, platform::Parity::Odd, platform::StopBits::One}, 75),
               692);  // 692.99... in double precision, cut
 }
 
@@ -225,6 +224,7 @@ TEST(AsyncPortThread, SecondStartIsReportedToTheMessageBoxHook) {
     port.SetMessageBoxHook([&](const std::string& text) { boxes.push_back(text); });
     ASSERT_TRUE(port.Connect(4, 9600));
     EXPECT_FALSE(port.Start());
-    EXPECT_EQ(boxes, (std::vector<std::string>{"Thread already running - you  can't call start once!"}));
+    EXPECT_EQ(boxes,
+              (std::vector<std::string>{"Thread already running - you  can't call start once!"}));
     port.Close();
 }

@@ -72,8 +72,7 @@ std::vector<ScanCase> Cases() {
         {"EmptyChunk", id, {}, 21},
         {"ReadReply", id, kIdentReply, 0, true},
         {"NoiseBeforeReply", id, Bytes{0x00, 0xFF, 0x01, 0x7E} + kIdentReply, 0, true},
-        {"WrongByteCountAccepted", id,
-         WithCrc(Bytes{0x01, 0x04, 0x42} + kIdentData), 0, true},
+        {"WrongByteCountAccepted", id, WithCrc(Bytes{0x01, 0x04, 0x42} + kIdentData), 0, true},
         {"ReadReplyCutShort", id, Cut(kIdentReply, 1), 21},
         {"ReadReplyBadCrcThenGood", id, BadCrc(kIdentReply) + kIdentReply, 0, true},
         {"ForeignSlaveSkipped", id, WithCrc(Bytes{0x02, 0x04, 0x08} + kIdentData), 21},
@@ -104,7 +103,8 @@ TEST_P(ModbusReplyScan, JudgesTheChunk) {
     ModbusReplyData data{};
     data.fill(0xEE);
     std::uint8_t receivedLength = 0x77;
-    const int code = ScanReply(c.chunk.data(), c.chunk.size(), c.request.data(), data, receivedLength);
+    const int code =
+        ScanReply(c.chunk.data(), c.chunk.size(), c.request.data(), data, receivedLength);
     EXPECT_EQ(code, c.code);
     if (c.dataAccepted) {
         EXPECT_EQ(receivedLength, 8);

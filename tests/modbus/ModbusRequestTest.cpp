@@ -36,7 +36,8 @@ TEST(ModbusRequest, WriteRequestCarriesByteCountDataAndCrc) {
     std::vector<std::uint8_t> block(66);
     block[0] = 0x02;
     block[1] = 0xC0;
-    for (int i = 0; i < 64; ++i) block[2 + i] = static_cast<std::uint8_t>(i);
+    for (int i = 0; i < 64; ++i)
+        block[2 + i] = static_cast<std::uint8_t>(i);
     ASSERT_EQ(BuildWriteRequest(buffer, 0x07, 0x0416, block.data(), block.size()), 75u);
     EXPECT_EQ(Bytes(buffer, 7), (std::vector<std::uint8_t>{0x07, 0x10, 0x04, 0x16, 0x00, 33, 66}));
     EXPECT_EQ(Bytes(buffer, 75).at(8), 0xC0);

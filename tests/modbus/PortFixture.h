@@ -58,8 +58,8 @@ class PortOnPty : public ::testing::Test {
     std::vector<std::uint8_t> ReadFromPort(int quietMs = 200, int limitMs = 5000) {
         std::vector<std::uint8_t> got;
         const platform::Deadline limit(limitMs);
-        while (!limit.Expired() && pty.WaitReadable({}, got.empty() ? 2000 : quietMs) ==
-                                       platform::DeviceWait::Ready) {
+        while (!limit.Expired() &&
+               pty.WaitReadable({}, got.empty() ? 2000 : quietMs) == platform::DeviceWait::Ready) {
             std::uint8_t buffer[4096];
             std::size_t n = 0;
             if (pty.Read(buffer, sizeof buffer, n) || n == 0) break;
