@@ -1,6 +1,6 @@
 // The MODBUS RTU CRC-16 (polynomial 0xA001 reflected, initial 0xFFFF, no
-// final XOR), computed with the two 256-entry lookup tables of the MODBUS
-// specification. On the wire its low-order byte comes first.
+// final XOR), computed with the two standard 256-entry lookup tables of MODBUS
+// RTU. On the wire its low-order byte comes first.
 #pragma once
 
 #include <array>
