@@ -223,3 +223,10 @@ TEST_F(LoadLogoTest, LoadsFromAChinesePath) {
               1);
     EXPECT_EQ(job.logo, FrameWith({{0, 0x01}}));
 }
+
+TEST_F(LoadLogoTest, TheSampleLogoLoads) {
+    ui.SetText(kPathEdit, VELMORA_SOURCE_DIR "/resources/sample-logo.bmp");
+    ASSERT_EQ(LoadLogo(ui, job), 1);
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_NE(job.logo, LogoFrame{});
+}
