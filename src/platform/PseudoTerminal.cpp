@@ -116,6 +116,13 @@ DeviceWait PseudoTerminal::WaitReadable(std::initializer_list<const ManualResetE
     }
 }
 
+SysError PseudoTerminal::HoldToolOutput(bool hold) {
+    // The stop state belongs to the tty, so the slave kept open here stops
+    // the tool's descriptor too; discarding the output queue does not end it.
+    if (::tcflow(slaveKeepAlive_, hold ? TCOOFF : TCOON) != 0) return SysError::FromErrno("tcflow");
+    return {};
+}
+
 SysError PseudoTerminal::LinkSlaveAt(const std::string& linkPath) const {
     // Link under a temporary name and rename it over the old one, so the path
     // never dangles for a reader that opens it meanwhile.

@@ -255,6 +255,40 @@ DeviceWait SerialDevice::Wait(bool forWrite, std::initializer_list<const ManualR
     }
 }
 
+DeviceWait SerialDevice::WaitReadOrWrite(bool forRead, bool forWrite,
+                                         std::initializer_list<const ManualResetEvent*> events,
+                                         int timeoutMs, int* eventIndex, bool* readable,
+                                         bool* writable) const {
+    std::vector<pollfd> fds;
+    fds.reserve(events.size() + 1);
+    for (const ManualResetEvent* e : events)
+        fds.push_back(pollfd{e->Fd(), POLLIN, 0});
+    const short wanted = static_cast<short>((forRead ? POLLIN : 0) | (forWrite ? POLLOUT : 0));
+    fds.push_back(pollfd{fd_, wanted, 0});
+    const Deadline deadline(timeoutMs);
+    for (;;) {
+        const int rc = ::poll(fds.data(), fds.size(), deadline.RemainingMsForPoll());
+        if (rc < 0) {
+            if (errno == EINTR) continue;
+            return DeviceWait::Failed;
+        }
+        for (std::size_t i = 0; i + 1 < fds.size(); ++i) {
+            if (fds[i].revents & POLLIN) {
+                if (eventIndex) *eventIndex = static_cast<int>(i);
+                return DeviceWait::Event;
+            }
+        }
+        const short revents = fds.back().revents;
+        if (revents & wanted) {
+            if (readable) *readable = (revents & POLLIN) != 0;
+            if (writable) *writable = (revents & POLLOUT) != 0;
+            return DeviceWait::Ready;
+        }
+        if (revents & (POLLHUP | POLLERR | POLLNVAL)) return DeviceWait::Gone;
+        if (deadline.Expired()) return DeviceWait::TimedOut;
+    }
+}
+
 double BitsPerCharacter(const LineSettings& settings) {
     double bits = 1.0 + settings.dataBits;
     if (settings.parity != Parity::None) bits += 1.0;
