@@ -8,7 +8,7 @@
 #include "controls/WindowsFont.h"
 #include "form/CTolvaneView.h"
 #include "hart/TagHartComm.h"
-#include "modbus/AsyncSerialPort.h"
+#include "modbus/CAsyncSerialPort.h"
 #include "platform/InstanceLock.h"
 
 // The icon is compiled into the GUI library; a static library must register

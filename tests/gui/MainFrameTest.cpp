@@ -14,7 +14,7 @@
 #include "app/CMainFrame.h"
 #include "form/CTolvaneView.h"
 #include "hart/TagHartComm.h"
-#include "modbus/AsyncSerialPort.h"
+#include "modbus/CAsyncSerialPort.h"
 #include "platform/ManualResetEvent.h"
 
 namespace velmora {

@@ -24,7 +24,7 @@
 #include "controls/WinColour.h"
 #include "form/CTolvaneView.h"
 #include "hart/TagHartComm.h"
-#include "modbus/AsyncSerialPort.h"
+#include "modbus/CAsyncSerialPort.h"
 #include "platform/ManualResetEvent.h"
 
 namespace velmora {
