@@ -24,7 +24,8 @@ void HartReplyStore::StoreReply(const CMyHartComm& comm, std::uint8_t command) {
         length = std::min({length, kReplyDataSize, frame.size() - dataAt});
     }
     if (length > 0)
-        std::copy_n(frame.begin() + static_cast<std::ptrdiff_t>(dataAt), length, replyData_.begin());
+        std::copy_n(frame.begin() + static_cast<std::ptrdiff_t>(dataAt), length,
+                    replyData_.begin());
     if (command == 0) identityRevision_ = length > kRevisionAt ? replyData_[kRevisionAt] : 0;
 }
 

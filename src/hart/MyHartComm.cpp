@@ -238,16 +238,23 @@ void CMyHartComm::ParseIdentity() {
     uniqueAddress_ = address;
 }
 
-int CMyHartComm::SendCommand(std::uint8_t command) {
+bool CMyHartComm::PrepareRequest(std::uint8_t command) {
     if (command == 0) {
         frameKind_ = kFrameKindShort;
         command_ = 0;
-    } else {
-        const UniqueAddress address = GetUniqueAddress();
-        if (AllBytes(address, 0x00) || AllBytes(address, 0xFF)) return 0;
-        frameKind_ = kFrameKindLong;
-        command_ = command;
+        return true;
     }
+    const UniqueAddress address = GetUniqueAddress();
+    if (AllBytes(address, 0x00) || AllBytes(address, 0xFF)) return false;
+    frameKind_ = kFrameKindLong;
+    command_ = command;
+    return true;
+}
+
+int CMyHartComm::SendCommand(std::uint8_t command) {
+    // Refused for want of an address: nothing is sent and nothing changes,
+    // so ReplyResponseCode still reads the previous frame.
+    if (!PrepareRequest(command)) return 0;
     const std::vector<std::uint8_t> frame = BuildRequest();
 
     bool ok = false;

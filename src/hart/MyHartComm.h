@@ -88,6 +88,11 @@ class CMyHartComm : public CMySerialPort {
     // 0 when the buffer is too short.
     std::uint8_t ReplyResponseCode() const;
 
+    // Chooses the frame for the command: command 0 a short frame to the
+    // polling address, any other a long frame to the unique address. False
+    // (and nothing changed) when the unique address is all 0x00 or all 0xFF.
+    bool PrepareRequest(std::uint8_t command);
+
     // The request frame of the current frame kind, command and request data.
     std::vector<std::uint8_t> BuildRequest() const;
 
