@@ -18,6 +18,7 @@ namespace {
 constexpr int kWaitBeforeOpenMs = 200;
 // A write that the device has not taken by its line time plus this is given up.
 constexpr int kWriteGraceMs = 1000;
+constexpr int kReaderStartWaitMs = 1000;
 
 bool ToParity(int code, platform::Parity& parity) {
     switch (code) {
@@ -105,10 +106,8 @@ int CMySerialPort::Open(const std::string& name) {
         } else {
             error = device_.Open(path);
         }
-        if (error.ok() &&
-            !ConfigureLocked(kHartBaud, kHartDataBits, kHartStopBitsCode, kHartParityCode)) {
-            error = platform::SysError{EINVAL, "tcsetattr"};
-        }
+        if (error.ok())
+            error = ConfigureLocked(kHartBaud, kHartDataBits, kHartStopBitsCode, kHartParityCode);
         if (error.ok()) {
             device_.Purge(platform::PurgeWhat::Both);
         } else {
@@ -132,8 +131,15 @@ int CMySerialPort::Open(const std::string& name) {
     LowerRts();
     RaiseDtr();
     stopEvent_.Reset();
+    readerListening_.Reset();
     readerRunning_.store(true);
-    if (!reader_.Start([this] { ReaderBody(); })) readerRunning_.store(false);
+    if (reader_.Start([this] { ReaderBody(); })) {
+        // The reader purges the line when it starts; bytes that come after
+        // Open has returned must not fall into that purge.
+        readerListening_.Wait(kReaderStartWaitMs);
+    } else {
+        readerRunning_.store(false);
+    }
     return 1;
 }
 
@@ -156,7 +162,7 @@ void CMySerialPort::Close() {
 
 int CMySerialPort::SetCommParams(int baud, int dataBits, int stopBitsCode, int parityCode) {
     std::lock_guard guard(lock_);
-    const int ok = ConfigureLocked(baud, dataBits, stopBitsCode, parityCode);
+    const int ok = ConfigureLocked(baud, dataBits, stopBitsCode, parityCode).ok() ? 1 : 0;
     // WriteTimed counts its line time with the settings in force.
     if (ok && open_.load()) {
         baud_ = baud;
@@ -167,13 +173,14 @@ int CMySerialPort::SetCommParams(int baud, int dataBits, int stopBitsCode, int p
     return ok;
 }
 
-int CMySerialPort::ConfigureLocked(int baud, int dataBits, int stopBitsCode, int parityCode) {
+platform::SysError CMySerialPort::ConfigureLocked(int baud, int dataBits, int stopBitsCode,
+                                                  int parityCode) {
     platform::LineSettings settings;
     settings.baud = baud;
     settings.dataBits = dataBits;
     settings.stopBits = ToStopBits(stopBitsCode);
-    if (!ToParity(parityCode, settings.parity)) return 0;
-    return device_.Configure(settings).ok() ? 1 : 0;
+    if (!ToParity(parityCode, settings.parity)) return platform::SysError{EINVAL, "tcsetattr"};
+    return device_.Configure(settings);
 }
 
 int CMySerialPort::WriteTimed(const std::uint8_t* bytes, std::size_t count) {
@@ -218,6 +225,7 @@ void CMySerialPort::ReaderBody() {
         std::lock_guard guard(lock_);
         device_.Purge(platform::PurgeWhat::Both);
     }
+    readerListening_.Set();
     for (;;) {
         int index = -1;
         const platform::DeviceWait wait =

@@ -86,7 +86,7 @@ class CMySerialPort {
     platform::SysError LastWriteError() const;
 
   private:
-    int ConfigureLocked(int baud, int dataBits, int stopBitsCode, int parityCode);
+    platform::SysError ConfigureLocked(int baud, int dataBits, int stopBitsCode, int parityCode);
     void ReaderBody();
     // Reads everything queued; false when the device has gone away.
     bool Drain();
@@ -101,6 +101,7 @@ class CMySerialPort {
     int parityCode_ = -1;
     platform::SerialDevice device_;
     platform::ManualResetEvent stopEvent_;
+    platform::ManualResetEvent readerListening_;
     platform::Thread reader_;
     std::atomic<bool> readerRunning_{false};
     platform::SysError openError_;
