@@ -15,21 +15,24 @@
 // arrive, in chunks of whatever size the pseudo-terminal hands over.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/ManualResetEvent.h"
 #include "platform/PseudoTerminal.h"
+#include "platform/SocketPair.h"
 #include "platform/SysError.h"
 #include "platform/Thread.h"
 
 namespace velmora::sim {
 
 class SimLine {
-public:
+  public:
     SimLine();
     ~SimLine();  // Stop()
     SimLine(const SimLine&) = delete;
@@ -62,11 +65,53 @@ public:
     std::vector<std::uint8_t> ReceivedBytes() const;
     const std::string& LinkPath() const;
     std::string SlavePath() const;
+
+  private:
+    // A reply byte waiting for the moment it leaves for the tool.
+    struct PacedByte {
+        std::uint8_t value;
+        std::int64_t dueNs;
+    };
+
+    void Pump();
+    // The pump's steps, each called with mutex_ held.
+    void CarryRequestBytesLocked();
+    void TakeBoardBytesLocked();
+    void SendDueBytesLocked();
+    void DropLinkLocked();
+
+    mutable std::mutex mutex_;
+    platform::PseudoTerminal pty_;
+    unsigned ptyGeneration_ = 0;  // changes whenever pty_ is closed or created
+    platform::SocketPair sockets_;
+    platform::Thread pump_;
+    platform::ManualResetEvent stop_;
+    platform::ManualResetEvent wake_;  // a control changed something the pump waits on
+    std::string linkPath_;
+    std::int64_t characterNs_ = 0;
+    bool running_ = false;
+    bool boardPresent_ = true;
+    bool adapterPresent_ = false;
+    bool boardEndOpen_ = false;
+
+    // The reply in progress and the faults waiting for the next one.
+    bool replyExpected_ = true;  // the next board byte starts a new reply
+    std::int64_t replyStartNs_ = 0;
+    std::size_t replyIndex_ = 0;  // position of the next byte in the reply (noise included)
+    std::size_t pauseAt_ = 0;     // reply position where the pause begins
+    std::int64_t pauseNs_ = 0;    // 0: no pause in this reply
+    std::deque<PacedByte> outgoing_;
+    std::vector<std::uint8_t> nextNoise_;
+    bool nextPause_ = false;
+    std::size_t nextPauseAfter_ = 0;
+    int nextPauseMs_ = 0;
+
+    std::vector<std::uint8_t> received_;
 };
 
 // The 768-byte logo as a board assembles it from its twelve blocks.
 class LogoAssembler {
-public:
+  public:
     // Stores 64 bytes at the given byte offset (0, 64, ... 704). False for an
     // offset that is not a block boundary inside the logo.
     bool PutBlock(int offset, const std::uint8_t* data64);
@@ -75,11 +120,26 @@ public:
     void Clear();
     const std::uint8_t* Frame() const;  // 768 bytes in the board's order
 
+    // The dot at column x (0..127), row y (0..47): true for black.
+    bool Black(int x, int y) const;
+
     // The picture as a 128 x 48 plain PBM (P1) or binary PBM (P4) file; a
-    // 1-bit is a black dot.
-    bool WritePbm(const std::string& path) const;
+    // 1-bit is a black dot. The file is replaced whole, never left half written.
+    bool WritePbm(const std::string& path, bool plain = false) const;
+    // The picture as a 128 x 48 grey-scale PNG of one bit per dot.
+    bool WritePng(const std::string& path) const;
     // The picture as text art, 48 lines of 128 characters ('#' black, '.' white).
     std::string TextArt() const;
+
+    static constexpr int kWidth = 128;
+    static constexpr int kHeight = 48;
+    static constexpr int kFrameSize = 768;
+    static constexpr int kBlockSize = 64;
+    static constexpr int kBlocks = 12;
+
+  private:
+    std::array<std::uint8_t, kFrameSize> frame_{};
+    std::uint16_t receivedBlocks_ = 0;  // bit i: block i stored since Clear()
 };
 
 }  // namespace velmora::sim

@@ -7,6 +7,11 @@
 
 namespace velmora {
 
+namespace platform {
+class ManualResetEvent;
+class Thread;
+}  // namespace platform
+
 // Result code of the last write or of the last picture check.
 enum WriteResultCode : std::int32_t {
     kResultNone = 0,
@@ -20,5 +25,16 @@ enum WriteResultCode : std::int32_t {
 };
 
 extern std::atomic<std::int32_t> WriteResult;
+
+// The automatic worker keeps going while this is non-zero.
+extern std::atomic<std::int32_t> RunFlag;
+
+// The automatic worker while it runs; null when none runs. Set by the
+// automatic-write command, cleared by the worker itself as it ends.
+extern std::atomic<platform::Thread*> WriteThreadHandle;
+
+// Set by the automatic worker when it ends (slot 0; manual reset). Reset by
+// the automatic-write command and by the wait for the worker.
+platform::ManualResetEvent& StopEvent(int slot);
 
 }  // namespace velmora

@@ -1,0 +1,29 @@
+// The command line of velmora-cli.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+struct CliOptions {
+    std::optional<int> protocol;  // 0 MODBUS, 1 HART
+    std::optional<int> port;      // COM number
+    std::optional<int> baud;
+    std::optional<int> address;
+    std::optional<int> displaySwitch;  // 0 OFF, 1 ON
+    std::optional<std::string> logo;
+    bool automatic = false;
+    bool listPorts = false;
+    bool help = false;
+};
+
+// Parses argv[1..]. On a usage error returns nothing and puts what is wrong
+// into error.
+std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
+                                          std::string& error);
+
+extern const char* const kCliUsage;
+
+}  // namespace velmora

@@ -1,0 +1,36 @@
+// The form of velmora-cli: the controls kept in memory, and what the operator
+// would see printed as lines on standard output (messages on standard error).
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "write/MemoryFormSeam.h"
+
+namespace velmora {
+
+class ConsoleFormSeam : public MemoryFormSeam {
+public:
+    explicit ConsoleFormSeam(std::FILE* out = stdout, std::FILE* err = stderr);
+
+    void ShowBanner(BannerState state, const std::string& text) override;
+    void StepProgress() override;
+    void SetText(ControlId id, const std::string& text) override;
+    void MessageBox(BoxKind kind, const std::string& text) override;
+    void ShowFailurePrompt(int protocol, int portNumber) override;
+
+    // Boards reported failed (red banners) since the start.
+    int FailedBanners() const;
+    // The last message box's text.
+    std::string LastMessage() const;
+
+private:
+    void Line(std::FILE* stream, const std::string& label, const std::string& text);
+
+    std::FILE* out_;
+    std::FILE* err_;
+    int failedBanners_ = 0;
+    std::string lastMessage_;
+};
+
+}  // namespace velmora

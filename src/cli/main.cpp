@@ -1,0 +1,189 @@
+// velmora-cli: the write procedures of the desktop tool without a window.
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/CliOptions.h"
+#include "cli/ConsoleFormSeam.h"
+#include "form/CommParams.h"
+#include "hart/HartLogoWrite.h"
+#include "hart/tagHartComm.h"
+#include "modbus/CAsyncSerialPort.h"
+#include "modbus/ModbusLogoWrite.h"
+#include "platform/ComPorts.h"
+#include "platform/ManualResetEvent.h"
+#include "settings/ConfigFile.h"
+#include "settings/ConfigPath.h"
+#include "settings/LeadingInt.h"
+#include "write/LogoBitmap.h"
+#include "write/WriteCommands.h"
+#include "write/WriteControl.h"
+
+using namespace velmora;
+
+namespace {
+
+constexpr int kExitUsage = 64;
+constexpr int kExitPortNotOpened = 3;
+constexpr int kExitUnreadableBitmap = 65;
+
+// Set from the signal handler: writing to an eventfd is async-signal-safe.
+platform::ManualResetEvent* gStopRequest = nullptr;
+
+extern "C" void OnStopSignal(int) {
+    if (gStopRequest) gStopRequest->Set();
+}
+
+int Usage(const std::string& error) {
+    std::fprintf(stderr, "velmora-cli: %s\n(see velmora-cli --help)\n", error.c_str());
+    return kExitUsage;
+}
+
+int ListPorts() {
+    for (int n : platform::ListComPorts())
+        std::printf("COM%d\t%s\n", n, platform::ComDevicePath(n).c_str());
+    return 0;
+}
+
+// The saved choices of the desktop tool stand in for missing options.
+bool CompleteFromSettings(CliOptions& options, const std::string& configPath, std::string& error) {
+    if (!options.protocol) {
+        const std::string saved = ReadConfigValue("COMM_PARAM", "PROTOCOL", configPath);
+        const int kind = saved.empty() ? kProtocolModbus : LeadingInt(saved);
+        if (kind == kProtocolProfibusPa) {
+            error = "the saved protocol is PROFIBUS PA, which writes nothing; give --protocol";
+            return false;
+        }
+        options.protocol = kind == kProtocolHart ? kProtocolHart : kProtocolModbus;
+    }
+    if (!options.port) {
+        const int saved = LeadingInt(ReadConfigValue("COMM_PARAM", "COMSTR1", configPath));
+        if (saved < 1 || saved > 255) {
+            error = "no serial port: give --port (no port is saved in " + configPath + ")";
+            return false;
+        }
+        options.port = saved;
+    }
+    if (!options.displaySwitch) options.displaySwitch = 1;
+    if (*options.displaySwitch == 1 && !options.logo) {
+        const std::string saved = ReadConfigValue("BMP_FILE", "PATH", configPath);
+        if (saved.empty()) {
+            error = "no logo: give --logo (no bitmap is saved in " + configPath + ")";
+            return false;
+        }
+        options.logo = saved;
+    }
+    return true;
+}
+
+// Sets the form up as an operator would have it before pressing a button.
+void PrepareForm(FormState& form, const CliOptions& options) {
+    FillProtocolList(form);
+    FillBaudList(form);
+    FillDisplaySwitchList(form);
+    form.job.protocol = *options.protocol;
+    form.previousProtocol = form.job.protocol;
+    form.ui.ComboSelectByData(kProtocolBox, form.job.protocol);
+    const bool hart = form.job.protocol == kProtocolHart;
+    form.ui.ComboSelectByData(kBaudBox, hart ? 1200 : options.baud.value_or(9600));
+    form.job.address = static_cast<std::uint8_t>(hart ? 0 : options.address.value_or(1));
+    form.ui.SetText(kAddressEdit, std::to_string(form.job.address));
+    form.job.displaySwitch = *options.displaySwitch;
+    form.ui.ComboSelectByData(kDisplaySwitchBox, form.job.displaySwitch);
+    form.ui.ComboAdd(kComBox, "COM" + std::to_string(*options.port), *options.port);
+    form.ui.ComboSelectByData(kComBox, *options.port);
+}
+
+bool OpenPort(FormState& form) {
+    if (form.job.protocol == kProtocolHart) {
+        form.job.portText = form.ui.Text(kComBox);
+        form.job.baudText = form.ui.Text(kBaudBox);
+        form.job.portOpen = 0;
+        OpenHartFromSelection(form);
+    } else {
+        OpenModbusFromControls(form);
+    }
+    return form.job.portOpen.load() == 1;
+}
+
+int SingleWrite(FormState& form, ConsoleFormSeam& ui) {
+    SingleWriteCommand(form);
+    StopWritersForDestroy(form);  // waits for the single write to end
+    if (ui.Banner() == BannerState::Succeeded) {
+        std::printf("result: written\n");
+        return 0;
+    }
+    const int code = WriteResult.load();
+    std::printf("result: failed (%d)\n", code);
+    return code != kResultNone ? code : 1;
+}
+
+int AutomaticWrite(FormState& form, ConsoleFormSeam& ui) {
+    platform::ManualResetEvent stopRequest;
+    gStopRequest = &stopRequest;
+    struct sigaction action{};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    AutoWriteCommand(form);
+    int status = 0;
+    if (WriteThreadHandle.load() == nullptr && !StopEvent(kSlot).IsSet()) {
+        status = 1;  // refused; the message has been printed
+    } else if (platform::WaitForAny({&StopEvent(kSlot), &stopRequest}, platform::kWaitForever) ==
+               1) {
+        std::printf("stopping after the board in hand\n");
+        std::fflush(stdout);
+        StopCommand(form);
+    } else {
+        // The loop ended by itself: on a failed board, or a HART revision error.
+        const int code = WriteResult.load();
+        status = code != kResultNone ? code : 1;
+    }
+    StopWritersForDestroy(form);
+    gStopRequest = nullptr;
+    std::printf("boards written: %d, failed: %d\n", form.successCount, ui.FailedBanners());
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    const auto parsed = ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!parsed) return Usage(error);
+    CliOptions options = *parsed;
+    if (options.help) {
+        std::fputs(kCliUsage, stdout);
+        return 0;
+    }
+    if (options.listPorts) return ListPorts();
+
+    const ConfigLocation location = InitConfigPath();
+    if (!CompleteFromSettings(options, location.configPath, error)) return Usage(error);
+
+    ConsoleFormSeam ui;
+    CAsyncSerialPort modbusPort;
+    tagHartComm hartPort;
+    FormState form(ui, modbusPort, hartPort);
+    form.moduleDir = location.moduleDir;
+    form.configPath = location.configPath;
+    PrepareForm(form, options);
+
+    if (form.job.displaySwitch == 1) {
+        ui.SetText(kPathEdit, *options.logo);
+        if (!LoadLogo(ui, form.job)) {
+            const int code = WriteResult.load();
+            return code == kResultWrongSize || code == kResultNotMonochrome ? code
+                                                                            : kExitUnreadableBitmap;
+        }
+    }
+    if (!OpenPort(form)) return kExitPortNotOpened;
+
+    const int status = options.automatic ? AutomaticWrite(form, ui) : SingleWrite(form, ui);
+    modbusPort.Close();
+    hartPort.Close();
+    return status;
+}

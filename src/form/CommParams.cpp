@@ -1,0 +1,181 @@
+#include "form/CommParams.h"
+
+#include <string>
+
+#include "hart/HartLogoWrite.h"
+#include "hart/tagHartComm.h"
+#include "modbus/CAsyncSerialPort.h"
+#include "modbus/ModbusLogoWrite.h"
+#include "platform/Clock.h"
+#include "platform/ComPorts.h"
+#include "settings/ConfigFile.h"
+#include "settings/LeadingInt.h"
+#include "write/StatusPanel.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr const char* kSectionComm = "COMM_PARAM";
+constexpr const char* kKeyProtocol = "PROTOCOL";
+constexpr const char* kKeyPort = "COMSTR1";
+
+// "COM12" -> "12": the letters C, O and M taken off both ends.
+std::string StripComLetters(const std::string& text) {
+    const auto isComLetter = [](char c) { return c == 'C' || c == 'O' || c == 'M'; };
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && isComLetter(text[begin])) ++begin;
+    while (end > begin && isComLetter(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+// Reopens the port of the protocol in force after a COM or baud change.
+void ReopenPortInForce(FormState& form) {
+    switch (form.job.protocol) {
+        case kProtocolHart:
+            form.job.portText = form.ui.Text(kComBox);
+            form.job.baudText = form.ui.Text(kBaudBox);
+            form.job.portOpen = 0;
+            OpenHartFromSelection(form);
+            break;
+        case kProtocolProfibusPa: break;
+        default: OpenModbusFromControls(form); break;
+    }
+}
+
+}  // namespace
+
+void FillProtocolList(FormState& form) {
+    form.ui.ComboClear(kProtocolBox);
+    form.ui.ComboAdd(kProtocolBox, "MODBUS", kProtocolModbus);
+    form.ui.ComboAdd(kProtocolBox, "HART", kProtocolHart);
+}
+
+void FillBaudList(FormState& form) {
+    form.ui.ComboClear(kBaudBox);
+    for (int baud : {1200, 2400, 4800, 9600, 19200, 38400})
+        form.ui.ComboAdd(kBaudBox, std::to_string(baud), baud);
+}
+
+void FillDisplaySwitchList(FormState& form) {
+    form.ui.ComboClear(kDisplaySwitchBox);
+    form.ui.ComboAdd(kDisplaySwitchBox, "关闭(OFF)", 0);
+    form.ui.ComboAdd(kDisplaySwitchBox, "打开(ON)", 1);
+}
+
+void ApplySavedProtocol(FormState& form) {
+    const std::string text = ReadConfigValue(kSectionComm, kKeyProtocol, form.configPath);
+    if (!text.empty()) {
+        const int kind = LeadingInt(text);
+        form.ui.ComboSelectByData(kProtocolBox, kind);
+        form.job.protocol = kind;
+        if (kind == kProtocolHart) {
+            form.ui.SetEnabled(kBaudBox, false);
+            form.ui.SetEnabled(kAddressEdit, false);
+            OpenHartFromSettings(form);
+        } else if (kind == kProtocolProfibusPa) {
+            form.ui.SetEnabled(kBaudBox, false);
+            form.ui.SetEnabled(kAddressEdit, true);
+        } else {
+            form.ui.SetEnabled(kBaudBox, true);
+            form.ui.SetEnabled(kAddressEdit, true);
+            OpenModbusFromSettings(form);
+        }
+    } else {
+        form.ui.ComboSelectByData(kProtocolBox, kProtocolModbus);
+        form.job.protocol = kProtocolModbus;
+    }
+    form.previousProtocol = form.job.protocol;
+}
+
+void ShowDefaultAddress(FormState& form) {
+    const char* text = form.job.protocol == kProtocolHart         ? "0"
+                       : form.job.protocol == kProtocolProfibusPa ? "126"
+                                                                  : "1";
+    form.ui.SetText(kAddressEdit, text);
+}
+
+void SelectDisplaySwitchOn(FormState& form) {
+    form.ui.ComboSelectByData(kDisplaySwitchBox, 1);
+    form.job.displaySwitch = 1;
+}
+
+void SelectDefaultBaud(FormState& form) {
+    const int baud = form.job.protocol == kProtocolHart         ? 1200
+                     : form.job.protocol == kProtocolProfibusPa ? 19200
+                                                                : 9600;
+    form.ui.ComboSelectByData(kBaudBox, baud);
+}
+
+void EnumerateComPorts(FormState& form) {
+    for (int n : platform::ListComPorts()) {
+        const std::string name = "COM" + std::to_string(n);
+        // The entry's data is the number its name carries.
+        form.ui.ComboAdd(kComBox, name, LeadingInt(StripComLetters(name)));
+    }
+}
+
+int PortStartupWorker(FormState& form) {
+    EnumerateComPorts(form);
+    if (form.job.protocol == kProtocolHart) {
+        OpenHartFromSettings(form);
+    } else if (form.job.protocol != kProtocolProfibusPa) {
+        OpenModbusFromSettings(form);
+    }
+    return 0;
+}
+
+void OnCbnSelchangeComPort(FormState& form) {
+    const std::string digits = StripComLetters(form.ui.Text(kComBox));
+    WriteConfigValue(kSectionComm, kKeyPort, form.configPath, digits);
+    ReopenPortInForce(form);
+}
+
+void OnCbnSelchangeBaudRate(FormState& form) { ReopenPortInForce(form); }
+
+void OnCbnSelchangeProtocol(FormState& form) {
+    if (form.previousProtocol == kProtocolHart) {
+        form.hartPort.Close();
+        platform::SleepMs(200);
+    } else if (form.previousProtocol != kProtocolProfibusPa) {
+        form.modbusPort.Close();
+    }
+
+    if (form.ui.Text(kProtocolBox) == "HART") {
+        form.job.protocol = kProtocolHart;
+        form.job.address = 0;
+        form.job.baudText = "1200";
+        form.ui.SetEnabled(kBaudBox, false);
+        form.ui.SetEnabled(kAddressEdit, false);
+        form.ui.ComboSelectByData(kBaudBox, 1200);
+        form.ui.SetText(kAddressEdit, std::to_string(form.job.address));
+        form.job.portText = form.ui.Text(kComBox);
+        form.job.baudText = form.ui.Text(kBaudBox);
+        form.job.portOpen = 0;
+        OpenHartFromSelection(form);
+    } else {
+        form.job.protocol = kProtocolModbus;
+        form.job.address = 1;
+        form.job.baudText = "9600";
+        form.ui.SetEnabled(kBaudBox, true);
+        form.ui.SetEnabled(kAddressEdit, true);
+        form.ui.ComboSelectByData(kBaudBox, 9600);
+        form.ui.SetText(kAddressEdit, "1");
+        OpenModbusFromControls(form);
+    }
+    form.previousProtocol = form.job.protocol;
+    WriteConfigValue(kSectionComm, kKeyProtocol, form.configPath,
+                     std::to_string(form.job.protocol));
+}
+
+void OnCbnSelchangeDisplaySwitch(FormState& form) {
+    if (const auto data = form.ui.ComboSelectedData(kDisplaySwitchBox))
+        form.job.displaySwitch = *data & 0xFF;
+}
+
+void OnEnKillfocusAddress(FormState& form) {
+    form.job.address = static_cast<std::uint8_t>(LeadingInt(form.ui.Text(kAddressEdit)) & 0xFF);
+}
+
+}  // namespace velmora

@@ -1,0 +1,30 @@
+// The communication parameters of the main form: the protocol, baud, COM and
+// display-switch boxes and the address edit; their start-up and their
+// handlers, which keep the write job and reopen the port of the protocol in
+// force.
+#pragma once
+
+#include "write/FormState.h"
+
+namespace velmora {
+
+void FillProtocolList(FormState& form);
+void FillBaudList(FormState& form);
+void FillDisplaySwitchList(FormState& form);
+void ApplySavedProtocol(FormState& form);
+void ShowDefaultAddress(FormState& form);
+void SelectDisplaySwitchOn(FormState& form);
+void SelectDefaultBaud(FormState& form);
+
+// Lists the serial ports in the COM box (probing COM1..COM256).
+void EnumerateComPorts(FormState& form);
+// The start-up worker's body: lists the ports, then opens the saved one.
+int PortStartupWorker(FormState& form);
+
+void OnCbnSelchangeProtocol(FormState& form);
+void OnCbnSelchangeBaudRate(FormState& form);
+void OnCbnSelchangeComPort(FormState& form);
+void OnCbnSelchangeDisplaySwitch(FormState& form);
+void OnEnKillfocusAddress(FormState& form);
+
+}  // namespace velmora

@@ -1,0 +1,223 @@
+#include "hart/HartLogoWrite.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "hart/tagHartComm.h"
+#include "platform/Clock.h"
+#include "settings/ConfigFile.h"
+#include "settings/LeadingInt.h"
+#include "write/StatusPanel.h"
+#include "write/WriteCommands.h"
+#include "write/WriteControl.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr const char* kTextOpenFailed = "打开串口失败！当前串口不存在或被其他程序占用！";
+constexpr const char* kTextRevisionError = "HART版本错误：不是HART5或HART7版本。";
+
+constexpr std::uint8_t kCommandIdentity = 0;
+constexpr std::uint8_t kCommandDisplay = 199;
+
+constexpr int kPauseAfterBlocksMs = 50;
+constexpr int kPauseAfterSwitchMs = 30;
+constexpr int kPauseAfterEmptyPollMs = 100;
+
+tagHartComm& Hart(FormState& form) { return form.hartPort; }
+
+// "COM3", "3" and "MOC3" all give 3: C, O and M are taken off both ends.
+int ComNumberOf(const std::string& text) {
+    const auto isComLetter = [](char c) { return c == 'C' || c == 'O' || c == 'M'; };
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && isComLetter(text[begin])) ++begin;
+    while (end > begin && isComLetter(text[end - 1])) --end;
+    return LeadingInt(std::string_view(text).substr(begin, end - begin));
+}
+
+void ReportOpenFailure(FormState& form) {
+    form.ui.MessageBox(BoxKind::Form, kTextOpenFailed);
+    form.ui.ComboClearSelection(kComBox);
+    form.job.portOpen = 0;
+}
+
+// Command 0 with the attempts as they stand; the reply is stored on success.
+bool Identify(FormState& form) {
+    tagHartComm& hart = Hart(form);
+    if (!hart.SendCommand(kCommandIdentity)) return false;
+    hart.StoreReply(kCommandIdentity);
+    return true;
+}
+
+// The automatic loop's presence poll: one attempt, then 3 for what follows.
+bool PollPresence(FormState& form) {
+    tagHartComm& hart = Hart(form);
+    hart.attempts = 1;
+    const bool answered = Identify(form);
+    hart.attempts = 3;
+    return answered;
+}
+
+bool SendDisplayCommand(FormState& form, const std::uint8_t* data, std::size_t length) {
+    tagHartComm& hart = Hart(form);
+    std::copy_n(data, length, hart.requestData.begin());
+    hart.requestLength = static_cast<std::uint8_t>(length);
+    if (!hart.SendCommand(kCommandDisplay)) {
+        ClassifyHartFailure(form);
+        return false;
+    }
+    hart.StoreReply(kCommandDisplay);
+    return true;
+}
+
+}  // namespace
+
+void OpenHartFromSettings(FormState& form) {
+    Hart(form).Close();
+    const int n = ComNumberOf(ReadConfigValue("COMM_PARAM", "COMSTR1", form.configPath));
+    if (!form.ui.ComboSelectByData(kComBox, n)) {
+        form.job.portOpen = 0;
+        return;
+    }
+    if (Hart(form).Open("COM" + std::to_string(n))) {
+        form.job.portOpen = 1;
+    } else {
+        ReportOpenFailure(form);
+    }
+}
+
+int OpenHartFromSelection(FormState& form) {
+    const int n = ComNumberOf(form.ui.Text(kComBox));
+    if (Hart(form).Open("COM" + std::to_string(n))) {
+        form.job.portOpen = 1;
+        return 1;
+    }
+    ReportOpenFailure(form);
+    return 0;
+}
+
+void ClassifyHartFailure(FormState& form) {
+    const std::uint8_t r = Hart(form).ReplyResponseCode();
+    if ((r & 0x82) == 0x82) WriteResult.store(kResultCommOverflow);
+    else if (r == 64) WriteResult.store(kResultNotSupported);
+    else if (r == 7) WriteResult.store(kResultWriteProtected);
+    else WriteResult.store(kResultRequestFailed);
+}
+
+int WriteLogoBlocksHart(FormState& form) {
+    bool ok = true;
+    std::uint8_t request[4 + kLogoBlockBytes];
+    for (int i = 0; i < kLogoBlocks && ok; ++i) {
+        StepProgress(form);
+        const int offset = i * static_cast<int>(kLogoBlockBytes);
+        request[0] = 0x04;
+        request[1] = 0x17;
+        request[2] = static_cast<std::uint8_t>(offset >> 8);
+        request[3] = static_cast<std::uint8_t>(offset & 0xFF);
+        std::copy_n(form.job.logo.begin() + offset, kLogoBlockBytes, request + 4);
+        ok = SendDisplayCommand(form, request, sizeof request);
+    }
+    if (ok) CountSuccess(form);
+    platform::SleepMs(kPauseAfterBlocksMs);
+    return ok ? 1 : 0;
+}
+
+int WriteDisplaySwitchHart(FormState& form, int switchValue, bool countSuccess) {
+    const std::uint8_t request[4] = {0x01, 0x44, 0x00, static_cast<std::uint8_t>(switchValue)};
+    const bool ok = SendDisplayCommand(form, request, sizeof request);
+    StepProgress(form);
+    if (ok && countSuccess) CountSuccess(form);
+    platform::SleepMs(kPauseAfterSwitchMs);
+    ResetProgress(form);
+    return ok ? 1 : 0;
+}
+
+int ReportHartResult(FormState& form, bool enableStop) {
+    int plainFailure = 0;
+    switch (WriteResult.load()) {
+        case kResultNone: ShowSucceeded(form, kSlot, kTextSucceeded); break;
+        case kResultCommOverflow:
+        case kResultNotSupported: ShowFailed(form, kSlot, kTextNotSupported); break;
+        case kResultWriteProtected: ShowFailed(form, kSlot, kTextWriteProtected); break;
+        default:
+            ShowFailed(form, kSlot, kTextFailed);
+            plainFailure = 1;
+            break;
+    }
+    form.ui.SetEnabled(kStopButton, enableStop);
+    return plainFailure;
+}
+
+int WriteLogoOnceHart(FormState& form) {
+    ShowWriting(form, kSlot, kTextWriting);
+    WriteResult.store(kResultNone);
+    if (!Identify(form)) {
+        const int portNumber = form.ui.ComboSelectedData(kComBox).value_or(0) & 0xFF;
+        form.ui.ShowFailurePrompt(form.job.protocol, portNumber);
+        ShowFailed(form, kSlot, kTextFailed);
+        return 0;
+    }
+    bool ok = true;
+    if (form.job.displaySwitch == 1) ok = WriteLogoBlocksHart(form) == 1;
+    if (ok) {
+        ok = (form.job.displaySwitch == 1 ? WriteDisplaySwitchHart(form, 1, false)
+                                          : WriteDisplaySwitchHart(form, form.job.displaySwitch,
+                                                                   true)) == 1;
+    }
+    if (ok) {
+        ShowSucceeded(form, kSlot, kTextSucceeded);
+        return 1;
+    }
+    ReportHartResult(form, false);
+    return 0;
+}
+
+void AutoWriteHart(FormState& form) {
+    form.ui.SetProgressRange(form.job.displaySwitch == 1 ? 13 : 2);
+    RunFlag.store(1);
+    ShowIdle(form, kSlot, kTextInsertBoard);
+    bool endedOnItsOwn = false;
+    while (RunFlag.load() != 0) {
+        if (!PollPresence(form)) {
+            ShowIdle(form, kSlot, kTextInsertBoard);
+            platform::SleepMs(kPauseAfterEmptyPollMs);
+            continue;
+        }
+        const std::uint8_t revision = Hart(form).IdentityRevision;
+        if (revision != 5 && revision != 7) {
+            form.ui.MessageBox(BoxKind::Application, kTextRevisionError);
+            endedOnItsOwn = true;
+            break;
+        }
+        form.ui.SetEnabled(kStopButton, false);
+        WriteResult.store(kResultNone);
+        int result = 0;
+        {
+            std::lock_guard lock(form.job.writeLock);
+            ShowWriting(form, kSlot, kTextWriting);
+            form.ui.SetWaitCursor(true);
+            if (form.job.displaySwitch == 1) WriteLogoBlocksHart(form);
+            if (WriteResult.load() == kResultNone) {
+                if (form.job.displaySwitch == 1) WriteDisplaySwitchHart(form, 1, false);
+                else WriteDisplaySwitchHart(form, form.job.displaySwitch, true);
+            }
+            result = ReportHartResult(form, true);
+            form.ui.SetWaitCursor(false);
+        }
+        if (result == 0) {
+            while (RunFlag.load() != 0 && PollPresence(form)) {
+            }
+        }
+        ResetProgress(form);
+        if (result == 1) {
+            endedOnItsOwn = true;
+            break;
+        }
+    }
+    FinishAutomaticWorker(form, endedOnItsOwn);
+}
+
+}  // namespace velmora

@@ -1,0 +1,243 @@
+#include "modbus/ModbusLogoWrite.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "modbus/CAsyncSerialPort.h"
+#include "modbus/ModbusCodec.h"
+#include "platform/Clock.h"
+#include "settings/ConfigFile.h"
+#include "settings/LeadingInt.h"
+#include "write/StatusPanel.h"
+#include "write/WriteCommands.h"
+#include "write/WriteControl.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr const char* kTextOpenFailed = "错误: 打开串口失败!";
+
+constexpr std::uint16_t kPresenceRegister = 0x0000;
+constexpr std::uint16_t kIdentRegister = 0x8000;
+constexpr std::uint16_t kBoardType970 = 970;
+
+constexpr int kInterByteTimeoutMs = 60;
+constexpr int kWriteWaitTimeoutMs = 200;
+constexpr int kOpenResponseTimeoutMs = 1500;
+constexpr int kProbeResponseTimeoutMs = 200;
+constexpr int kBoardResponseTimeoutMs = 1000;
+
+constexpr int kPauseAfterBlocksMs = 50;
+constexpr int kPauseAfterSwitchMs = 30;
+constexpr int kPauseAfterEmptyProbeMs = 100;
+
+CAsyncSerialPort& Port(FormState& form) { return form.modbusPort; }
+
+// The COM number the failure prompt shows: the selected entry's data, low 8 bits.
+int SelectedComNumber(FormState& form) {
+    return form.ui.ComboSelectedData(kComBox).value_or(0) & 0xFF;
+}
+
+// After a failed block or switch request: an exception reply "illegal data
+// address" at the start of the last chunk means the board does not support it.
+void ClassifyModbusFailure(FormState& form) {
+    CAsyncSerialPort& port = Port(form);
+    const std::uint8_t* chunk = port.ReceiveBuffer();
+    const bool notSupported =
+        port.ReceivedCount() != 0 && (chunk[1] & 0x80) != 0 && chunk[2] == 2;
+    WriteResult.store(notSupported ? kResultNotSupported : kResultRequestFailed);
+}
+
+bool ProbePresence(FormState& form) {
+    return ReadRegisters(Port(form), form.job.address, 0x03, kPresenceRegister, 2,
+                         form.modbus.identReply.data(), form.modbus.identLength) == 0;
+}
+
+}  // namespace
+
+bool OpenModbusPort(FormState& form, int baud, int portNumber) {
+    CAsyncSerialPort& port = Port(form);
+    port.interByteTimeout = kInterByteTimeoutMs;
+    port.writeWaitTimeout = kWriteWaitTimeoutMs;
+    port.responseTimeout = kOpenResponseTimeoutMs;
+    if (!port.Connect(portNumber, baud)) return false;
+    if (!port.RaiseDtr()) return false;
+    port.SnapshotLineSettings();
+    return true;
+}
+
+void OpenModbusFromSettings(FormState& form) {
+    const int n = LeadingInt(ReadConfigValue("COMM_PARAM", "COMSTR1", form.configPath));
+    if (!form.ui.ComboSelectByData(kComBox, n)) {
+        form.job.portOpen = 0;
+        return;
+    }
+    if (n >= 1 && n <= 255) {
+        if (OpenModbusPort(form, 9600, n)) {
+            form.job.portOpen = 1;
+        } else {
+            form.ui.MessageBox(BoxKind::Form, kTextOpenFailed);
+            form.job.portOpen = 0;
+        }
+    }
+}
+
+bool OpenModbusFromControls(FormState& form) {
+    form.job.portText = form.ui.Text(kComBox);
+    form.job.baudText = form.ui.Text(kBaudBox);
+    form.job.portOpen = 0;
+    const int baud = LeadingInt(form.job.baudText);
+    // "\\.\COM12" or "COM12" -> "12".
+    const std::string& text = form.job.portText;
+    std::size_t start = 0;
+    while (start < text.size() && std::string_view("\\.COM").find(text[start]) != std::string::npos)
+        ++start;
+    const int n = LeadingInt(std::string_view(text).substr(start));
+    if (n < 1 || n > 255) return true;
+    if (!OpenModbusPort(form, baud, n)) {
+        form.ui.MessageBox(BoxKind::Form, kTextOpenFailed);
+        return false;
+    }
+    form.job.portOpen = 1;
+    return true;
+}
+
+bool IdentifyBoard(FormState& form) {
+    ModbusIdentity& ident = form.modbus;
+    if (ReadRegisters(Port(form), form.job.address, 0x04, kIdentRegister, 8,
+                      ident.identReply.data(), ident.identLength) != 0)
+        return false;
+    ident.boardType = static_cast<std::uint16_t>(ident.identReply[2] << 8 | ident.identReply[3]);
+    if (ident.boardType == kBoardType970) {
+        ident.switchRegister = 0x0141;
+        ident.logoRegister = 0x0416;
+    } else {
+        ident.switchRegister = 0x105B;
+        ident.logoRegister = 0x401B;
+    }
+    return true;
+}
+
+bool WriteLogoBlocks(FormState& form) {
+    if (!IdentifyBoard(form)) {
+        WriteResult.store(kResultNoIdentification);
+        return false;
+    }
+    // The requests are built in rawBits, which is scratch once converted.
+    std::uint8_t* payload = form.job.rawBits.data();
+    for (int k = 0; k < kLogoBlocks; ++k) {
+        StepProgress(form);
+        const int offset = k * static_cast<int>(kLogoBlockBytes);
+        payload[0] = static_cast<std::uint8_t>(offset >> 8);
+        payload[1] = static_cast<std::uint8_t>(offset & 0xFF);
+        std::copy_n(form.job.logo.begin() + offset, kLogoBlockBytes, payload + 2);
+        if (WriteRegisters(Port(form), form.job.address, form.modbus.logoRegister, payload, 66) !=
+            0) {
+            ClassifyModbusFailure(form);
+            platform::SleepMs(kPauseAfterBlocksMs);
+            return false;
+        }
+    }
+    CountSuccess(form);
+    platform::SleepMs(kPauseAfterBlocksMs);
+    return true;
+}
+
+bool WriteDisplaySwitch(FormState& form, int value, bool countSuccess, bool identifyFirst) {
+    if (identifyFirst) {
+        if (!IdentifyBoard(form)) {
+            WriteResult.store(kResultNoIdentification);
+            return false;
+        }
+        StepProgress(form);
+    }
+    const std::uint8_t payload[2] = {0x00, static_cast<std::uint8_t>(value)};
+    const bool ok =
+        WriteRegisters(Port(form), form.job.address, form.modbus.switchRegister, payload, 2) == 0;
+    if (!ok) ClassifyModbusFailure(form);
+    StepProgress(form);
+    if (ok && countSuccess) CountSuccess(form);
+    platform::SleepMs(kPauseAfterSwitchMs);
+    ResetProgress(form);
+    return ok;
+}
+
+int ReportModbusResult(FormState& form, bool enableStop) {
+    int plainFailure = 0;
+    switch (WriteResult.load()) {
+        case kResultNone: ShowSucceeded(form, kSlot, kTextSucceeded); break;
+        case kResultNotSupported: ShowFailed(form, kSlot, kTextNotSupported); break;
+        case kResultWriteProtected: ShowFailed(form, kSlot, kTextWriteProtected); break;
+        default:
+            ShowFailed(form, kSlot, kTextFailed);
+            plainFailure = 1;
+            break;
+    }
+    form.ui.SetEnabled(kStopButton, enableStop);
+    return plainFailure;
+}
+
+int ModbusSingleWrite(FormState& form) {
+    const int portNumber = SelectedComNumber(form);
+    const int protocol = form.job.protocol;
+    ShowWriting(form, kSlot, kTextWriting);
+    WriteResult.store(kResultNone);
+    bool ok = true;
+    if (form.job.displaySwitch == 1) ok = WriteLogoBlocks(form);
+    if (ok) {
+        ok = form.job.displaySwitch == 1
+                 ? WriteDisplaySwitch(form, 1, false, false)
+                 : WriteDisplaySwitch(form, form.job.displaySwitch, true, true);
+    }
+    if (ok) {
+        ShowSucceeded(form, kSlot, kTextSucceeded);
+        return 1;
+    }
+    form.ui.ShowFailurePrompt(protocol, portNumber);
+    ReportModbusResult(form, false);
+    return 0;
+}
+
+void ModbusAutoLoop(FormState& form) {
+    CAsyncSerialPort& port = Port(form);
+    form.ui.SetProgressRange(form.job.displaySwitch == 1 ? 13 : 2);
+    RunFlag.store(1);
+    ShowIdle(form, kSlot, kTextInsertBoard);
+    int result = 0;
+    while (RunFlag.load() != 0) {
+        port.responseTimeout = kProbeResponseTimeoutMs;
+        if (!ProbePresence(form)) {
+            ShowIdle(form, kSlot, kTextInsertBoard);
+            platform::SleepMs(kPauseAfterEmptyProbeMs);
+            continue;
+        }
+        port.responseTimeout = kBoardResponseTimeoutMs;
+        form.ui.SetEnabled(kStopButton, false);
+        WriteResult.store(kResultNone);
+        {
+            std::lock_guard lock(form.job.writeLock);
+            ShowWriting(form, kSlot, kTextWriting);
+            form.ui.SetWaitCursor(true);
+            if (form.job.displaySwitch == 1) WriteLogoBlocks(form);
+            if (WriteResult.load() == kResultNone) {
+                if (form.job.displaySwitch == 1) WriteDisplaySwitch(form, 1, false, false);
+                else WriteDisplaySwitch(form, form.job.displaySwitch, true, true);
+            }
+            result = ReportModbusResult(form, true);
+            form.ui.SetWaitCursor(false);
+        }
+        port.responseTimeout = kProbeResponseTimeoutMs;
+        if (result == 0) {
+            // Wait for the board to be taken away.
+            while (RunFlag.load() != 0 && ProbePresence(form)) {
+            }
+        }
+        ResetProgress(form);
+        if (result == 1) break;
+    }
+    FinishAutomaticWorker(form, result == 1);
+}
+
+}  // namespace velmora

@@ -1,0 +1,38 @@
+#include "platform/TerminationSignals.h"
+
+#include <signal.h>
+
+#include <mutex>
+
+namespace velmora::platform {
+
+namespace {
+
+ManualResetEvent* signalled = nullptr;
+
+// Only async-signal-safe work here: Set() is one write() to an eventfd.
+void OnTerminationSignal(int) {
+    if (signalled) signalled->Set();
+}
+
+}  // namespace
+
+const ManualResetEvent& WatchTerminationSignals() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        signalled = new ManualResetEvent;  // lives as long as the process
+        struct sigaction action {};
+        action.sa_handler = OnTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGINT, &action, nullptr);
+        ::sigaction(SIGTERM, &action, nullptr);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGPIPE, &ignore, nullptr);
+    });
+    return *signalled;
+}
+
+}  // namespace velmora::platform

@@ -1,0 +1,14 @@
+// SIGINT and SIGTERM turned into an event, so that a program can end cleanly
+// (remove its files, stop its threads) from its ordinary wait.
+#pragma once
+
+#include "platform/ManualResetEvent.h"
+
+namespace velmora::platform {
+
+// Installs the handlers (once) and returns the event they set. From then on
+// SIGINT and SIGTERM no longer end the process by themselves. SIGPIPE is
+// ignored as well: a write to a closed pipe fails with EPIPE instead.
+const ManualResetEvent& WatchTerminationSignals();
+
+}  // namespace velmora::platform

@@ -1,0 +1,33 @@
+#include "write/StatusPanel.h"
+
+#include <string>
+
+namespace velmora {
+
+void ShowIdle(FormState& form, int /*slot*/, const std::string& text) {
+    form.ui.ShowBanner(BannerState::Idle, text);
+    form.ui.SetEnabled(kStopButton, true);
+}
+
+void ShowWriting(FormState& form, int /*slot*/, const std::string& text) {
+    form.ui.ShowBanner(BannerState::Writing, text);
+}
+
+void ShowSucceeded(FormState& form, int /*slot*/, const std::string& text) {
+    form.ui.ShowBanner(BannerState::Succeeded, text);
+}
+
+void ShowFailed(FormState& form, int /*slot*/, const std::string& text) {
+    form.ui.ShowBanner(BannerState::Failed, text);
+}
+
+void StepProgress(FormState& form) { form.ui.StepProgress(); }
+
+void ResetProgress(FormState& form) { form.ui.ResetProgress(); }
+
+void CountSuccess(FormState& form) {
+    ++form.successCount;
+    form.ui.SetText(kCounter, std::to_string(form.successCount));
+}
+
+}  // namespace velmora

@@ -1,0 +1,203 @@
+#include "write/WriteCommands.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "hart/HartLogoWrite.h"
+#include "modbus/ModbusLogoWrite.h"
+#include "platform/ManualResetEvent.h"
+#include "platform/Thread.h"
+#include "write/StatusPanel.h"
+#include "write/WriteControl.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr const char* kTextWriterRunning = "写入线程正在运行，请稍候... ...";
+constexpr const char* kTextPortNotOpen = "错误: 串口未打开!";
+constexpr const char* kTextChoosePort = "请选择串口！";
+constexpr const char* kTextChooseBitmap = "错误: 请选择位图文件!";
+constexpr const char* kTextWrongSize = "错误: 当前位图格式错误, 位图格式必须是128*48点阵!";
+constexpr const char* kTextNotMonochrome = "错误: 当前位图格式错误, 位图像素必须为单色!";
+
+// The two workers. The single-write worker is not recorded in
+// WriteThreadHandle; both are joined before they are started again and before
+// the form goes away.
+platform::Thread& SingleWorker() {
+    static platform::Thread thread;
+    return thread;
+}
+platform::Thread& AutomaticWorker() {
+    static platform::Thread thread;
+    return thread;
+}
+
+std::string MissingFileText(const std::string& path) {
+    return "错误: 无法找到当前" + path + "bmp图像文件!";
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(std::filesystem::u8path(path), ec);
+}
+
+// Joins a worker that has ended (or is about to: its last control update may
+// still be on its way to the user-interface thread, so wait with the pump).
+void ReapWorker(FormState& form, platform::Thread& worker) {
+    if (!worker.Started()) return;
+    while (!worker.Finished()) form.ui.PumpUntil(worker.FinishedEvent());
+    worker.Join();
+}
+
+int ProgressMaximum(const FormState& form) { return form.job.displaySwitch == 1 ? 13 : 2; }
+
+}  // namespace
+
+std::string FailurePromptText(int protocol, int portNumber) {
+    const char* name = protocol == kProtocolHart         ? "HART"
+                       : protocol == kProtocolProfibusPa ? "PROFIBUS PA"
+                                                         : "MODBUS";
+    return std::string("单次写入失败！\n\n通讯协议：") + name + "\n当前COM：COM" +
+           std::to_string(portNumber) + "\n请检查仪表类型和串口设置！";
+}
+
+void EnableControls(FormState& form, bool enable) {
+    static constexpr ControlId kInputs[] = {
+        kComBox,         kAutoWriteButton,    kAddressEdit,       kBaudBox,  kProtocolBox,
+        kSingleWriteButton, kChooseBitmapButton, kDisplaySwitchBox, kPathEdit,
+    };
+    for (ControlId id : kInputs) form.ui.SetEnabled(id, enable);
+    if (form.job.protocol == kProtocolHart) {
+        form.ui.SetEnabled(kBaudBox, false);
+        form.ui.SetEnabled(kAddressEdit, false);
+    } else if (form.job.protocol == kProtocolProfibusPa) {
+        form.ui.SetEnabled(kBaudBox, false);
+    }
+    if (enable) form.ui.SetEnabled(kStopButton, false);
+}
+
+int RunSingleWrite(FormState& form) {
+    EnableControls(form, false);
+    form.ui.SetProgressRange(ProgressMaximum(form));
+    switch (form.job.protocol) {
+        case kProtocolHart: WriteLogoOnceHart(form); break;
+        case kProtocolProfibusPa: break;
+        default: ModbusSingleWrite(form); break;
+    }
+    ResetProgress(form);
+    EnableControls(form, true);
+    return 0;
+}
+
+void SingleWriteCommand(FormState& form) {
+    if (WriteThreadHandle.load() != nullptr) {
+        form.ui.MessageBox(BoxKind::Application, kTextWriterRunning);
+        return;
+    }
+    if (form.job.portOpen.load() == 0) {
+        form.ui.MessageBox(BoxKind::Form, kTextPortNotOpen);
+        return;
+    }
+    if (form.job.displaySwitch == 1) {
+        const std::string path = form.ui.Text(kPathEdit);
+        if (path.empty()) {
+            form.ui.MessageBox(BoxKind::Form, kTextChooseBitmap);
+            return;
+        }
+        if (!FileExists(path)) {
+            form.ui.MessageBox(BoxKind::Form, MissingFileText(path));
+            return;
+        }
+    }
+    for (ControlId id : kLegendControls) form.ui.SetVisible(id, false);
+
+    form.ui.SetWaitCursor(true);
+    ReapWorker(form, SingleWorker());
+    SingleWorker().Start([&form] { RunSingleWrite(form); });
+    form.ui.SetWaitCursor(false);
+}
+
+void AutoWriteCommand(FormState& form) {
+    if (WriteThreadHandle.load() != nullptr) {
+        form.ui.MessageBox(BoxKind::Application, kTextWriterRunning);
+        return;
+    }
+    if (!form.ui.ComboSelectedData(kComBox).has_value()) {
+        form.ui.MessageBox(BoxKind::Application, kTextChoosePort);
+        return;
+    }
+    if (form.job.displaySwitch == 1) {
+        const std::string path = form.ui.Text(kPathEdit);
+        if (path.empty()) {
+            form.ui.MessageBox(BoxKind::Application, kTextChooseBitmap);
+            return;
+        }
+        if (!FileExists(path)) {
+            form.ui.MessageBox(BoxKind::Application, MissingFileText(path));
+            return;
+        }
+        if (WriteResult.load() == kResultWrongSize) {
+            form.ui.MessageBox(BoxKind::Application, kTextWrongSize);
+            return;
+        }
+        if (WriteResult.load() == kResultNotMonochrome) {
+            form.ui.MessageBox(BoxKind::Application, kTextNotMonochrome);
+            return;
+        }
+    }
+    EnableControls(form, false);
+    ShowIdle(form, kSlot, kTextPreparing);
+    for (ControlId id : kLegendControls) form.ui.SetVisible(id, false);
+    StopEvent(kSlot).Reset();
+
+    std::function<void()> loop;
+    switch (form.job.protocol) {
+        case kProtocolHart: loop = [&form] { AutoWriteHart(form); }; break;
+        case kProtocolProfibusPa: return;  // no procedure: nothing is started
+        default: loop = [&form] { ModbusAutoLoop(form); }; break;
+    }
+    platform::Thread& worker = AutomaticWorker();
+    ReapWorker(form, worker);
+    // The handle is in place before the loop can reach its end.
+    WriteThreadHandle.store(&worker);
+    if (!worker.Start(std::move(loop))) {
+        WriteThreadHandle.store(nullptr);
+        StopEvent(kSlot).Set();
+    }
+}
+
+void FinishAutomaticWorker(FormState& form, bool endedOnItsOwn) {
+    StopEvent(kSlot).Set();
+    WriteThreadHandle.store(nullptr);
+    if (endedOnItsOwn) EnableControls(form, true);
+}
+
+void StopCommand(FormState& form) {
+    RunFlag.store(0);
+    AwaitWriter(form, kSlot);
+}
+
+void AwaitWriter(FormState& form, int slot) {
+    if (WriteThreadHandle.load() != nullptr) {
+        // False: a close request for the window ended the wait; it is dropped.
+        if (form.ui.PumpUntil(StopEvent(slot))) StopEvent(slot).Reset();
+    }
+    EnableControls(form, true);
+}
+
+void StopWritersForDestroy(FormState& form) {
+    RunFlag.store(0);
+    AwaitWriter(form, kSlot);
+    // The form must outlive every worker that uses it, whatever ended the wait.
+    ReapWorker(form, AutomaticWorker());
+    ReapWorker(form, SingleWorker());
+}
+
+bool AnyWriterRunning() {
+    return (SingleWorker().Started() && !SingleWorker().Finished()) ||
+           (AutomaticWorker().Started() && !AutomaticWorker().Finished());
+}
+
+}  // namespace velmora

@@ -1,0 +1,49 @@
+// The write commands of the main form and the workers they start.
+#pragma once
+
+#include <string>
+
+#include "write/FormState.h"
+
+namespace velmora {
+
+// "单次写入": checks its preconditions in order (each refusal shown in its
+// message box, changing nothing), hides the legend and starts the
+// single-write worker; does not wait for the write.
+void SingleWriteCommand(FormState& form);
+
+// "自动写入": checks its preconditions, disables the controls, shows
+// "准备写入... ...", hides the legend and starts the protocol's automatic loop.
+void AutoWriteCommand(FormState& form);
+
+// "停止": clears RunFlag and waits for the automatic worker while still
+// carrying out its updates (AwaitWriter).
+void StopCommand(FormState& form);
+
+// Waits for the automatic worker's StopEvent with the form's event pump; a
+// close request ends the wait early. Then enables the controls.
+void AwaitWriter(FormState& form, int slot);
+
+// The form is going away: stops the automatic worker, waits for it, and also
+// for a single-write worker that may still be running.
+void StopWritersForDestroy(FormState& form);
+
+// Enables or disables the input controls, keeping the per-protocol
+// exceptions; enabling also disables "停止".
+void EnableControls(FormState& form, bool enable);
+
+// How an automatic loop ends, whatever the reason: signals StopEvent, clears
+// WriteThreadHandle, and when it ended on its own (a failed board, a HART
+// revision error) rather than by RunFlag, enables the controls.
+void FinishAutomaticWorker(FormState& form, bool endedOnItsOwn);
+
+// The single-write worker's body.
+int RunSingleWrite(FormState& form);
+
+// True while a single-write or automatic worker runs.
+bool AnyWriterRunning();
+
+// The failure prompt's text for a protocol and COM number.
+std::string FailurePromptText(int protocol, int portNumber);
+
+}  // namespace velmora
