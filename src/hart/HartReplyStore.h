@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "hart/MyHartComm.h"
+#include "hart/CMyHartComm.h"
 
 namespace velmora::hart {
 

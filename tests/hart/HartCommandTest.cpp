@@ -1,6 +1,6 @@
 // SendCommand over a pseudo-terminal with a scripted device on the far end:
 // attempts, busy, early stop, identity and the unique address.
-#include "hart/MyHartComm.h"
+#include "hart/CMyHartComm.h"
 
 #include <gtest/gtest.h>
 

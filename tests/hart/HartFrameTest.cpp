@@ -6,7 +6,7 @@
 #include <numeric>
 
 #include "ReplyFrames.h"
-#include "hart/MyHartComm.h"
+#include "hart/CMyHartComm.h"
 
 using namespace velmora::hart;
 using velmora::test::Bytes;

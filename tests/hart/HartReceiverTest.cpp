@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ReplyFrames.h"
-#include "hart/MyHartComm.h"
+#include "hart/CMyHartComm.h"
 
 using namespace velmora::hart;
 using namespace velmora::test;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ReplyFrames.h"
-#include "hart/MyHartComm.h"
+#include "hart/CMyHartComm.h"
 
 using namespace velmora::hart;
 using namespace velmora::test;

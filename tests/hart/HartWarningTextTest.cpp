@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ReplyFrames.h"
-#include "hart/TagHartComm.h"
+#include "hart/tagHartComm.h"
 
 using namespace velmora::hart;
 using namespace velmora::test;

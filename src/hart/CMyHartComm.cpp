@@ -1,4 +1,4 @@
-#include "hart/MyHartComm.h"
+#include "hart/CMyHartComm.h"
 
 #include <algorithm>
 

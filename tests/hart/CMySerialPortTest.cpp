@@ -1,6 +1,6 @@
 // The HART serial port over pseudo-terminal pairs: naming, opening, the reader,
 // the timed write, and a device that goes away.
-#include "hart/MySerialPort.h"
+#include "hart/CMySerialPort.h"
 
 #include <gtest/gtest.h>
 

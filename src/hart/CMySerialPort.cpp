@@ -1,11 +1,11 @@
-#include "hart/MySerialPort.h"
+#include "hart/CMySerialPort.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 
 #include "hart/LineTime.h"
-#include "hart/MyHRTimer.h"
+#include "hart/CMyHRTimer.h"
 #include "platform/Clock.h"
 #include "platform/ComPorts.h"
 

@@ -1,4 +1,4 @@
-#include "hart/TagHartComm.h"
+#include "hart/tagHartComm.h"
 
 #include "hart/HartWarningText.h"
 

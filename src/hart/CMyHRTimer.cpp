@@ -1,4 +1,4 @@
-#include "hart/MyHRTimer.h"
+#include "hart/CMyHRTimer.h"
 
 #include <cmath>
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "hart/HartFrame.h"
-#include "hart/MySerialPort.h"
+#include "hart/CMySerialPort.h"
 #include "platform/ManualResetEvent.h"
 
 namespace velmora::hart {
