@@ -20,8 +20,8 @@
 #include <span>
 #include <vector>
 
-#include "hart/HartFrame.h"
 #include "hart/CMySerialPort.h"
+#include "hart/HartFrame.h"
 #include "platform/ManualResetEvent.h"
 
 namespace velmora::hart {

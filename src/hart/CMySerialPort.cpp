@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cmath>
 
-#include "hart/LineTime.h"
 #include "hart/CMyHRTimer.h"
+#include "hart/LineTime.h"
 #include "platform/Clock.h"
 #include "platform/ComPorts.h"
 
@@ -50,6 +50,8 @@ platform::StopBits ToStopBits(int code) {
 }  // namespace
 
 std::string DevicePathForPortName(const std::string& name) {
+    // A device path is taken as it is, even when "com" occurs in it.
+    if (!name.empty() && name[0] == '/') return name;
     std::string upper = name;
     for (char& c : upper)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -91,8 +93,10 @@ platform::SysError CMySerialPort::LastWriteError() const {
 }
 
 int CMySerialPort::Open(const std::string& name) {
-    if (open_.load() && Name() == name && baud_ == kHartBaud && dataBits_ == kHartDataBits &&
-        stopBitsCode_ == kHartStopBitsCode && parityCode_ == kHartParityCode)
+    // A device that has gone away is opened anew even under the same name.
+    if (open_.load() && !deviceGone_.load() && Name() == name && baud_ == kHartBaud &&
+        dataBits_ == kHartDataBits && stopBitsCode_ == kHartStopBitsCode &&
+        parityCode_ == kHartParityCode)
         return 1;
     Close();
 
@@ -130,6 +134,7 @@ int CMySerialPort::Open(const std::string& name) {
     parityCode_ = kHartParityCode;
     LowerRts();
     RaiseDtr();
+    deviceGone_.store(false);
     stopEvent_.Reset();
     readerListening_.Reset();
     readerRunning_.store(true);
@@ -149,6 +154,7 @@ void CMySerialPort::Close() {
         reader_.Join();
     }
     readerRunning_.store(false);
+    deviceGone_.store(false);
     stopEvent_.Reset();
     {
         std::lock_guard guard(stateLock_);
@@ -197,7 +203,10 @@ int CMySerialPort::WriteTimed(const std::uint8_t* bytes, std::size_t count) {
         std::lock_guard state(stateLock_);
         lastWriteError_ = error;
     }
-    if (!error.ok()) return 0;
+    if (!error.ok()) {
+        if (error.DeviceGone()) deviceGone_.store(true);
+        return 0;
+    }
     timer.HoldUntilElapsedMs(lineMs);
     return 1;
 }
@@ -234,6 +243,7 @@ void CMySerialPort::ReaderBody() {
         bool gone = wait == platform::DeviceWait::Gone || wait == platform::DeviceWait::Failed;
         if (wait == platform::DeviceWait::Ready) gone = !Drain();
         if (gone) {
+            deviceGone_.store(true);
             // The device has gone away: polling it again would return at once,
             // for ever. Only the stop event of Close is left to wait for.
             stopEvent_.Wait(platform::kWaitForever);

@@ -25,8 +25,9 @@
 namespace velmora::hart {
 
 // The device path of a port name: "COMn" (the search for "COM" ignores case)
-// is COM number n of this system (platform::ComDevicePath); a name without
-// "COM" is taken as the path itself. Empty when "COM" is followed by no number.
+// is COM number n of this system (platform::ComDevicePath); an absolute path,
+// and a name without "COM", is taken as the path itself. Empty when "COM" is
+// followed by no number.
 std::string DevicePathForPortName(const std::string& name);
 
 class CMySerialPort {
@@ -45,8 +46,8 @@ class CMySerialPort {
 
     // Opens the port with the HART line settings and starts the reader.
     // Returns 1 at once when the port is already open under exactly this name
-    // with the HART settings. Returns 0 when the device is missing, in use or
-    // cannot be configured (OpenError() tells why).
+    // with the HART settings (and its device has not gone away). Returns 0 when the device is
+    // missing, in use or cannot be configured (OpenError() tells why).
     int Open(const std::string& name);
 
     // Ends the reader, then releases the device. Safe on a port never opened.
@@ -76,6 +77,9 @@ class CMySerialPort {
     bool IsOpen() const { return open_.load(); }
     bool RtsKeying() const { return rtsKeying_ != 0; }
     bool ReaderRunning() const { return readerRunning_.load(); }
+    // True once the reader has seen the device go away (unplugged, hung up);
+    // the port stays open until Close or the next Open.
+    bool DeviceGone() const { return deviceGone_.load(); }
     std::string Name() const;
     int Baud() const { return baud_; }
     int DataBits() const { return dataBits_; }
@@ -104,6 +108,7 @@ class CMySerialPort {
     platform::ManualResetEvent readerListening_;
     platform::Thread reader_;
     std::atomic<bool> readerRunning_{false};
+    std::atomic<bool> deviceGone_{false};
     platform::SysError openError_;
     platform::SysError lastWriteError_;
     // Guards the calls on the device; WriteTimed keeps it for the line time.

@@ -105,6 +105,8 @@ TEST_F(PortOnPty, DevicePathOfComNamesInAnyCase) {
     EXPECT_EQ(DevicePathForPortName("com12"), dir + "/com12");
     EXPECT_EQ(DevicePathForPortName("my cOm7"), dir + "/com7");
     EXPECT_EQ(DevicePathForPortName("/dev/ttyUSB0"), "/dev/ttyUSB0");
+    EXPECT_EQ(DevicePathForPortName(dir + "/com5"), dir + "/com5");
+    EXPECT_EQ(DevicePathForPortName("ttyS0"), "ttyS0");
     EXPECT_EQ(DevicePathForPortName("COM"), "");
     EXPECT_EQ(DevicePathForPortName("COMx"), "");
 }
