@@ -15,6 +15,10 @@
 
 namespace velmora {
 
+using modbus::CAsyncSerialPort;
+using modbus::ReadRegisters;
+using modbus::WriteRegisters;
+
 namespace {
 
 constexpr const char* kTextOpenFailed = "错误: 打开串口失败!";
