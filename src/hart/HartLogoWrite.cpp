@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "hart/tagHartComm.h"
@@ -13,6 +14,8 @@
 #include "write/WriteControl.h"
 
 namespace velmora {
+
+using hart::tagHartComm;
 
 namespace {
 
@@ -26,15 +29,19 @@ constexpr int kPauseAfterBlocksMs = 50;
 constexpr int kPauseAfterSwitchMs = 30;
 constexpr int kPauseAfterEmptyPollMs = 100;
 
-tagHartComm& Hart(FormState& form) { return form.hartPort; }
+tagHartComm& Hart(FormState& form) {
+    return form.hartPort;
+}
 
 // "COM3", "3" and "MOC3" all give 3: C, O and M are taken off both ends.
 int ComNumberOf(const std::string& text) {
     const auto isComLetter = [](char c) { return c == 'C' || c == 'O' || c == 'M'; };
     std::size_t begin = 0;
     std::size_t end = text.size();
-    while (begin < end && isComLetter(text[begin])) ++begin;
-    while (end > begin && isComLetter(text[end - 1])) --end;
+    while (begin < end && isComLetter(text[begin]))
+        ++begin;
+    while (end > begin && isComLetter(text[end - 1]))
+        --end;
     return LeadingInt(std::string_view(text).substr(begin, end - begin));
 }
 
@@ -55,16 +62,15 @@ bool Identify(FormState& form) {
 // The automatic loop's presence poll: one attempt, then 3 for what follows.
 bool PollPresence(FormState& form) {
     tagHartComm& hart = Hart(form);
-    hart.attempts = 1;
+    hart.SetAttempts(1);
     const bool answered = Identify(form);
-    hart.attempts = 3;
+    hart.SetAttempts(3);
     return answered;
 }
 
 bool SendDisplayCommand(FormState& form, const std::uint8_t* data, std::size_t length) {
     tagHartComm& hart = Hart(form);
-    std::copy_n(data, length, hart.requestData.begin());
-    hart.requestLength = static_cast<std::uint8_t>(length);
+    hart.SetRequestData(std::span<const std::uint8_t>(data, length));
     if (!hart.SendCommand(kCommandDisplay)) {
         ClassifyHartFailure(form);
         return false;
@@ -101,10 +107,14 @@ int OpenHartFromSelection(FormState& form) {
 
 void ClassifyHartFailure(FormState& form) {
     const std::uint8_t r = Hart(form).ReplyResponseCode();
-    if ((r & 0x82) == 0x82) WriteResult.store(kResultCommOverflow);
-    else if (r == 64) WriteResult.store(kResultNotSupported);
-    else if (r == 7) WriteResult.store(kResultWriteProtected);
-    else WriteResult.store(kResultRequestFailed);
+    if ((r & 0x82) == 0x82)
+        WriteResult.store(kResultCommOverflow);
+    else if (r == 64)
+        WriteResult.store(kResultNotSupported);
+    else if (r == 7)
+        WriteResult.store(kResultWriteProtected);
+    else
+        WriteResult.store(kResultRequestFailed);
 }
 
 int WriteLogoBlocksHart(FormState& form) {
@@ -138,10 +148,16 @@ int WriteDisplaySwitchHart(FormState& form, int switchValue, bool countSuccess) 
 int ReportHartResult(FormState& form, bool enableStop) {
     int plainFailure = 0;
     switch (WriteResult.load()) {
-        case kResultNone: ShowSucceeded(form, kSlot, kTextSucceeded); break;
+        case kResultNone:
+            ShowSucceeded(form, kSlot, kTextSucceeded);
+            break;
         case kResultCommOverflow:
-        case kResultNotSupported: ShowFailed(form, kSlot, kTextNotSupported); break;
-        case kResultWriteProtected: ShowFailed(form, kSlot, kTextWriteProtected); break;
+        case kResultNotSupported:
+            ShowFailed(form, kSlot, kTextNotSupported);
+            break;
+        case kResultWriteProtected:
+            ShowFailed(form, kSlot, kTextWriteProtected);
+            break;
         default:
             ShowFailed(form, kSlot, kTextFailed);
             plainFailure = 1;
@@ -163,9 +179,9 @@ int WriteLogoOnceHart(FormState& form) {
     bool ok = true;
     if (form.job.displaySwitch == 1) ok = WriteLogoBlocksHart(form) == 1;
     if (ok) {
-        ok = (form.job.displaySwitch == 1 ? WriteDisplaySwitchHart(form, 1, false)
-                                          : WriteDisplaySwitchHart(form, form.job.displaySwitch,
-                                                                   true)) == 1;
+        ok = (form.job.displaySwitch == 1
+                  ? WriteDisplaySwitchHart(form, 1, false)
+                  : WriteDisplaySwitchHart(form, form.job.displaySwitch, true)) == 1;
     }
     if (ok) {
         ShowSucceeded(form, kSlot, kTextSucceeded);
@@ -186,7 +202,7 @@ void AutoWriteHart(FormState& form) {
             platform::SleepMs(kPauseAfterEmptyPollMs);
             continue;
         }
-        const std::uint8_t revision = Hart(form).IdentityRevision;
+        const std::uint8_t revision = Hart(form).IdentityRevision();
         if (revision != 5 && revision != 7) {
             form.ui.MessageBox(BoxKind::Application, kTextRevisionError);
             endedOnItsOwn = true;
@@ -201,8 +217,10 @@ void AutoWriteHart(FormState& form) {
             form.ui.SetWaitCursor(true);
             if (form.job.displaySwitch == 1) WriteLogoBlocksHart(form);
             if (WriteResult.load() == kResultNone) {
-                if (form.job.displaySwitch == 1) WriteDisplaySwitchHart(form, 1, false);
-                else WriteDisplaySwitchHart(form, form.job.displaySwitch, true);
+                if (form.job.displaySwitch == 1)
+                    WriteDisplaySwitchHart(form, 1, false);
+                else
+                    WriteDisplaySwitchHart(form, form.job.displaySwitch, true);
             }
             result = ReportHartResult(form, true);
             form.ui.SetWaitCursor(false);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "modbus/CAsyncSerialPort.h"
-#include "modbus/ModbusCodec.h"
+#include "modbus/ModbusTransaction.h"
 #include "platform/Clock.h"
 #include "settings/ConfigFile.h"
 #include "settings/LeadingInt.h"
@@ -14,6 +14,10 @@
 #include "write/WriteControl.h"
 
 namespace velmora {
+
+using modbus::CAsyncSerialPort;
+using modbus::ReadRegisters;
+using modbus::WriteRegisters;
 
 namespace {
 
@@ -65,7 +69,7 @@ bool OpenModbusPort(FormState& form, int baud, int portNumber) {
     port.responseTimeout = kOpenResponseTimeoutMs;
     if (!port.Connect(portNumber, baud)) return false;
     if (!port.RaiseDtr()) return false;
-    port.SnapshotLineSettings();
+    port.lineSettings = port.LineSettingsInForce();
     return true;
 }
 

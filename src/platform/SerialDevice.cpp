@@ -1,9 +1,12 @@
 #include "platform/SerialDevice.h"
 
 #include <fcntl.h>
+#include <linux/major.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -59,6 +62,14 @@ bool SpeedConstant(int baud, speed_t& speed) {
 // Devices without modem-control lines answer the ioctl with one of these.
 bool NoModemLines(int code) {
     return code == ENOTTY || code == EINVAL || code == ENOTSUP;
+}
+
+bool IsPseudoTerminalSlave(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    const unsigned int major = ::major(st.st_rdev);
+    return major >= UNIX98_PTY_SLAVE_MAJOR &&
+           major < UNIX98_PTY_SLAVE_MAJOR + UNIX98_PTY_MAJOR_COUNT;
 }
 
 SysError ModemLine(int fd, int line, bool on) {
@@ -137,7 +148,14 @@ SysError SerialDevice::Configure(const LineSettings& settings) {
     tio.c_cc[VTIME] = 0;
     if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0)
         return SysError::FromErrno("cfsetspeed");
-    if (::tcsetattr(fd_, TCSANOW, &tio) != 0) return SysError::FromErrno("tcsetattr");
+    if (::tcsetattr(fd_, TCSANOW, &tio) != 0) {
+        // A pseudo-terminal has no parity: the kernel takes the settings but
+        // drops PARENB, and glibc reports that as EINVAL. Only a real line
+        // must refuse a parity it cannot keep.
+        const int code = errno;
+        if (code != EINVAL || settings.parity == Parity::None || !IsPseudoTerminalSlave(fd_))
+            return SysError{code, "tcsetattr"};
+    }
     return {};
 }
 
