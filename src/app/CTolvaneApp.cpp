@@ -7,7 +7,7 @@
 #include "app/CMainFrame.h"
 #include "controls/WindowsFont.h"
 #include "form/CTolvaneView.h"
-#include "hart/TagHartComm.h"
+#include "hart/tagHartComm.h"
 #include "modbus/CAsyncSerialPort.h"
 #include "platform/InstanceLock.h"
 
@@ -20,8 +20,8 @@ static void InitResources() {
 namespace velmora {
 
 CTolvaneApp::CTolvaneApp()
-    : modbusPort_(std::make_unique<CAsyncSerialPort>()),
-      hartPort_(std::make_unique<tagHartComm>()) {
+    : modbusPort_(std::make_unique<modbus::CAsyncSerialPort>()),
+      hartPort_(std::make_unique<hart::tagHartComm>()) {
     InitResources();
     QApplication::setApplicationName(QString::fromUtf8(kAppTitle));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora/velmora.png")));

@@ -8,11 +8,15 @@
 
 namespace velmora {
 
-class CAsyncSerialPort;
 class CMainFrame;
-class tagHartComm;
 namespace platform {
 class InstanceLock;
+}
+namespace modbus {
+class CAsyncSerialPort;
+}
+namespace hart {
+class tagHartComm;
 }
 
 inline constexpr const char* kAppTitle = "Velmora";
@@ -40,8 +44,8 @@ class CTolvaneApp {
 
   private:
     std::unique_ptr<platform::InstanceLock> instanceLock_;
-    std::unique_ptr<CAsyncSerialPort> modbusPort_;
-    std::unique_ptr<tagHartComm> hartPort_;
+    std::unique_ptr<modbus::CAsyncSerialPort> modbusPort_;
+    std::unique_ptr<hart::tagHartComm> hartPort_;
     std::unique_ptr<CMainFrame> frame_;
 };
 

@@ -116,7 +116,8 @@ std::string ToLocal(const QString& text) {
 
 }  // namespace
 
-CTolvaneView::CTolvaneView(CAsyncSerialPort& modbusPort, tagHartComm& hartPort, QWidget* parent)
+CTolvaneView::CTolvaneView(modbus::CAsyncSerialPort& modbusPort, hart::tagHartComm& hartPort,
+                           QWidget* parent)
     : QWidget(parent),
       seam_(*this),
       form_(seam_, modbusPort, hartPort),

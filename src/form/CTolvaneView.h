@@ -23,10 +23,8 @@ class QPushButton;
 
 namespace velmora {
 
-class CAsyncSerialPort;
 class CColorGroupBox;
 class CColorStaticST;
-class tagHartComm;
 
 // The dialog's size in dialog units.
 inline constexpr int kFormWidthUnits = 426;
@@ -38,7 +36,8 @@ class CTolvaneView : public QWidget {
     Q_OBJECT
 
   public:
-    CTolvaneView(CAsyncSerialPort& modbusPort, tagHartComm& hartPort, QWidget* parent = nullptr);
+    CTolvaneView(modbus::CAsyncSerialPort& modbusPort, hart::tagHartComm& hartPort,
+                 QWidget* parent = nullptr);
     ~CTolvaneView() override;
 
     // Start-up in its fixed order: settings path, parameter lists and saved

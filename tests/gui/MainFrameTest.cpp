@@ -13,7 +13,7 @@
 #include "ScopedEnv.h"
 #include "app/CMainFrame.h"
 #include "form/CTolvaneView.h"
-#include "hart/TagHartComm.h"
+#include "hart/tagHartComm.h"
 #include "modbus/CAsyncSerialPort.h"
 #include "platform/ManualResetEvent.h"
 
@@ -41,8 +41,8 @@ class MainFrameTest : public ::testing::Test {
 
     test::TempDir dir;
     test::ScopedEnv ports{"VELMORA_PORTS", dir.Path().string()};
-    CAsyncSerialPort modbusPort;
-    tagHartComm hartPort;
+    modbus::CAsyncSerialPort modbusPort;
+    hart::tagHartComm hartPort;
     CTolvaneView* view = nullptr;
     std::unique_ptr<CMainFrame> frame;
 };

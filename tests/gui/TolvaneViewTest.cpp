@@ -23,7 +23,7 @@
 #include "controls/CColorStaticST.h"
 #include "controls/WinColour.h"
 #include "form/CTolvaneView.h"
-#include "hart/TagHartComm.h"
+#include "hart/tagHartComm.h"
 #include "modbus/CAsyncSerialPort.h"
 #include "platform/ManualResetEvent.h"
 
@@ -71,8 +71,8 @@ class TolvaneViewTest : public ::testing::Test {
     test::TempDir dir;
     // No serial ports: the start-up worker lists none.
     test::ScopedEnv ports{"VELMORA_PORTS", dir.Path().string()};
-    CAsyncSerialPort modbusPort;
-    tagHartComm hartPort;
+    modbus::CAsyncSerialPort modbusPort;
+    hart::tagHartComm hartPort;
     std::unique_ptr<CTolvaneView> view;
 };
 
