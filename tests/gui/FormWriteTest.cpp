@@ -1,0 +1,167 @@
+// Writes driven through the real form, as the operator makes them, against
+// the simulated MODBUS board on a pseudo-terminal: the controls' states, the
+// banner, the counter, the failure prompt, "停止" and closing the window
+// during an automatic run.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <mutex>
+
+#include "GuiTestApp.h"
+#include "ScopedEnv.h"
+#include "app/CMainFrame.h"
+#include "controls/CColorStaticST.h"
+#include "form/CTolvaneView.h"
+#include "hart/tagHartComm.h"
+#include "modbus/CAsyncSerialPort.h"
+#include "sim/ModbusBoard.h"
+#include "sim/SimLine.h"
+#include "write/StatusPanel.h"
+#include "write/WriteCommands.h"
+
+namespace velmora {
+namespace {
+
+constexpr int kLong = 20000;  // ms; generous, a write takes about a second
+
+class FormWriteTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test::GuiApp();
+        ASSERT_FALSE(line.Start(dir / "com1", 0));
+        board->onEvent = [this](const sim::BoardEvent& e) {
+            std::lock_guard lock(eventsLock);
+            if (e.kind == sim::BoardEvent::Kind::LogoComplete) {
+                ++logos;
+                lastLogo = e.logo;
+            }
+        };
+        ASSERT_TRUE(board->Start(line));
+
+        view = new CTolvaneView(modbusPort, hartPort);
+        frame = std::make_unique<CMainFrame>(view);
+        view->OnInitialUpdate();
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->StartupFinished(); }, kLong));
+        // Choices go to a config.ini of the test's own.
+        view->Form().configPath = dir / "config.ini";
+
+        // The operator picks COM1 and the logo.
+        auto* com = static_cast<QComboBox*>(view->Control(kComBox));
+        ASSERT_EQ(com->count(), 1);
+        com->setFocus();
+        QTest::keyClick(com, Qt::Key_Down);
+        ASSERT_EQ(com->currentText(), QStringLiteral("COM1"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->Form().job.portOpen.load() == 1; }, kLong));
+        view->SetFileChooser(
+            [] { return QStringLiteral(VELMORA_SOURCE_DIR "/resources/sample-logo.bmp"); });
+        Click(kChooseBitmapButton);
+    }
+
+    void TearDown() override {
+        if (frame) frame->close();
+        frame.reset();
+        board->Stop();
+        line.Stop();
+    }
+
+    void Click(int id) { QTest::mouseClick(view->Control(id), Qt::LeftButton); }
+    CColorStaticST* Banner() { return view->Banner(); }
+    bool Idle() {
+        return view->Control(kSingleWriteButton)->isEnabled() &&
+               !view->Control(kStopButton)->isEnabled();
+    }
+    int Logos() {
+        std::lock_guard lock(eventsLock);
+        return logos;
+    }
+
+    test::TempDir dir;
+    test::ScopedEnv ports{"VELMORA_PORTS", dir.Path().string()};
+    sim::SimLine line;
+    std::unique_ptr<sim::Board> board = sim::MakeModbusBoard();
+    std::mutex eventsLock;
+    int logos = 0;
+    std::array<std::uint8_t, 768> lastLogo{};
+
+    modbus::CAsyncSerialPort modbusPort;
+    hart::tagHartComm hartPort;
+    CTolvaneView* view = nullptr;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(FormWriteTest, SingleWriteTurnsTheBannerGreenAndCounts) {
+    Click(kSingleWriteButton);
+    // The legend goes at the first write and the controls are locked.
+    EXPECT_FALSE(view->Control(kLampWriting)->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Banner()->text() == QString::fromUtf8(kTextSucceeded) && Idle(); }, kLong));
+    EXPECT_EQ(Banner()->BackColour(), 0x5AB400u);
+    EXPECT_EQ(static_cast<QLabel*>(view->Control(kCounter))->text(), QStringLiteral("1"));
+    EXPECT_EQ(static_cast<QProgressBar*>(view->Control(kProgressBar))->value(), 0);
+    EXPECT_EQ(Logos(), 1);
+    std::lock_guard lock(eventsLock);
+    EXPECT_EQ(lastLogo, view->Form().job.logo);
+}
+
+TEST_F(FormWriteTest, FailedSingleWritePromptsThenShowsRed) {
+    line.SetBoardPresent(false);
+    QString prompt;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || modal->objectName() != QStringLiteral("316")) return;
+        // The banner still says "writing" while the prompt is up.
+        EXPECT_EQ(Banner()->text(), QString::fromUtf8(kTextWriting));
+        prompt = modal->findChild<QLabel*>(QStringLiteral("1015"))->text();
+        QTest::keyClick(modal, Qt::Key_Return);
+    });
+    watch.start();
+    Click(kSingleWriteButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Banner()->text() == QString::fromUtf8(kTextFailed) && Idle(); }, kLong));
+    EXPECT_TRUE(prompt.contains(QStringLiteral("通讯协议：MODBUS")));
+    EXPECT_TRUE(prompt.contains(QStringLiteral("当前COM：COM1")));
+    EXPECT_EQ(Banner()->BackColour(), 0x0000FFu);
+    EXPECT_TRUE(static_cast<QLabel*>(view->Control(kCounter))->text().isEmpty());
+}
+
+TEST_F(FormWriteTest, AutomaticRunWritesWaitsAndStops) {
+    Click(kAutoWriteButton);
+    EXPECT_FALSE(view->Control(kSingleWriteButton)->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Logos() >= 1; }, kLong));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Banner()->text() == QString::fromUtf8(kTextSucceeded); }, kLong));
+    // The board is taken away: the run waits for the next one, "停止" usable.
+    line.SetBoardPresent(false);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Banner()->text() == QString::fromUtf8(kTextInsertBoard) &&
+                   view->Control(kStopButton)->isEnabled();
+        },
+        kLong));
+    Click(kStopButton);
+    EXPECT_TRUE(Idle());
+    EXPECT_FALSE(AnyWriterRunning());
+    EXPECT_EQ(static_cast<QLabel*>(view->Control(kCounter))->text(), QStringLiteral("1"));
+}
+
+TEST_F(FormWriteTest, ClosingTheWindowDuringAnAutomaticRunStopsItFirst) {
+    line.SetBoardPresent(false);
+    Click(kAutoWriteButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Banner()->text() == QString::fromUtf8(kTextInsertBoard); }, kLong));
+    EXPECT_TRUE(frame->close());
+    EXPECT_FALSE(AnyWriterRunning());
+    EXPECT_FALSE(frame->isVisible());
+}
+
+}  // namespace
+}  // namespace velmora
