@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
         velmora::CTolvaneApp app;
         if (app.InitInstance()) return 1;
         velmora::CMainFrame* frame = app.MainFrame();
-        QTest::qWaitForWindowExposed(frame);
+        (void)QTest::qWaitForWindowExposed(frame);
         QTest::qWait(500);
         ok &= Save(frame->grab(), out + "/first-look.png");
 
@@ -75,13 +75,13 @@ int main(int argc, char** argv) {
 
         velmora::CFailPromptDlg prompt(velmora::kProtocolModbus, 3);
         prompt.show();
-        QTest::qWaitForWindowExposed(&prompt);
+        (void)QTest::qWaitForWindowExposed(&prompt);
         ok &= Save(prompt.grab(), out + "/failure-prompt.png");
         prompt.close();
 
         velmora::CAboutDlg about;
         about.show();
-        QTest::qWaitForWindowExposed(&about);
+        (void)QTest::qWaitForWindowExposed(&about);
         ok &= Save(about.grab(), out + "/about.png");
         about.close();
         frame->close();
