@@ -3,7 +3,9 @@
 // run, and the boards that end it by themselves.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CliFixture.h"
@@ -64,13 +66,14 @@ TEST_F(CliAutoWriteTest, WritesBoardAfterBoardAndOnSigintStopsAfterTheBoardInHan
     EXPECT_TRUE(sim.WaitForLine("switch 1", kStartMs)) << sim.Transcript();
 }
 
+// Several empty probes pass meanwhile; the waiting line is printed once.
 TEST_F(CliAutoWriteTest, SigtermWhileWaitingForABoardEndsTheRunWithStatus0) {
     StartEmpty("modbus", "off");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     cli.Signal(platform::ChildSignal::Terminate);
     EXPECT_EQ(cli.Exit(kStartMs), 0);
-    const Lines rest = cli.Rest(1000);
-    ASSERT_FALSE(rest.empty());
-    EXPECT_EQ(rest.back(), "boards written: 0, failed: 0");
+    EXPECT_EQ(cli.Rest(1000),
+              (Lines{"stopping after the board in hand", "boards written: 0, failed: 0"}));
 }
 
 // "板卡不支持" is shown, the board is taken away and the run goes on.
@@ -80,7 +83,7 @@ TEST_F(CliAutoWriteTest, ABoardThatIsNotSupportedDoesNotEndTheRun) {
     ASSERT_EQ(cli.WaitForPrefix("failure: ", kModbusWriteMs), "failure: 板卡不支持")
         << Transcripts();
     RemoveBoard();
-    ASSERT_EQ(sim.Ask("normal"), "ok");
+    ASSERT_EQ(sim.Ask("normal"), "ok faults cleared");
     ASSERT_EQ(sim.Ask("insert"), "ok board inserted");
     ASSERT_EQ(cli.WaitForPrefix("success: ", kModbusWriteMs), kSuccessLine) << Transcripts();
     cli.Signal(platform::ChildSignal::Interrupt);

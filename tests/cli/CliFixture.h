@@ -143,9 +143,7 @@ class Child {
 
 class CliFixture : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(WriteBytes(logo, BuildBmp(MonoSpec(LogoDot))));
-    }
+    void SetUp() override { ASSERT_TRUE(WriteBytes(logo, BuildBmp(MonoSpec(LogoDot)))); }
 
     // The simulator of protocol at COM number com, with its extra options.
     void StartSim(const std::string& protocol, std::vector<std::string> extra = {}, int com = 1) {
@@ -163,9 +161,8 @@ class CliFixture : public ::testing::Test {
 
     // The options of a write to COM1, every one given.
     std::vector<std::string> WriteArgs(const std::string& protocol, const std::string& onOff) {
-        std::vector<std::string> args = {"--protocol", protocol, "--port",   "COM1",
-                                         "--baud",     "9600",   "--address", "1",
-                                         "--switch",   onOff};
+        std::vector<std::string> args = {"--protocol", protocol,    "--port", "COM1",     "--baud",
+                                         "9600",       "--address", "1",      "--switch", onOff};
         if (onOff == "on") {
             args.push_back("--logo");
             args.push_back(logo);

@@ -33,7 +33,8 @@ std::optional<std::vector<bool>> PbmDots(const std::string& bytes) {
 std::vector<bool> ExpectedDots() {
     std::vector<bool> dots;
     for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 128; ++x) dots.push_back(LogoDot(x, y));
+        for (int x = 0; x < 128; ++x)
+            dots.push_back(LogoDot(x, y));
     return dots;
 }
 
@@ -47,7 +48,8 @@ TEST_F(CliSingleWriteTest, ModbusWriteWithTheSwitchOnPrintsEachStepAndTheBoardGe
     StartCli(WriteArgs("modbus", "on"));
     const int code = cli.Exit(kModbusWriteMs);
     Lines expected = {std::string("writing: ") + kTextWriting};
-    for (int n = 1; n <= 12; ++n) expected.push_back("progress: " + std::to_string(n) + "/13");
+    for (int n = 1; n <= 12; ++n)
+        expected.push_back("progress: " + std::to_string(n) + "/13");
     expected.push_back("written: 1");  // counted once the twelfth block is in
     expected.push_back("progress: 13/13");
     expected.push_back(std::string("success: ") + kTextSucceeded);
@@ -68,10 +70,9 @@ TEST_F(CliSingleWriteTest, ModbusWriteWithTheSwitchOffOnlyIdentifiesAndSwitchesO
     StartSim("modbus");
     StartCli(WriteArgs("modbus", "off"));
     const int code = cli.Exit(kModbusWriteMs);
-    EXPECT_EQ(cli.Rest(1000), (Lines{std::string("writing: ") + kTextWriting, "progress: 1/2",
-                                     "progress: 2/2", "written: 1",
-                                     std::string("success: ") + kTextSucceeded,
-                                     "result: written"}));
+    EXPECT_EQ(cli.Rest(1000),
+              (Lines{std::string("writing: ") + kTextWriting, "progress: 1/2", "progress: 2/2",
+                     "written: 1", std::string("success: ") + kTextSucceeded, "result: written"}));
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(sim.WaitForLine("identified", kStartMs));
     EXPECT_TRUE(sim.WaitForLine("switch 0", kStartMs)) << sim.Transcript();
@@ -91,20 +92,21 @@ TEST_F(CliSingleWriteTest, HartWriteWithTheSwitchOff) {
     EXPECT_TRUE(sim.WaitForLine("switch 0", kStartMs)) << sim.Transcript();
 }
 
-TEST_F(CliSingleWriteTest, AFailedWriteEndsWithItsResultCodeAfterTheFailurePrompt) {
+TEST_F(CliSingleWriteTest, AFailedWriteEndsWithItsResultCode) {
     struct Case {
         std::string protocol;
         std::string boardCommand;
         std::string onOff;
         int exitCode;
         std::string banner;
+        bool prompt;  // HART prompts only when command 0 goes unanswered
     };
     const std::vector<Case> cases = {
-        {"modbus", "exception logo 2", "on", 5, "板卡不支持"},
-        {"modbus", "silent identify", "on", 9, kTextFailed},
-        {"modbus", "stop-after-blocks 3", "on", 2, kTextFailed},
-        {"hart", "silent", "off", 1, kTextFailed},
-        {"hart", "respond 7", "off", 6, "板卡写保护"},
+        {"modbus", "exception logo 2", "on", 5, "板卡不支持", true},
+        {"modbus", "silent identify", "on", 9, kTextFailed, true},
+        {"modbus", "stop-after-blocks 3", "on", 2, kTextFailed, true},
+        {"hart", "silent", "off", 1, kTextFailed, true},
+        {"hart", "respond 7", "off", 6, "板卡写保护", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.protocol + " " + c.boardCommand);
@@ -116,12 +118,12 @@ TEST_F(CliSingleWriteTest, AFailedWriteEndsWithItsResultCodeAfterTheFailurePromp
         EXPECT_EQ(code, c.exitCode);
         ASSERT_GE(lines.size(), 2u);
         EXPECT_EQ(lines[lines.size() - 2], "failure: " + c.banner);
-        EXPECT_EQ(lines.back(), "result: failed (" + std::to_string(c.exitCode == 1 ? 0 : c.exitCode) +
-                                    ")");
+        EXPECT_EQ(lines.back(),
+                  "result: failed (" + std::to_string(c.exitCode == 1 ? 0 : c.exitCode) + ")");
         const std::string protocolName = c.protocol == "hart" ? "HART" : "MODBUS";
-        EXPECT_NE(errors.find("prompt: 单次写入失败！ 通讯协议：" + protocolName + " 当前COM：COM1"),
-                  std::string::npos)
-            << errors;
+        const std::string prompt = "prompt: 单次写入失败！ 通讯协议：" + protocolName +
+                                   " 当前COM：COM1 请检查仪表类型和串口设置！";
+        EXPECT_EQ(errors.find(prompt) != std::string::npos, c.prompt) << errors;
         sim.Ask("quit");
         EXPECT_EQ(sim.Exit(kStartMs), 0);
     }
@@ -218,7 +220,8 @@ TEST_F(CliSingleWriteTest, HelpNamesTheOptionsAndTheExitStatuses) {
     const Lines lines = cli.Rest(kStartMs);
     EXPECT_EQ(cli.Exit(kStartMs), 0);
     std::string text;
-    for (const std::string& line : lines) text += line + "\n";
+    for (const std::string& line : lines)
+        text += line + "\n";
     for (const char* word : {"--protocol", "--port", "--baud", "--address", "--switch", "--logo",
                              "--auto", "--list-ports", "Exit status", "64"})
         EXPECT_NE(text.find(word), std::string::npos) << word;
@@ -233,8 +236,8 @@ TEST_F(CliSingleWriteTest, ListPortsListsTheLinkedPortsThatOpenInAscendingOrder)
     }
     std::filesystem::create_symlink(dir / "nothing-here", dir / "com5");
     StartCli({"--list-ports"});
-    EXPECT_EQ(cli.Rest(kStartMs), (Lines{"COM2\t" + dir / "com2", "COM3\t" + dir / "com3",
-                                         "COM12\t" + dir / "com12"}));
+    EXPECT_EQ(cli.Rest(kStartMs),
+              (Lines{"COM2\t" + dir / "com2", "COM3\t" + dir / "com3", "COM12\t" + dir / "com12"}));
     EXPECT_EQ(cli.Exit(kStartMs), 0);
 }
 
@@ -245,7 +248,7 @@ TEST_F(CliSingleWriteTest, MissingOptionsComeFromConfigIniBesideTheExecutable) {
     std::filesystem::create_directory(bin);
     std::filesystem::copy_file(VELMORA_CLI, bin / "velmora-cli");
     std::filesystem::permissions(bin / "velmora-cli", std::filesystem::perms::owner_all);
-    std::ofstream(bin / "config.ini") << "[COMM_PARAM]\r\nPROTOCOL=0\r\nCOMSTR1=COM4\r\n"
+    std::ofstream(bin / "config.ini") << "[COMM_PARAM]\r\nPROTOCOL=0\r\nCOMSTR1=4\r\n"
                                       << "[BMP_FILE]\r\nPATH=" << logo << "\r\n";
     StartSim("modbus", {}, 4);
     ASSERT_TRUE(cli.Start((bin / "velmora-cli").string(), {}));
