@@ -42,28 +42,34 @@ class CliSingleWriteTest : public CliFixture {};
 
 }  // namespace
 
-TEST_F(CliSingleWriteTest, ModbusWriteWithTheSwitchOnPrintsEachStepAndTheBoardGetsTheLogo) {
-    const std::string pbm = dir / "received.pbm";
-    StartSim("modbus", {"--logo-out", pbm});
-    StartCli(WriteArgs("modbus", "on"));
-    const int code = cli.Exit(kModbusWriteMs);
-    Lines expected = {std::string("writing: ") + kTextWriting};
-    for (int n = 1; n <= 12; ++n)
-        expected.push_back("progress: " + std::to_string(n) + "/13");
-    expected.push_back("written: 1");  // counted once the twelfth block is in
-    expected.push_back("progress: 13/13");
-    expected.push_back(std::string("success: ") + kTextSucceeded);
-    expected.push_back("result: written");
-    EXPECT_EQ(cli.Rest(1000), expected);
-    EXPECT_EQ(code, 0) << cli.Errors(1000);
+// One HART logo write only: it takes about 13 s.
+TEST_F(CliSingleWriteTest, AWriteWithTheSwitchOnPrintsEachStepAndTheBoardGetsTheLogo) {
+    for (const std::string protocol : {"modbus", "hart"}) {
+        SCOPED_TRACE(protocol);
+        const std::string pbm = dir / (protocol + ".pbm");
+        StartSim(protocol, {"--logo-out", pbm});
+        StartCli(WriteArgs(protocol, "on"));
+        const int code = cli.Exit(kHartWriteMs);
+        Lines expected = {std::string("writing: ") + kTextWriting};
+        for (int n = 1; n <= 12; ++n)
+            expected.push_back("progress: " + std::to_string(n) + "/13");
+        expected.push_back("written: 1");  // counted once the twelfth block is in
+        expected.push_back("progress: 13/13");
+        expected.push_back(std::string("success: ") + kTextSucceeded);
+        expected.push_back("result: written");
+        EXPECT_EQ(cli.Rest(1000), expected);
+        EXPECT_EQ(code, 0) << cli.Errors(1000);
 
-    EXPECT_TRUE(sim.WaitForLine("identified", kStartMs));
-    EXPECT_TRUE(sim.WaitForLine("logo complete", kStartMs));
-    EXPECT_TRUE(sim.WaitForLine("logo written to " + pbm, kStartMs));
-    EXPECT_TRUE(sim.WaitForLine("switch 1", kStartMs)) << sim.Transcript();
-    const auto dots = PbmDots(ReadFile(pbm));
-    ASSERT_TRUE(dots.has_value());
-    EXPECT_TRUE(*dots == ExpectedDots()) << "the board's logo differs from the bitmap";
+        EXPECT_TRUE(sim.WaitForLine("identified", kStartMs));
+        EXPECT_TRUE(sim.WaitForLine("logo complete", kStartMs));
+        EXPECT_TRUE(sim.WaitForLine("logo written to " + pbm, kStartMs));
+        EXPECT_TRUE(sim.WaitForLine("switch 1", kStartMs)) << sim.Transcript();
+        const auto dots = PbmDots(ReadFile(pbm));
+        ASSERT_TRUE(dots.has_value());
+        EXPECT_TRUE(*dots == ExpectedDots()) << "the board's logo differs from the bitmap";
+        EXPECT_EQ(sim.Ask("quit"), "ok quit");
+        EXPECT_EQ(sim.Exit(kStartMs), 0);
+    }
 }
 
 TEST_F(CliSingleWriteTest, ModbusWriteWithTheSwitchOffOnlyIdentifiesAndSwitchesOff) {
@@ -223,7 +229,8 @@ TEST_F(CliSingleWriteTest, HelpNamesTheOptionsAndTheExitStatuses) {
     for (const std::string& line : lines)
         text += line + "\n";
     for (const char* word : {"--protocol", "--port", "--baud", "--address", "--switch", "--logo",
-                             "--auto", "--list-ports", "Exit status", "64"})
+                             "--auto", "--list-ports", "VELMORA_PORTS", "config.ini",
+                             "result:", "boards written:", "SIGINT", "Exit status", "64"})
         EXPECT_NE(text.find(word), std::string::npos) << word;
 }
 
