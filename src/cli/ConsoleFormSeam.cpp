@@ -22,10 +22,14 @@ std::string OneLine(const std::string& text) {
 
 const char* BannerLabel(BannerState state) {
     switch (state) {
-        case BannerState::Idle: return "status";
-        case BannerState::Writing: return "writing";
-        case BannerState::Succeeded: return "success";
-        case BannerState::Failed: return "failure";
+        case BannerState::Idle:
+            return "status";
+        case BannerState::Writing:
+            return "writing";
+        case BannerState::Succeeded:
+            return "success";
+        case BannerState::Failed:
+            return "failure";
     }
     return "status";
 }
@@ -43,6 +47,11 @@ void ConsoleFormSeam::ShowBanner(BannerState state, const std::string& text) {
     {
         std::lock_guard lock(mutex_);
         if (state == BannerState::Failed) ++failedBanners_;
+        // The automatic loop shows the grey banner again after every empty
+        // probe: print only what the operator would see change.
+        if (printedBanner_ && printedBanner_->first == state && printedBanner_->second == text)
+            return;
+        printedBanner_ = std::make_pair(state, text);
     }
     Line(out_, BannerLabel(state), text);
 }

@@ -3,14 +3,16 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "write/MemoryFormSeam.h"
 
 namespace velmora {
 
 class ConsoleFormSeam : public MemoryFormSeam {
-public:
+  public:
     explicit ConsoleFormSeam(std::FILE* out = stdout, std::FILE* err = stderr);
 
     void ShowBanner(BannerState state, const std::string& text) override;
@@ -24,12 +26,13 @@ public:
     // The last message box's text.
     std::string LastMessage() const;
 
-private:
+  private:
     void Line(std::FILE* stream, const std::string& label, const std::string& text);
 
     std::FILE* out_;
     std::FILE* err_;
     int failedBanners_ = 0;
+    std::optional<std::pair<BannerState, std::string>> printedBanner_;
     std::string lastMessage_;
 };
 

@@ -123,7 +123,7 @@ int SingleWrite(FormState& form, ConsoleFormSeam& ui) {
 int AutomaticWrite(FormState& form, ConsoleFormSeam& ui) {
     platform::ManualResetEvent stopRequest;
     gStopRequest = &stopRequest;
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
@@ -137,7 +137,11 @@ int AutomaticWrite(FormState& form, ConsoleFormSeam& ui) {
                1) {
         std::printf("stopping after the board in hand\n");
         std::fflush(stdout);
-        StopCommand(form);
+        // Only RunFlag here: the one wait for the loop's end is the one below.
+        // A second wait (StopCommand, then StopWritersForDestroy) could find
+        // StopEvent already reset while the loop has not yet cleared
+        // WriteThreadHandle, and would then wait for ever.
+        RunFlag.store(0);
     } else {
         // The loop ended by itself: on a failed board, or a HART revision error.
         const int code = WriteResult.load();

@@ -1,0 +1,182 @@
+// velmora-cli and velmora-board-sim run as child processes, the way a
+// production script runs them: each test has its own directory of COM links
+// (VELMORA_PORTS) and passes every option, so no config.ini beside the build
+// plays a part.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "BmpBuilder.h"
+#include "ScopedEnv.h"
+#include "platform/ChildProcess.h"
+
+namespace velmora::test {
+
+// Generous limits: a MODBUS write takes about 2 s, a HART logo write about
+// 13 s on its 1200 baud line.
+inline constexpr int kStartMs = 10'000;
+inline constexpr int kModbusWriteMs = 30'000;
+inline constexpr int kHartWriteMs = 60'000;
+
+inline constexpr const char* kTextWriting = "正在写入，请稍候... ...";
+inline constexpr const char* kTextInsertBoard = "请插入新板卡... ...";
+inline constexpr const char* kTextSucceeded = "写入成功，请插入新板卡... ...";
+inline constexpr const char* kTextFailed = "写入失败，请插入新板卡... ...";
+
+inline bool StartsWith(const std::string& text, const std::string& head) {
+    return text.rfind(head, 0) == 0;
+}
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The logo of the tests: a frame, a diagonal and a few single dots, so that a
+// dot moved, mirrored or inverted anywhere shows.
+inline bool LogoDot(int x, int y) {
+    return x == 0 || y == 0 || x == 127 || y == 47 || x == y * 2 || (x == 77 && y == 5) ||
+           (x == 3 && y == 40);
+}
+
+// A child process with its output lines kept: waits consume lines, and every
+// line read stays in the transcript for failure messages.
+class Child {
+  public:
+    explicit Child(std::string name) : name_(std::move(name)) {}
+
+    bool Start(const std::string& program, const std::vector<std::string>& args) {
+        lines_.clear();
+        pending_.clear();
+        return process_.Start(program, args).ok();
+    }
+
+    // The next line that satisfies match, within timeoutMs; lines before it
+    // are passed over. kNone when none came.
+    std::string WaitFor(const std::function<bool(const std::string&)>& match, int timeoutMs) {
+        while (!pending_.empty()) {
+            std::string line = pending_.front();
+            pending_.pop_front();
+            if (match(line)) return line;
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  end - std::chrono::steady_clock::now())
+                                  .count();
+            std::string line;
+            if (left <= 0 || !process_.ReadLine(line, static_cast<int>(left))) return kNone;
+            lines_.push_back(line);
+            if (match(line)) return line;
+        }
+    }
+    std::string WaitForPrefix(const std::string& prefix, int timeoutMs) {
+        return WaitFor([&](const std::string& l) { return StartsWith(l, prefix); }, timeoutMs);
+    }
+    bool WaitForLine(const std::string& line, int timeoutMs) {
+        return WaitFor([&](const std::string& l) { return l == line; }, timeoutMs) == line;
+    }
+
+    // A control command and its answer ("ok ..." or "error ..."); other lines
+    // that come meanwhile stay for later waits.
+    std::string Ask(const std::string& command, int timeoutMs = kStartMs) {
+        if (!process_.WriteInput(command + "\n").ok()) return kNone;
+        std::vector<std::string> skipped;
+        const std::string answer = WaitFor(
+            [&](const std::string& l) {
+                if (StartsWith(l, "ok") || StartsWith(l, "error")) return true;
+                skipped.push_back(l);
+                return false;
+            },
+            timeoutMs);
+        pending_.insert(pending_.end(), skipped.begin(), skipped.end());
+        return answer;
+    }
+
+    // Every further output line up to the end of the output.
+    std::vector<std::string> Rest(int timeoutMs) {
+        std::vector<std::string> rest(pending_.begin(), pending_.end());
+        pending_.clear();
+        std::string line;
+        while (process_.ReadLine(line, timeoutMs)) {
+            lines_.push_back(line);
+            rest.push_back(line);
+        }
+        return rest;
+    }
+
+    std::string Errors(int timeoutMs) { return process_.ReadErrors(timeoutMs); }
+
+    // The exit status, or -1 when the child did not end within timeoutMs.
+    int Exit(int timeoutMs) {
+        int code = -1;
+        return process_.Wait(timeoutMs, code) ? code : -1;
+    }
+
+    void Signal(platform::ChildSignal signal) { process_.Signal(signal); }
+
+    std::string Transcript() const {
+        std::string text = name_ + " said:\n";
+        for (const std::string& line : lines_)
+            text += "  " + line + "\n";
+        return text;
+    }
+
+    static constexpr const char* kNone = "<none>";
+
+  private:
+    std::string name_;
+    platform::ChildProcess process_;
+    std::vector<std::string> lines_;
+    std::deque<std::string> pending_;
+};
+
+class CliFixture : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(WriteBytes(logo, BuildBmp(MonoSpec(LogoDot)))); }
+
+    // The simulator of protocol at COM number com, with its extra options.
+    void StartSim(const std::string& protocol, std::vector<std::string> extra = {}, int com = 1) {
+        std::vector<std::string> args = {"--protocol", protocol, "--link",
+                                         dir / ("com" + std::to_string(com))};
+        args.insert(args.end(), extra.begin(), extra.end());
+        ASSERT_TRUE(sim.Start(VELMORA_BOARD_SIM, args));
+        ASSERT_TRUE(StartsWith(sim.WaitForPrefix("ready ", kStartMs), "ready "))
+            << sim.Errors(1000);
+    }
+
+    void StartCli(const std::vector<std::string>& args) {
+        ASSERT_TRUE(cli.Start(VELMORA_CLI, args));
+    }
+
+    // The options of a write to COM1, every one given.
+    std::vector<std::string> WriteArgs(const std::string& protocol, const std::string& onOff) {
+        std::vector<std::string> args = {"--protocol", protocol,    "--port", "COM1",     "--baud",
+                                         "9600",       "--address", "1",      "--switch", onOff};
+        if (onOff == "on") {
+            args.push_back("--logo");
+            args.push_back(logo);
+        }
+        return args;
+    }
+
+    std::string Transcripts() const { return cli.Transcript() + sim.Transcript(); }
+
+    TempDir dir;
+    ScopedEnv ports{"VELMORA_PORTS", dir.Path().string()};
+    std::string logo = dir / "logo.bmp";
+    Child sim{"velmora-board-sim"};
+    Child cli{"velmora-cli"};
+};
+
+}  // namespace velmora::test
