@@ -169,8 +169,11 @@ void AutoWriteCommand(FormState& form) {
 }
 
 void FinishAutomaticWorker(FormState& form, bool endedOnItsOwn) {
-    StopEvent(kSlot).Set();
+    // The handle goes before the event is set: a wait that has seen the event
+    // (and reset it) must never find the handle still set, or the next wait
+    // would block on an event that nobody sets again.
     WriteThreadHandle.store(nullptr);
+    StopEvent(kSlot).Set();
     if (endedOnItsOwn) EnableControls(form, true);
 }
 

@@ -32,8 +32,8 @@ void StopWritersForDestroy(FormState& form);
 // exceptions; enabling also disables "停止".
 void EnableControls(FormState& form, bool enable);
 
-// How an automatic loop ends, whatever the reason: signals StopEvent, clears
-// WriteThreadHandle, and when it ended on its own (a failed board, a HART
+// How an automatic loop ends, whatever the reason: clears WriteThreadHandle,
+// signals StopEvent, and when it ended on its own (a failed board, a HART
 // revision error) rather than by RunFlag, enables the controls.
 void FinishAutomaticWorker(FormState& form, bool endedOnItsOwn);
 
