@@ -17,6 +17,7 @@
 #include "settings/ConfigPath.h"
 #include "settings/LeadingInt.h"
 #include "write/LogoBitmap.h"
+#include "write/StatusPanel.h"
 #include "write/WriteCommands.h"
 #include "write/WriteControl.h"
 
@@ -165,8 +166,8 @@ int main(int argc, char** argv) {
     if (!CompleteFromSettings(options, location.configPath, error)) return Usage(error);
 
     ConsoleFormSeam ui;
-    CAsyncSerialPort modbusPort;
-    tagHartComm hartPort;
+    modbus::CAsyncSerialPort modbusPort;
+    hart::tagHartComm hartPort;
     FormState form(ui, modbusPort, hartPort);
     form.moduleDir = location.moduleDir;
     form.configPath = location.configPath;

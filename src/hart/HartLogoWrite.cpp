@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "hart/tagHartComm.h"
@@ -13,6 +14,8 @@
 #include "write/WriteControl.h"
 
 namespace velmora {
+
+using hart::tagHartComm;
 
 namespace {
 
@@ -59,16 +62,15 @@ bool Identify(FormState& form) {
 // The automatic loop's presence poll: one attempt, then 3 for what follows.
 bool PollPresence(FormState& form) {
     tagHartComm& hart = Hart(form);
-    hart.attempts = 1;
+    hart.SetAttempts(1);
     const bool answered = Identify(form);
-    hart.attempts = 3;
+    hart.SetAttempts(3);
     return answered;
 }
 
 bool SendDisplayCommand(FormState& form, const std::uint8_t* data, std::size_t length) {
     tagHartComm& hart = Hart(form);
-    std::copy_n(data, length, hart.requestData.begin());
-    hart.requestLength = static_cast<std::uint8_t>(length);
+    hart.SetRequestData(std::span<const std::uint8_t>(data, length));
     if (!hart.SendCommand(kCommandDisplay)) {
         ClassifyHartFailure(form);
         return false;
@@ -200,7 +202,7 @@ void AutoWriteHart(FormState& form) {
             platform::SleepMs(kPauseAfterEmptyPollMs);
             continue;
         }
-        const std::uint8_t revision = Hart(form).IdentityRevision;
+        const std::uint8_t revision = Hart(form).IdentityRevision();
         if (revision != 5 && revision != 7) {
             form.ui.MessageBox(BoxKind::Application, kTextRevisionError);
             endedOnItsOwn = true;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "modbus/CAsyncSerialPort.h"
-#include "modbus/ModbusCodec.h"
+#include "modbus/ModbusTransaction.h"
 #include "platform/Clock.h"
 #include "settings/ConfigFile.h"
 #include "settings/LeadingInt.h"
@@ -14,6 +14,10 @@
 #include "write/WriteControl.h"
 
 namespace velmora {
+
+using modbus::CAsyncSerialPort;
+using modbus::ReadRegisters;
+using modbus::WriteRegisters;
 
 namespace {
 
@@ -33,7 +37,9 @@ constexpr int kPauseAfterBlocksMs = 50;
 constexpr int kPauseAfterSwitchMs = 30;
 constexpr int kPauseAfterEmptyProbeMs = 100;
 
-CAsyncSerialPort& Port(FormState& form) { return form.modbusPort; }
+CAsyncSerialPort& Port(FormState& form) {
+    return form.modbusPort;
+}
 
 // The COM number the failure prompt shows: the selected entry's data, low 8 bits.
 int SelectedComNumber(FormState& form) {
@@ -45,8 +51,7 @@ int SelectedComNumber(FormState& form) {
 void ClassifyModbusFailure(FormState& form) {
     CAsyncSerialPort& port = Port(form);
     const std::uint8_t* chunk = port.ReceiveBuffer();
-    const bool notSupported =
-        port.ReceivedCount() != 0 && (chunk[1] & 0x80) != 0 && chunk[2] == 2;
+    const bool notSupported = port.ReceivedCount() != 0 && (chunk[1] & 0x80) != 0 && chunk[2] == 2;
     WriteResult.store(notSupported ? kResultNotSupported : kResultRequestFailed);
 }
 
@@ -64,7 +69,7 @@ bool OpenModbusPort(FormState& form, int baud, int portNumber) {
     port.responseTimeout = kOpenResponseTimeoutMs;
     if (!port.Connect(portNumber, baud)) return false;
     if (!port.RaiseDtr()) return false;
-    port.SnapshotLineSettings();
+    port.lineSettings = port.LineSettingsInForce();
     return true;
 }
 
@@ -167,9 +172,15 @@ bool WriteDisplaySwitch(FormState& form, int value, bool countSuccess, bool iden
 int ReportModbusResult(FormState& form, bool enableStop) {
     int plainFailure = 0;
     switch (WriteResult.load()) {
-        case kResultNone: ShowSucceeded(form, kSlot, kTextSucceeded); break;
-        case kResultNotSupported: ShowFailed(form, kSlot, kTextNotSupported); break;
-        case kResultWriteProtected: ShowFailed(form, kSlot, kTextWriteProtected); break;
+        case kResultNone:
+            ShowSucceeded(form, kSlot, kTextSucceeded);
+            break;
+        case kResultNotSupported:
+            ShowFailed(form, kSlot, kTextNotSupported);
+            break;
+        case kResultWriteProtected:
+            ShowFailed(form, kSlot, kTextWriteProtected);
+            break;
         default:
             ShowFailed(form, kSlot, kTextFailed);
             plainFailure = 1;
@@ -222,8 +233,10 @@ void ModbusAutoLoop(FormState& form) {
             form.ui.SetWaitCursor(true);
             if (form.job.displaySwitch == 1) WriteLogoBlocks(form);
             if (WriteResult.load() == kResultNone) {
-                if (form.job.displaySwitch == 1) WriteDisplaySwitch(form, 1, false, false);
-                else WriteDisplaySwitch(form, form.job.displaySwitch, true, true);
+                if (form.job.displaySwitch == 1)
+                    WriteDisplaySwitch(form, 1, false, false);
+                else
+                    WriteDisplaySwitch(form, form.job.displaySwitch, true, true);
             }
             result = ReportModbusResult(form, true);
             form.ui.SetWaitCursor(false);

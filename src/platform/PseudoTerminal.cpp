@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/PollWithEvents.h"
 
 namespace velmora::platform {
 
@@ -93,27 +94,26 @@ SysError PseudoTerminal::WriteAll(const std::uint8_t* data, std::size_t size, in
 
 DeviceWait PseudoTerminal::WaitReadable(std::initializer_list<const ManualResetEvent*> events,
                                         int timeoutMs, int* eventIndex) const {
-    std::vector<pollfd> fds;
-    for (const ManualResetEvent* e : events)
-        fds.push_back(pollfd{e->Fd(), POLLIN, 0});
-    fds.push_back(pollfd{master_, POLLIN, 0});
-    const Deadline deadline(timeoutMs);
-    for (;;) {
-        const int rc = ::poll(fds.data(), fds.size(), deadline.RemainingMsForPoll());
-        if (rc < 0) {
-            if (errno == EINTR) continue;
+    const PollOutcome outcome = PollWithEvents(master_, POLLIN, events, timeoutMs);
+    switch (outcome.kind) {
+        case PollOutcome::Kind::Event:
+            if (eventIndex) *eventIndex = outcome.eventIndex;
+            return DeviceWait::Event;
+        case PollOutcome::Kind::TimedOut:
+            return DeviceWait::TimedOut;
+        case PollOutcome::Kind::Failed:
             return DeviceWait::Failed;
-        }
-        for (std::size_t i = 0; i + 1 < fds.size(); ++i) {
-            if (fds[i].revents & POLLIN) {
-                if (eventIndex) *eventIndex = static_cast<int>(i);
-                return DeviceWait::Event;
-            }
-        }
-        if (fds.back().revents & POLLIN) return DeviceWait::Ready;
-        if (fds.back().revents & (POLLERR | POLLNVAL)) return DeviceWait::Gone;
-        if (deadline.Expired()) return DeviceWait::TimedOut;
+        case PollOutcome::Kind::Descriptor:
+            break;
     }
+    return (outcome.revents & POLLIN) ? DeviceWait::Ready : DeviceWait::Gone;
+}
+
+SysError PseudoTerminal::HoldToolOutput(bool hold) {
+    // The stop state belongs to the tty, so the slave kept open here stops
+    // the tool's descriptor too; discarding the output queue does not end it.
+    if (::tcflow(slaveKeepAlive_, hold ? TCOOFF : TCOON) != 0) return SysError::FromErrno("tcflow");
+    return {};
 }
 
 SysError PseudoTerminal::LinkSlaveAt(const std::string& linkPath) const {

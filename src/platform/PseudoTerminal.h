@@ -36,6 +36,11 @@ class PseudoTerminal {
     DeviceWait WaitReadable(std::initializer_list<const ManualResetEvent*> events, int timeoutMs,
                             int* eventIndex = nullptr) const;
 
+    // Stops (hold) or restarts the output of the tool's side, as a receiver
+    // that has sent XOFF would: the tool's writes then stay pending, and its
+    // device does not report itself writable. For tests of pending writes.
+    SysError HoldToolOutput(bool hold);
+
     // Makes linkPath a symbolic link to the slave, replacing what was there.
     SysError LinkSlaveAt(const std::string& linkPath) const;
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/PollWithEvents.h"
 
 namespace velmora::platform {
 
@@ -246,31 +247,34 @@ SysError SerialDevice::WriteAll(const std::uint8_t* data, std::size_t size, int 
 
 DeviceWait SerialDevice::Wait(bool forWrite, std::initializer_list<const ManualResetEvent*> events,
                               int timeoutMs, int* eventIndex) const {
-    std::vector<pollfd> fds;
-    fds.reserve(events.size() + 1);
-    for (const ManualResetEvent* e : events)
-        fds.push_back(pollfd{e->Fd(), POLLIN, 0});
-    fds.push_back(pollfd{fd_, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0});
-    const Deadline deadline(timeoutMs);
-    for (;;) {
-        const int rc = ::poll(fds.data(), fds.size(), deadline.RemainingMsForPoll());
-        if (rc < 0) {
-            if (errno == EINTR) continue;
+    return WaitReadOrWrite(!forWrite, forWrite, events, timeoutMs, eventIndex, nullptr, nullptr);
+}
+
+DeviceWait SerialDevice::WaitReadOrWrite(bool forRead, bool forWrite,
+                                         std::initializer_list<const ManualResetEvent*> events,
+                                         int timeoutMs, int* eventIndex, bool* readable,
+                                         bool* writable) const {
+    const short wanted = static_cast<short>((forRead ? POLLIN : 0) | (forWrite ? POLLOUT : 0));
+    const PollOutcome outcome = PollWithEvents(fd_, wanted, events, timeoutMs);
+    switch (outcome.kind) {
+        case PollOutcome::Kind::Event:
+            if (eventIndex) *eventIndex = outcome.eventIndex;
+            return DeviceWait::Event;
+        case PollOutcome::Kind::TimedOut:
+            return DeviceWait::TimedOut;
+        case PollOutcome::Kind::Failed:
             return DeviceWait::Failed;
-        }
-        for (std::size_t i = 0; i + 1 < fds.size(); ++i) {
-            if (fds[i].revents & POLLIN) {
-                if (eventIndex) *eventIndex = static_cast<int>(i);
-                return DeviceWait::Event;
-            }
-        }
-        const short revents = fds.back().revents;
-        // Readable data is delivered before a hang-up is reported, so that the
-        // last bytes of a device that is going away are not lost.
-        if (revents & (forWrite ? POLLOUT : POLLIN)) return DeviceWait::Ready;
-        if (revents & (POLLHUP | POLLERR | POLLNVAL)) return DeviceWait::Gone;
-        if (deadline.Expired()) return DeviceWait::TimedOut;
+        case PollOutcome::Kind::Descriptor:
+            break;
     }
+    // Readable data is delivered before a hang-up is reported, so that the
+    // last bytes of a device that is going away are not lost.
+    if (outcome.revents & wanted) {
+        if (readable) *readable = (outcome.revents & POLLIN) != 0;
+        if (writable) *writable = (outcome.revents & POLLOUT) != 0;
+        return DeviceWait::Ready;
+    }
+    return DeviceWait::Gone;
 }
 
 double BitsPerCharacter(const LineSettings& settings) {

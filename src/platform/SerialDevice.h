@@ -87,6 +87,14 @@ class SerialDevice {
     DeviceWait Wait(bool forWrite, std::initializer_list<const ManualResetEvent*> events,
                     int timeoutMs, int* eventIndex = nullptr) const;
 
+    // As Wait, watching both directions at once: the device counts as ready
+    // when it is readable (with forRead) or writable (with forWrite); readable
+    // and writable then tell which. With neither direction asked, the device
+    // is still watched for a hang-up (DeviceWait::Gone).
+    DeviceWait WaitReadOrWrite(bool forRead, bool forWrite,
+                               std::initializer_list<const ManualResetEvent*> events, int timeoutMs,
+                               int* eventIndex, bool* readable, bool* writable) const;
+
   private:
     int fd_ = -1;
 };

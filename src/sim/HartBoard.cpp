@@ -21,6 +21,8 @@ constexpr std::uint8_t kMasterBit = 0x80;
 constexpr std::uint8_t kBurstBit = 0x40;
 constexpr std::uint8_t kPollingAddressMask = 0x3F;
 constexpr int kMinPreambles = 2;
+// Several character times at 1200 baud without a byte.
+constexpr std::int64_t kAbandonFrameAfterNs = 100'000'000;
 
 // The board's identity apart from the revision and the device ID.
 constexpr std::uint8_t kManufacturerOrTypeHigh = 0x60;
@@ -411,21 +413,22 @@ void HartBoard::Run(SimLine* line) {
             return;
         }
         if (got == 0) continue;
-        const std::int64_t arrivedNs = platform::MonotonicNs();
-        // Remember where each request ended, to answer when it would have
-        // left the wire.
-        std::size_t frameBytes = 0;
+        // A silence in the middle of a frame abandons it (a master that was
+        // cut off, an adapter pulled): the next preamble starts afresh.
+        const std::int64_t nowNs = platform::MonotonicNs();
+        if (nowNs - lastByteNs_ > kAbandonFrameAfterNs) {
+            state_ = ParseState::Preamble;
+            preambles_ = 0;
+            pending_ = Request{};
+        }
+        lastByteNs_ = nowNs;
+        // The line delivers each request byte when it would have left the
+        // wire, so a complete frame is answered at once.
         for (std::size_t i = 0; i < got; ++i) {
             if (!ParseByte(buffer[i])) continue;
-            frameBytes = pending_.frameBytes;
             const std::vector<std::uint8_t> reply = Answer(pending_);
             pending_ = Request{};
             if (reply.empty()) continue;
-            const std::int64_t dueNs =
-                arrivedNs + static_cast<std::int64_t>(frameBytes + 1) * kCharacterNs;
-            std::array<platform::DescriptorWatch, 1> stopWatch;
-            stopWatch[0].fd = stop_.Fd();
-            if (platform::WaitReadableUntil(stopWatch, dueNs) && stopWatch[0].readable) return;
             std::size_t sent = 0;
             while (sent < reply.size()) {
                 std::size_t n = 0;

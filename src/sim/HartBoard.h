@@ -121,6 +121,7 @@ class HartBoard : public Board {
 
     // The request being parsed (the board's thread only).
     ParseState state_ = ParseState::Preamble;
+    std::int64_t lastByteNs_ = 0;  // when the last request byte arrived
     int preambles_ = 0;
     std::size_t addressIndex_ = 0;
     std::size_t byteCount_ = 0;

@@ -1,5 +1,6 @@
 #include "sim/SimLine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -102,6 +103,7 @@ void SimLine::LoseAdapter() {
     ++ptyGeneration_;
     adapterPresent_ = false;
     outgoing_.clear();
+    incoming_.clear();
     replyExpected_ = true;
     wake_.Set();
 }
@@ -166,6 +168,8 @@ void SimLine::Pump() {
             watches[3].fd = boardEndOpen_ ? sockets_.NearFd() : -1;
             generation = ptyGeneration_;
             if (!outgoing_.empty()) nextDueNs = outgoing_.front().dueNs;
+            if (!incoming_.empty() && (nextDueNs < 0 || incoming_.front().dueNs < nextDueNs))
+                nextDueNs = incoming_.front().dueNs;
         }
 
         // The next reply byte is due within the spin margin: hold for its
@@ -174,6 +178,7 @@ void SimLine::Pump() {
             if (stop_.IsSet()) return;
             platform::HoldUntilNs(nextDueNs);
             std::lock_guard lock(mutex_);
+            DeliverDueRequestBytesLocked();
             SendDueBytesLocked();
             continue;
         }
@@ -194,6 +199,7 @@ void SimLine::Pump() {
         // belongs to the old one.
         if (generation == ptyGeneration_ && (watches[2].readable || watches[2].hungUp))
             CarryRequestBytesLocked();
+        DeliverDueRequestBytesLocked();
         if (watches[3].readable || watches[3].hungUp) TakeBoardBytesLocked();
         SendDueBytesLocked();
     }
@@ -204,18 +210,36 @@ void SimLine::CarryRequestBytesLocked() {
     for (;;) {
         std::size_t got = 0;
         if (pty_.Read(buffer, sizeof buffer, got) || got == 0) return;
-        replyExpected_ = true;
-        if (!boardPresent_) continue;  // nobody on the fixture hears it
-        std::size_t delivered = 0;
-        while (delivered < got) {
-            std::size_t n = 0;
-            if (platform::WriteSocket(sockets_.NearFd(), buffer + delivered, got - delivered, n) ||
-                n == 0)
-                break;  // a board that does not read loses what its buffer cannot hold
-            delivered += n;
+        // The tool's UART sends the bytes back to back: each arrives one
+        // character time after the one before it.
+        const std::int64_t nowNs = platform::MonotonicNs();
+        for (std::size_t i = 0; i < got; ++i) {
+            lastIncomingDueNs_ = std::max(nowNs, lastIncomingDueNs_) + characterNs_;
+            incoming_.push_back(PacedByte{buffer[i], lastIncomingDueNs_});
         }
-        received_.insert(received_.end(), buffer, buffer + delivered);
     }
+}
+
+void SimLine::DeliverDueRequestBytesLocked() {
+    const std::int64_t nowNs = platform::MonotonicNs();
+    std::uint8_t chunk[kChunk];
+    std::size_t n = 0;
+    while (!incoming_.empty() && incoming_.front().dueNs <= nowNs && n < sizeof chunk) {
+        chunk[n++] = incoming_.front().value;
+        incoming_.pop_front();
+    }
+    if (n == 0) return;
+    replyExpected_ = true;
+    if (!boardPresent_) return;  // nobody on the fixture hears it
+    std::size_t delivered = 0;
+    while (delivered < n) {
+        std::size_t written = 0;
+        if (platform::WriteSocket(sockets_.NearFd(), chunk + delivered, n - delivered, written) ||
+            written == 0)
+            break;  // a board that does not read loses what its buffer cannot hold
+        delivered += written;
+    }
+    received_.insert(received_.end(), chunk, chunk + delivered);
 }
 
 void SimLine::TakeBoardBytesLocked() {

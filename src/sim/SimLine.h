@@ -7,12 +7,12 @@
 //   - the board on the fixture or not (taken off: requests go nowhere);
 //   - the adapter present or lost (the pseudo-terminal closed and its link
 //     removed; restored: a new pseudo-terminal linked at the same path);
-//   - replies paced at the line's character time, so that a reply takes as
-//     long as it would on the wire;
+//   - both directions paced at the line's character time: a request reaches
+//     the board, and a reply the tool, byte by byte as on the wire;
 //   - faults on the next reply: noise bytes before it, or a pause in it.
 // A reply is what the board writes after the tool's last request bytes; it is
-// sent subject to those rules. Requests from the tool reach the board as they
-// arrive, in chunks of whatever size the pseudo-terminal hands over.
+// sent subject to those rules. A request byte reaches the board one character
+// time after the previous one has (or after the tool wrote it, if later).
 #pragma once
 
 #include <array>
@@ -76,6 +76,7 @@ class SimLine {
     void Pump();
     // The pump's steps, each called with mutex_ held.
     void CarryRequestBytesLocked();
+    void DeliverDueRequestBytesLocked();
     void TakeBoardBytesLocked();
     void SendDueBytesLocked();
     void DropLinkLocked();
@@ -97,10 +98,12 @@ class SimLine {
     // The reply in progress and the faults waiting for the next one.
     bool replyExpected_ = true;  // the next board byte starts a new reply
     std::int64_t replyStartNs_ = 0;
-    std::size_t replyIndex_ = 0;  // position of the next byte in the reply (noise included)
-    std::size_t pauseAt_ = 0;     // reply position where the pause begins
-    std::int64_t pauseNs_ = 0;    // 0: no pause in this reply
-    std::deque<PacedByte> outgoing_;
+    std::size_t replyIndex_ = 0;      // position of the next byte in the reply (noise included)
+    std::size_t pauseAt_ = 0;         // reply position where the pause begins
+    std::int64_t pauseNs_ = 0;        // 0: no pause in this reply
+    std::deque<PacedByte> outgoing_;  // reply bytes on their way to the tool
+    std::deque<PacedByte> incoming_;  // request bytes on their way to the board
+    std::int64_t lastIncomingDueNs_ = 0;
     std::vector<std::uint8_t> nextNoise_;
     bool nextPause_ = false;
     std::size_t nextPauseAfter_ = 0;

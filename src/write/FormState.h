@@ -13,8 +13,12 @@
 
 namespace velmora {
 
+namespace modbus {
 class CAsyncSerialPort;
+}
+namespace hart {
 class tagHartComm;
+}
 
 // What the MODBUS identification found out about the board.
 struct ModbusIdentity {
@@ -26,14 +30,14 @@ struct ModbusIdentity {
 };
 
 struct FormState {
-    FormState(FormSeam& seam, CAsyncSerialPort& modbus, tagHartComm& hart)
+    FormState(FormSeam& seam, modbus::CAsyncSerialPort& modbus, hart::tagHartComm& hart)
         : ui(seam), modbusPort(modbus), hartPort(hart) {}
     FormState(const FormState&) = delete;
     FormState& operator=(const FormState&) = delete;
 
     FormSeam& ui;
-    CAsyncSerialPort& modbusPort;
-    tagHartComm& hartPort;
+    modbus::CAsyncSerialPort& modbusPort;
+    hart::tagHartComm& hartPort;
 
     WriteJob job;
     ModbusIdentity modbus;

@@ -166,7 +166,9 @@ TEST_F(HartOverSimLine, BoardFaultsOverTheWire) {
         EXPECT_EQ(SendSwitch(1), c.result) << c.fault;
         EXPECT_EQ(RequestsHeard() - before, c.requests) << c.fault;
         EXPECT_EQ(comm.ReplyResponseCode(), c.responseCode) << c.fault;
-        if (c.result == 0 && c.requests == 1) EXPECT_EQ(comm.LastWarning(), c.warning) << c.fault;
+        if (c.result == 0 && c.requests == 1) {
+            EXPECT_EQ(comm.LastWarning(), c.warning) << c.fault;
+        }
     }
 }
 

@@ -42,8 +42,8 @@ protected:
     TempDir dir;
     std::string bmpPath = dir / "logo.bmp";
     RecordingFormSeam ui;
-    CAsyncSerialPort modbus;
-    tagHartComm hart;
+    modbus::CAsyncSerialPort modbus;
+    hart::tagHartComm hart;
     FormState form{ui, modbus, hart};
 };
 

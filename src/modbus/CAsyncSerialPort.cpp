@@ -1,0 +1,287 @@
+#include "modbus/CAsyncSerialPort.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "modbus/CRuntimeException.h"
+#include "platform/Clock.h"
+
+namespace velmora::modbus {
+
+using platform::DeviceWait;
+using platform::PurgeWhat;
+using platform::SysError;
+
+namespace {
+
+constexpr std::int64_t kNsPerMs = 1'000'000;
+
+// Milliseconds from now until deadlineNs, rounded up, never below 0.
+int MsUntil(std::int64_t deadlineNs, std::int64_t nowNs) {
+    const std::int64_t left = deadlineNs - nowNs;
+    if (left <= 0) return 0;
+    return static_cast<int>((left + kNsPerMs - 1) / kNsPerMs);
+}
+
+}  // namespace
+
+CAsyncSerialPort::CAsyncSerialPort() = default;
+
+CAsyncSerialPort::~CAsyncSerialPort() {
+    Close();
+}
+
+bool CAsyncSerialPort::Connect(int portNumber, int baud) {
+    Close();
+    portNumber_ = portNumber;
+    try {
+        Open(portNumber, true);
+        const platform::LineSettings line{baud, 8, platform::Parity::None, platform::StopBits::One};
+        if (SysError e = device_.Configure(line)) throw CRuntimeException(e);
+        lineInForce_ = line;
+        busy_ = false;
+        readIntervalMs_ = std::max(0, interByteTimeout.load());
+        writeMultiplierMs_ = std::max(0, writeWaitTimeout.load() - 20);
+        if (SysError e = device_.Purge(PurgeWhat::Both)) throw CRuntimeException(e);
+    } catch (const CRuntimeException& error) {
+        ReportError(error);
+        // A half-set-up device is not kept: it would stay locked against
+        // every other opener until the next Connect.
+        CSerialPort::Close();
+        return false;
+    }
+    goneCode_ = 0;
+    stop_.Reset();
+    writePending_.Reset();
+    readerReady_.Reset();
+    // A failure to start is reported to the message-box hook; transactions then time out.
+    if (Start()) readerReady_.Wait(kReaderStartWaitMs);
+    return true;
+}
+
+void CAsyncSerialPort::Close() {
+    if (ThreadHeld()) {
+        stop_.Set();
+        // The reader watches the stop event in every wait, so it ends at
+        // once. A thread cannot be ended forcibly here; should it be slow, the
+        // device is still not closed under it.
+        if (!WaitForEnd(kEndWaitMs)) WaitForEnd(platform::kWaitForever);
+        stop_.Reset();
+    }
+    CSerialPort::Close();
+}
+
+bool CAsyncSerialPort::Send(const std::uint8_t* data, std::size_t length, int& errorCode) {
+    bool refusedAsBusy = false;
+    bool handedToReader = false;
+    try {
+        if (length > kBufferSize) throw CRuntimeException("发送数据过长！");
+        if (!IsOpen()) throw CRuntimeException("设备没有连接！");
+        if (busy_.load()) {
+            refusedAsBusy = true;
+            throw CRuntimeException("数据发送忙！");
+        }
+        if (const int gone = goneCode_.load()) throw CRuntimeException(SysError{gone, "write"});
+        if (length > 0) std::memcpy(transmitBuffer_.data(), data, length);
+        busy_ = true;
+        writePending_.Reset();
+        writeDone_.Reset();
+        Transmit(length, handedToReader);
+        errorCode = 0;
+        return true;
+    } catch (const CRuntimeException& error) {
+        ReportError(error);
+        errorCode = error.ErrorCode();
+        // A refused Send leaves the port ready for the next one, except while
+        // a write is still pending: its bytes are still taken from the
+        // transmit buffer, and the reader clears the flag when it ends.
+        if (!refusedAsBusy && !handedToReader) busy_ = false;
+        return false;
+    }
+}
+
+void CAsyncSerialPort::Transmit(std::size_t length, bool& handedToReader) {
+    if (SysError e = device_.Purge(PurgeWhat::Output)) throw CRuntimeException(e);
+    if (SysError e = device_.SetRts(true)) throw CRuntimeException(e);
+    const std::int64_t startNs = platform::MonotonicNs();
+    std::size_t written = 0;
+    const SysError writeError = device_.Write(transmitBuffer_.data(), length, written);
+    if (!writeError) {
+        if (written == length) {
+            busy_ = false;  // before write-done, so that the next Send finds the port free
+            writeDone_.Set();
+        } else {
+            writeOffset_ = written;
+            writeDeadlineNs_ =
+                startNs + (std::int64_t{writeMultiplierMs_} * static_cast<std::int64_t>(length) +
+                           kWriteConstantMs) *
+                              kNsPerMs;
+            writeLength_ = length;
+            handedToReader = true;
+            writePending_.Set();
+        }
+    }
+    // RTS keys the line for the request's time on the wire, however the write went.
+    platform::SleepMs(TransmissionTimeMs(lineSettings, length));
+    if (SysError e = device_.SetRts(false)) throw CRuntimeException(e);
+    if (writeError) throw CRuntimeException(writeError);
+}
+
+int CAsyncSerialPort::TransmissionTimeMs(const platform::LineSettings& line, std::size_t length) {
+    if (line.baud <= 0) return 0;
+    const double ms =
+        platform::BitsPerCharacter(line) / line.baud * 1000.0 * (static_cast<double>(length) + 0.6);
+    return static_cast<int>(ms);
+}
+
+bool CAsyncSerialPort::RaiseDtr() {
+    if (SysError e = device_.SetDtr(true)) {
+        ReportError(CRuntimeException(e));
+        return false;
+    }
+    return true;
+}
+
+void CAsyncSerialPort::OnError(const std::string& /*message*/) {}
+
+void CAsyncSerialPort::ReportError(const CRuntimeException& error) {
+    std::string text;
+    error.GetErrorMessage(text);
+    OnError(text);
+}
+
+int CAsyncSerialPort::Run() {
+    RaiseToHighestPriority();  // refused for an ordinary user: go on at normal priority
+
+    std::array<std::uint8_t, kBufferSize> chunk;
+    std::size_t chunkLength = 0;
+    std::int64_t lastByteNs = 0;
+    bool reading = true;
+    bool writing = false;
+
+    const auto endWrite = [&](const SysError& error) {
+        writing = false;
+        busy_ = false;  // before the event, so that the next Send finds the port free
+        if (error) {
+            writeFailed_.Set();
+            ReportError(CRuntimeException(error));
+        } else {
+            writeDone_.Set();
+        }
+    };
+    // The read side failed: no read is pending any more. A device that has
+    // gone also fails the pending write and every later Send.
+    const auto endReading = [&](const SysError& error) {
+        reading = false;
+        chunkLength = 0;
+        if (error.DeviceGone()) {
+            goneCode_ = error.code;
+            if (writing) {
+                endWrite(error);
+                return;
+            }
+        }
+        ReportError(CRuntimeException(error));
+    };
+    // Each chunk starts on an empty input queue: what came between two chunks
+    // is discarded.
+    const auto issueRead = [&] {
+        chunkLength = 0;
+        if (SysError e = device_.Purge(PurgeWhat::Input)) endReading(e);
+    };
+    const auto completeRead = [&] {
+        std::memcpy(receiveBuffer_.data(), chunk.data(), chunkLength);
+        receivedCount_ = static_cast<std::uint32_t>(chunkLength);  // stored before the signal
+        dataReceived_.Set();
+        issueRead();
+    };
+
+    issueRead();
+    readerReady_.Set();
+    for (;;) {
+        std::int64_t nowNs = platform::MonotonicNs();
+        int timeoutMs = platform::kWaitForever;
+        const std::int64_t gapEndNs = lastByteNs + std::int64_t{readIntervalMs_} * kNsPerMs;
+        if (reading && chunkLength > 0) timeoutMs = MsUntil(gapEndNs, nowNs);
+        if (writing) {
+            const int writeMs = MsUntil(writeDeadlineNs_.load(), nowNs);
+            timeoutMs = timeoutMs < 0 ? writeMs : std::min(timeoutMs, writeMs);
+        }
+
+        int eventIndex = -1;
+        bool readable = false;
+        bool writable = false;
+        DeviceWait outcome;
+        if (reading || writing) {
+            outcome = device_.WaitReadOrWrite(reading, writing, {&stop_, &writePending_}, timeoutMs,
+                                              &eventIndex, &readable, &writable);
+        } else {
+            // Nothing to do with the device: it is not polled at all, so a
+            // hung-up device cannot wake this thread again and again.
+            eventIndex = platform::WaitForAny({&stop_, &writePending_}, timeoutMs);
+            outcome = eventIndex >= 0                         ? DeviceWait::Event
+                      : eventIndex == platform::kWaitTimedOut ? DeviceWait::TimedOut
+                                                              : DeviceWait::Failed;
+        }
+        ++readerWakeups_;
+        nowNs = platform::MonotonicNs();
+
+        switch (outcome) {
+            case DeviceWait::Event:
+                if (eventIndex == 0) return 0;
+                writePending_.Reset();
+                if (const int gone = goneCode_.load()) {
+                    writing = true;
+                    endWrite(SysError{gone, "write"});
+                } else {
+                    writing = writeLength_.load() > writeOffset_.load();
+                    if (!writing) endWrite({});
+                }
+                break;
+            case DeviceWait::Ready:
+                if (readable && reading) {
+                    std::size_t got = 0;
+                    if (SysError e = device_.Read(chunk.data() + chunkLength,
+                                                  kBufferSize - chunkLength, got)) {
+                        endReading(e);
+                    } else if (got > 0) {
+                        chunkLength += got;
+                        lastByteNs = nowNs;
+                        if (chunkLength == kBufferSize) completeRead();
+                    }
+                }
+                if (writable && writing) {
+                    const std::size_t offset = writeOffset_.load();
+                    const std::size_t length = writeLength_.load();
+                    std::size_t written = 0;
+                    if (SysError e = device_.Write(transmitBuffer_.data() + offset, length - offset,
+                                                   written)) {
+                        endWrite(e);
+                    } else {
+                        writeOffset_ = offset + written;
+                        if (offset + written == length) endWrite({});
+                    }
+                }
+                break;
+            case DeviceWait::TimedOut:
+                if (reading && chunkLength > 0 && nowNs >= gapEndNs) completeRead();
+                if (writing && nowNs >= writeDeadlineNs_.load()) {
+                    // The driver's write time-out: the rest is dropped and the
+                    // write ends with what went out.
+                    device_.Purge(PurgeWhat::Output);
+                    endWrite({});
+                }
+                break;
+            case DeviceWait::Gone:
+                endReading(SysError{EIO, "poll"});
+                if (writing) endWrite(SysError{EIO, "poll"});
+                break;
+            case DeviceWait::Failed:
+                ReportError(CRuntimeException(SysError{errno, "poll"}));
+                return 0;
+        }
+    }
+}
+
+}  // namespace velmora::modbus

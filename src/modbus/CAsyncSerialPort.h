@@ -1,0 +1,157 @@
+// The serial port of the MODBUS writer: a COM port at 8N1 without flow
+// control, with a reader thread that hands every received chunk over through
+// the data-received event, and RTS raised while a request is on the line.
+//
+// Reading: the reader waits without limit for the first byte of a chunk; the
+// chunk is complete when no further byte follows within the inter-byte
+// time-out, or when 4096 bytes are in. It then stores the received count,
+// signals data-received, discards the input queue and starts the next chunk.
+//
+// Writing: Send writes what the device takes at once. A remainder stays
+// pending and the reader thread finishes it as the device drains, then signals
+// write-done and clears the busy flag (write-failed on an error). A write the
+// device does not take within the driver's write time-out (write-wait time-out
+// minus 20 ms per byte, plus 10 ms) is given up: the rest is discarded and it
+// ends as done with what went out, as a serial driver ends a timed-out write.
+//
+// A device that goes away (adapter pulled, pseudo-terminal closed) ends the
+// reading: the reader then waits only for the stop event, a pending write
+// fails, and every later Send fails with an errno for which
+// platform::IsDeviceGoneErrno holds, until the port is closed and connected
+// again.
+//
+// Threads: Connect and Close on one thread (the user interface), Send and the
+// events on a write worker, and the reader. Data passes between the reader and
+// the sender by events only; the received count is stored before
+// data-received is signalled.
+//
+// A class that overrides OnError must call Close() in its own destructor, so
+// that the reader is gone before the override is.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "modbus/CSerialPort.h"
+#include "modbus/CThread.h"
+#include "platform/ManualResetEvent.h"
+#include "platform/SerialDevice.h"
+
+namespace velmora::modbus {
+
+class CRuntimeException;
+
+class CAsyncSerialPort : public CSerialPort, public CThread {
+  public:
+    static constexpr std::size_t kBufferSize = 4096;
+
+    CAsyncSerialPort();
+    ~CAsyncSerialPort() override;
+
+    // Closes the port, opens COM number n at the given baud rate, 8 data bits,
+    // no parity, one stop bit and no flow control, discards both queues and
+    // starts the reader. Set the time-outs first. False when the device cannot
+    // be opened or set up (the text goes to OnError; the device is closed
+    // again). A reader that cannot be started is reported to the message-box
+    // hook and does not make Connect fail.
+    bool Connect(int portNumber, int baud);
+
+    // Stops the reader (waiting up to 5000 ms, then for as long as it takes),
+    // then closes the device. Harmless when already closed.
+    void Close() override;
+
+    // Starts sending one request of at most 4096 bytes. errorCode receives 0,
+    // or the errno value of a failed system call (0 for the port's own
+    // refusals "发送数据过长！", "设备没有连接！" and "数据发送忙！"). Returns
+    // after the request's transmission time, with RTS dropped again.
+    virtual bool Send(const std::uint8_t* data, std::size_t length, int& errorCode);
+
+    // Receives the text of every error the port catches. Does nothing here.
+    virtual void OnError(const std::string& message);
+
+    // Raises DTR again (the opening procedure does so after Connect). False on
+    // failure; the text goes to OnError.
+    bool RaiseDtr();
+
+    // The line settings the device was set to by the last Connect; the
+    // opening procedure copies them into lineSettings.
+    platform::LineSettings LineSettingsInForce() const { return lineInForce_; }
+
+    // Milliseconds that length bytes take on a line with these settings, plus
+    // 0.6 character: bits / baud * 1000 * (length + 0.6), cut to whole ms.
+    static int TransmissionTimeMs(const platform::LineSettings& line, std::size_t length);
+
+    int PortNumber() const { return portNumber_; }
+
+    // Settings. The time-outs take effect at the next Connect (inter-byte and
+    // the driver's write time-out) or at the next transaction.
+    std::atomic<int> interByteTimeout{60};   // ms
+    std::atomic<int> writeWaitTimeout{200};  // ms
+    std::atomic<int> responseTimeout{1500};  // ms
+    std::atomic<int> attemptCount{1};
+    // Snapshot of the line settings, used for the transmission time. Written
+    // by the opening procedure before any Send.
+    platform::LineSettings lineSettings;
+
+    // The three events for the codec; manual-reset, reset by the codec before
+    // each request.
+    platform::ManualResetEvent& DataReceived() { return dataReceived_; }
+    platform::ManualResetEvent& WriteDone() { return writeDone_; }
+    platform::ManualResetEvent& WriteFailed() { return writeFailed_; }
+
+    // The last completed chunk and its byte count. Read them after
+    // data-received; the buffer keeps the chunk until the next one completes.
+    const std::uint8_t* ReceiveBuffer() const { return receiveBuffer_.data(); }
+    std::uint32_t ReceivedCount() const { return receivedCount_.load(); }
+    void SetReceivedCount(std::uint32_t count) { receivedCount_.store(count); }
+
+    // 1 from Send until the write completes or fails.
+    bool Busy() const { return busy_.load(); }
+
+    // For tests: how often the reader's wait has returned since construction.
+    std::uint64_t ReaderWakeups() const { return readerWakeups_.load(); }
+
+  protected:
+    int Run() override;
+
+  private:
+    void ReportError(const CRuntimeException& error);
+    // Purge, RTS, write, hold for the transmission time, drop RTS. Throws.
+    void Transmit(std::size_t length, bool& handedToReader);
+
+    int portNumber_ = 0;
+    platform::LineSettings lineInForce_;
+    int readIntervalMs_ = 60;      // inter-byte time-out in force since Connect
+    int writeMultiplierMs_ = 180;  // per byte, driver's write time-out
+    static constexpr int kWriteConstantMs = 10;
+    static constexpr int kReaderStartWaitMs = 1000;
+
+    platform::ManualResetEvent dataReceived_;
+    platform::ManualResetEvent writeDone_;
+    platform::ManualResetEvent writeFailed_;
+    platform::ManualResetEvent stop_;
+    // Set by the reader once its first read is issued: Connect returns only
+    // then, so that the reader's first purge cannot eat an early reply.
+    platform::ManualResetEvent readerReady_;
+    // Set by Send when it leaves a remainder for the reader to write.
+    platform::ManualResetEvent writePending_;
+
+    std::array<std::uint8_t, kBufferSize> receiveBuffer_{};
+    std::array<std::uint8_t, kBufferSize> transmitBuffer_{};
+    std::atomic<std::uint32_t> receivedCount_{0};
+    std::atomic<bool> busy_{false};
+
+    // The pending write: handed to the reader by writePending_.
+    std::atomic<std::size_t> writeOffset_{0};
+    std::atomic<std::size_t> writeLength_{0};
+    std::atomic<std::int64_t> writeDeadlineNs_{0};
+
+    // errno of the device's disappearance as the reader saw it; 0 while there.
+    std::atomic<int> goneCode_{0};
+    std::atomic<std::uint64_t> readerWakeups_{0};
+};
+
+}  // namespace velmora::modbus

@@ -1,0 +1,175 @@
+// The whole MODBUS write of one board (identification, twelve logo blocks,
+// display switch, with the pauses of the logo procedures) against the
+// simulated board at 9600 baud, beside the ideal time that the fixed
+// constants allow; then the CPU time of an idle port.
+//
+// usage: modbus_write_bench [writes]   (default 5)
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "ScopedEnv.h"
+#include "modbus/CAsyncSerialPort.h"
+#include "modbus/ModbusRequest.h"
+#include "modbus/ModbusResult.h"
+#include "modbus/ModbusTransaction.h"
+#include "platform/Clock.h"
+#include "platform/PseudoTerminal.h"
+#include "sim/ModbusBoard.h"
+#include "sim/SimLine.h"
+
+using namespace velmora;
+using modbus::CAsyncSerialPort;
+
+namespace {
+
+constexpr int kBaud = 9600;
+constexpr int kCharacterUs = 1042;  // 10 bits at 9600 baud
+constexpr int kInterByteMs = 60;
+constexpr int kPauseAfterBlocksMs = 50;
+constexpr int kPauseAfterSwitchMs = 30;
+
+struct Exchange {
+    std::size_t requestBytes;
+    std::size_t replyBytes;
+};
+
+// The requests of one write: identification, twelve blocks, display switch.
+std::vector<Exchange> WriteExchanges() {
+    std::vector<Exchange> exchanges{{8, 13}};
+    for (int k = 0; k < 12; ++k)
+        exchanges.push_back({75, 8});
+    exchanges.push_back({11, 8});
+    return exchanges;
+}
+
+// The ideal on a real line: each request's transmission hold, then the reply
+// at the line's pace, then the inter-byte time-out that ends the chunk.
+double IdealMs(const platform::LineSettings& line) {
+    double ms = kPauseAfterBlocksMs + kPauseAfterSwitchMs;
+    for (const Exchange& e : WriteExchanges()) {
+        ms += CAsyncSerialPort::TransmissionTimeMs(line, e.requestBytes);
+        ms += e.replyBytes * kCharacterUs / 1000.0;
+        ms += kInterByteMs;
+    }
+    return ms;
+}
+
+// The ideal on the simulated line, which hands a request to the board at
+// once: the paced reply and the inter-byte time-out run during the request's
+// transmission hold, and an exchange ends when the later of the two does.
+double SimulatedIdealMs(const platform::LineSettings& line) {
+    double ms = kPauseAfterBlocksMs + kPauseAfterSwitchMs;
+    for (const Exchange& e : WriteExchanges()) {
+        const double hold = CAsyncSerialPort::TransmissionTimeMs(line, e.requestBytes);
+        const double reply = e.replyBytes * kCharacterUs / 1000.0 + kInterByteMs;
+        ms += std::max(hold, reply);
+    }
+    return ms;
+}
+
+// One write as the logo procedures make it; false when a request failed.
+bool WriteBoard(CAsyncSerialPort& port, const std::array<std::uint8_t, 768>& logo) {
+    std::uint8_t ident[8];
+    std::uint8_t length = 0;
+    if (modbus::ReadRegisters(port, 1, modbus::kReadInputRegisters, 0x8000, 8, ident, length) != 0)
+        return false;
+    const bool type970 = (ident[2] << 8 | ident[3]) == 970;
+    const std::uint16_t logoRegister = type970 ? 0x0416 : 0x401B;
+    const std::uint16_t switchRegister = type970 ? 0x0141 : 0x105B;
+    for (int k = 0; k < 12; ++k) {
+        std::uint8_t payload[66];
+        payload[0] = static_cast<std::uint8_t>(k * 64 >> 8);
+        payload[1] = static_cast<std::uint8_t>(k * 64);
+        std::copy(logo.begin() + k * 64, logo.begin() + k * 64 + 64, payload + 2);
+        if (modbus::WriteRegisters(port, 1, logoRegister, payload, sizeof payload) != 0)
+            return false;
+    }
+    platform::SleepMs(kPauseAfterBlocksMs);
+    const std::uint8_t on[2] = {0x00, 0x01};
+    const bool written = modbus::WriteRegisters(port, 1, switchRegister, on, 2) == 0;
+    platform::SleepMs(kPauseAfterSwitchMs);
+    return written;
+}
+
+int MeasureWrites(int writes) {
+    test::TempDir dir;
+    test::ScopedEnv env("VELMORA_PORTS", dir.Path().string());
+    sim::SimLine line;
+    std::unique_ptr<sim::Board> board = sim::MakeModbusBoard();
+    if (platform::SysError e = line.Start(dir / "com1", kCharacterUs)) {
+        std::fprintf(stderr, "cannot start the simulated line: %s\n", e.Text().c_str());
+        return 1;
+    }
+    board->Start(line);
+
+    CAsyncSerialPort port;
+    port.responseTimeout = 1500;
+    if (!port.Connect(1, kBaud)) {
+        std::fprintf(stderr, "cannot open the port\n");
+        return 1;
+    }
+    port.lineSettings = port.LineSettingsInForce();
+
+    std::array<std::uint8_t, 768> logo;
+    for (std::size_t i = 0; i < logo.size(); ++i)
+        logo[i] = static_cast<std::uint8_t>(i * 37);
+
+    const double ideal = IdealMs(port.lineSettings);
+    const double simulated = SimulatedIdealMs(port.lineSettings);
+    std::vector<double> times;
+    for (int i = 0; i < writes; ++i) {
+        const std::int64_t start = platform::MonotonicNs();
+        const bool ok = WriteBoard(port, logo);
+        const double ms = (platform::MonotonicNs() - start) / 1e6;
+        if (!ok) {
+            std::fprintf(stderr, "write %d failed\n", i + 1);
+            return 1;
+        }
+        times.push_back(ms);
+    }
+    std::sort(times.begin(), times.end());
+    const double median = times[times.size() / 2];
+    std::printf("MODBUS write of one board at %d baud (14 requests), %d writes\n", kBaud, writes);
+    std::printf("  measured min / median / max:     %8.1f / %.1f / %.1f ms\n", times.front(),
+                median, times.back());
+    std::printf("  ideal on the simulated line:     %8.1f ms  ratio %.3f  (goal below 1.05)\n",
+                simulated, median / simulated);
+    std::printf("  ideal on a real line:            %8.1f ms  ratio %.3f\n", ideal, median / ideal);
+    port.Close();
+    board->Stop();
+    line.Stop();
+    return 0;
+}
+
+int MeasureIdle(int seconds) {
+    test::TempDir dir;
+    test::ScopedEnv env("VELMORA_PORTS", dir.Path().string());
+    platform::PseudoTerminal pty;
+    if (pty.Create() || pty.LinkSlaveAt(dir / "com1")) return 1;
+    CAsyncSerialPort port;
+    if (!port.Connect(1, kBaud)) return 1;
+    // Only this thread (asleep) and the port's reader run meanwhile.
+    const std::clock_t cpuStart = std::clock();
+    const auto wakeupsStart = port.ReaderWakeups();
+    platform::SleepMs(seconds * 1000);
+    const double cpuMs = (std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC;
+    std::printf("Idle open port for %d s\n", seconds);
+    std::printf("  process CPU time:                %8.3f ms  (goal: none measurable)\n", cpuMs);
+    std::printf("  reader wake-ups:                 %8llu\n",
+                static_cast<unsigned long long>(port.ReaderWakeups() - wakeupsStart));
+    port.Close();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int writes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    if (int rc = MeasureWrites(writes)) return rc;
+    return MeasureIdle(10);
+}

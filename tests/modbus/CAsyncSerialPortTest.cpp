@@ -1,0 +1,230 @@
+#include "modbus/CAsyncSerialPort.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PortFixture.h"
+#include "platform/Clock.h"
+#include "platform/SysError.h"
+
+using namespace velmora;
+using modbus::CAsyncSerialPort;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+constexpr int kFast = 230400;  // a 4096-byte Send holds for 177 ms
+
+Bytes Pattern(std::size_t n, int seed = 0) {
+    Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i)
+        b[i] = static_cast<std::uint8_t>(i * 7 + seed);
+    return b;
+}
+
+Bytes LastChunk(const CAsyncSerialPort& port) {
+    return Bytes(port.ReceiveBuffer(), port.ReceiveBuffer() + port.ReceivedCount());
+}
+
+class AsyncPort : public test::PortOnPty {
+  protected:
+    // Sends a request into a line whose receiver has stopped it: the write
+    // stays pending.
+    void SendPending(const Bytes& request) {
+        ASSERT_TRUE(pty.HoldToolOutput(true).ok());
+        int error = -1;
+        ASSERT_TRUE(port.Send(request.data(), request.size(), error));
+        ASSERT_TRUE(port.Busy());
+        EXPECT_FALSE(port.WriteDone().IsSet());
+    }
+};
+
+}  // namespace
+
+TEST(AsyncPortTiming, TransmissionTimeCountsBitsAndSixTenthsOfACharacter) {
+    const platform::LineSettings n81{9600, 8, platform::Parity::None, platform::StopBits::One};
+    EXPECT_EQ(CAsyncSerialPort::TransmissionTimeMs(n81, 8), 8);
+    EXPECT_EQ(CAsyncSerialPort::TransmissionTimeMs(n81, 11), 12);
+    EXPECT_EQ(CAsyncSerialPort::TransmissionTimeMs(n81, 75), 78);
+    EXPECT_EQ(CAsyncSerialPort::TransmissionTimeMs(
+                  {1200, 8, platform::Parity::None, platform::StopBits::One}, 75),
+              630);
+    EXPECT_EQ(CAsyncSerialPort::TransmissionTimeMs(
+                  {1200, 8, platform::Parity::Odd, platform::StopBits::One}, 75),
+              692);  // 692.99... in double precision, cut
+}
+
+TEST_F(AsyncPort, SendRefusesTooLongAndClosedWithTheirMessages) {
+    const Bytes big = Pattern(4097);
+    int error = -1;
+    EXPECT_FALSE(port.Send(big.data(), 8, error));
+    EXPECT_EQ(error, 0);
+    ASSERT_TRUE(Connect(kFast));
+    EXPECT_FALSE(port.Send(big.data(), 4097, error));
+    EXPECT_EQ(error, 0);
+    EXPECT_FALSE(port.Busy());
+    EXPECT_EQ(port.Errors(), (std::vector<std::string>{"设备没有连接！", "发送数据过长！"}));
+
+    // 4096 bytes go out whole, and the write is reported done.
+    ASSERT_TRUE(port.Send(big.data(), 4096, error));
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(port.WriteDone().Wait(2000));
+    EXPECT_FALSE(port.Busy());
+    EXPECT_EQ(ReadFromPort(), Bytes(big.begin(), big.begin() + 4096));
+}
+
+TEST_F(AsyncPort, SendHoldsForTheTransmissionTime) {
+    ASSERT_TRUE(Connect(9600));
+    const Bytes block = Pattern(75);
+    int error = -1;
+    const std::int64_t start = platform::MonotonicNs();
+    ASSERT_TRUE(port.Send(block.data(), block.size(), error));
+    EXPECT_GE(platform::MonotonicNs() - start, 78'000'000);
+    EXPECT_EQ(ReadFromPort(), block);
+}
+
+TEST_F(AsyncPort, PendingWriteKeepsThePortBusyUntilTheDeviceTakesIt) {
+    ASSERT_TRUE(Connect(kFast));
+    const Bytes request = Pattern(75);
+    SendPending(request);
+
+    const Bytes other = Pattern(8, 99);
+    int error = -1;
+    EXPECT_FALSE(port.Send(other.data(), other.size(), error));
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(port.Errors().back(), "数据发送忙！");
+    // The refused Send leaves the pending write alone: its bytes still go out.
+    EXPECT_TRUE(port.Busy());
+
+    ASSERT_TRUE(pty.HoldToolOutput(false).ok());
+    EXPECT_TRUE(port.WriteDone().Wait(2000));
+    EXPECT_FALSE(port.Busy());
+    EXPECT_EQ(ReadFromPort(), request);
+    EXPECT_TRUE(port.Send(other.data(), other.size(), error));
+    EXPECT_EQ(ReadFromPort(), other);
+}
+
+TEST_F(AsyncPort, StuckWriteEndsAfterTheDriverWriteTimeOut) {
+    port.writeWaitTimeout = 30;  // 10 ms per byte + 10 ms: 8 bytes give up after 90 ms
+    ASSERT_TRUE(Connect(kFast));
+    SendPending(Pattern(8));
+    EXPECT_TRUE(port.WriteDone().Wait(5000));
+    EXPECT_FALSE(port.Busy());
+    EXPECT_FALSE(port.WriteFailed().IsSet());
+}
+
+TEST_F(AsyncPort, CloseTwiceIsHarmlessAndConnectOnAnOpenPortReopensIt) {
+    ASSERT_TRUE(Connect(9600));
+    // The device is held exclusively: this only succeeds if Connect closed it first.
+    ASSERT_TRUE(Connect(9600));
+    EXPECT_TRUE(port.Errors().empty());
+    port.Close();
+    port.Close();
+    EXPECT_FALSE(port.IsOpen());
+    int error = -1;
+    const Bytes request = Pattern(8);
+    EXPECT_FALSE(port.Send(request.data(), request.size(), error));
+    ASSERT_TRUE(Connect(9600));
+    EXPECT_TRUE(port.Send(request.data(), request.size(), error));
+    EXPECT_EQ(ReadFromPort(), request);
+}
+
+TEST_F(AsyncPort, ConnectFailsForAMissingPortAndAnUnsupportedSpeed) {
+    EXPECT_FALSE(port.Connect(2, 9600));
+    EXPECT_FALSE(port.Connect(1, 1234));
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(port.Errors().size(), 2u);
+    // The failed attempt left nothing locked.
+    EXPECT_TRUE(Connect(9600));
+}
+
+TEST_F(AsyncPort, BytesWithShortGapsFormOneChunkAndALongPauseSplitsIt) {
+    ASSERT_TRUE(Connect(9600));
+    const Bytes reply = Pattern(13);
+    WriteToPort(Bytes(reply.begin(), reply.begin() + 4));
+    platform::SleepMs(20);
+    WriteToPort(Bytes(reply.begin() + 4, reply.end()));
+    ASSERT_TRUE(port.DataReceived().Wait(2000));
+    EXPECT_EQ(LastChunk(port), reply);
+    port.DataReceived().Reset();
+
+    // A pause longer than the inter-byte time-out: two chunks, the second
+    // overwriting the first from the start.
+    const Bytes first = Pattern(5, 1), second = Pattern(8, 2);
+    WriteToPort(first);
+    platform::SleepMs(200);
+    ASSERT_TRUE(port.DataReceived().Wait(2000));
+    EXPECT_EQ(LastChunk(port), first);
+    port.DataReceived().Reset();
+    WriteToPort(second);
+    ASSERT_TRUE(port.DataReceived().Wait(2000));
+    EXPECT_EQ(LastChunk(port), second);
+}
+
+TEST_F(AsyncPort, ChunkCompletesAt4096BytesWithoutAGap) {
+    ASSERT_TRUE(Connect(kFast));
+    WriteToPort(Pattern(5000));
+    ASSERT_TRUE(port.DataReceived().Wait(2000));
+    EXPECT_EQ(LastChunk(port), Pattern(4096));
+}
+
+TEST_F(AsyncPort, IdleReaderDoesNotWakeUp) {
+    ASSERT_TRUE(Connect(9600));
+    platform::SleepMs(100);
+    const auto before = port.ReaderWakeups();
+    platform::SleepMs(500);
+    EXPECT_EQ(port.ReaderWakeups(), before);
+}
+
+TEST_F(AsyncPort, DeviceGoneStopsTheReaderQuietlyAndThePortReopens) {
+    ASSERT_TRUE(Connect(9600));
+    WriteToPort({0x01, 0x04});  // the device goes away in the middle of a reply
+    platform::SleepMs(20);
+    pty.Close();
+    platform::SleepMs(200);
+    const auto before = port.ReaderWakeups();
+    platform::SleepMs(500);
+    EXPECT_LE(port.ReaderWakeups() - before, 1u) << "the reader must not spin on a hung-up device";
+
+    const Bytes request = Pattern(8);
+    int error = 0;
+    EXPECT_FALSE(port.Send(request.data(), request.size(), error));
+    EXPECT_TRUE(platform::IsDeviceGoneErrno(error)) << error;
+    EXPECT_FALSE(port.Busy());
+
+    NewPty();
+    port.Close();
+    ASSERT_TRUE(Connect(9600));
+    ASSERT_TRUE(port.Send(request.data(), request.size(), error));
+    EXPECT_EQ(ReadFromPort(), request);
+    WriteToPort({0x05, 0x06, 0x07});
+    ASSERT_TRUE(port.DataReceived().Wait(2000));
+    EXPECT_EQ(LastChunk(port), (Bytes{0x05, 0x06, 0x07}));
+}
+
+TEST_F(AsyncPort, DeviceGoneWithAWritePendingFailsTheWrite) {
+    ASSERT_TRUE(Connect(kFast));
+    SendPending(Pattern(8));
+    pty.Close();
+    EXPECT_TRUE(port.WriteFailed().Wait(2000));
+    EXPECT_FALSE(port.Busy());
+    EXPECT_FALSE(port.WriteDone().IsSet());
+}
+
+TEST(AsyncPortThread, SecondStartIsReportedToTheMessageBoxHook) {
+    std::vector<std::string> boxes;
+    test::TempDir dir;
+    test::ScopedEnv env("VELMORA_PORTS", dir.Path().string());
+    platform::PseudoTerminal pty;
+    ASSERT_TRUE(pty.Create().ok());
+    ASSERT_TRUE(pty.LinkSlaveAt(dir / "com4").ok());
+    CAsyncSerialPort port;
+    port.SetMessageBoxHook([&](const std::string& text) { boxes.push_back(text); });
+    ASSERT_TRUE(port.Connect(4, 9600));
+    EXPECT_FALSE(port.Start());
+    EXPECT_EQ(boxes,
+              (std::vector<std::string>{"Thread already running - you  can't call start once!"}));
+    port.Close();
+}

@@ -1,0 +1,130 @@
+#include "modbus/ModbusReplyScan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "modbus/ModbusCrc16.h"
+#include "modbus/ModbusRequest.h"
+
+using namespace velmora::modbus;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+Bytes WithCrc(Bytes frame) {
+    const auto crc = ModbusCrc16(frame.data(), frame.size());
+    frame.push_back(crc[0]);
+    frame.push_back(crc[1]);
+    return frame;
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes BadCrc(Bytes frame) {
+    frame.back() ^= 0xFF;
+    return frame;
+}
+
+Bytes Cut(Bytes frame, std::size_t drop) {
+    frame.resize(frame.size() - drop);
+    return frame;
+}
+
+ModbusRequestBuffer Identification() {
+    ModbusRequestBuffer r;
+    BuildReadRequest(r, 1, kReadInputRegisters, 0x8000, 4);
+    return r;
+}
+
+ModbusRequestBuffer SwitchWrite() {
+    ModbusRequestBuffer r;
+    const std::uint8_t value[] = {0, 1};
+    BuildWriteRequest(r, 1, 0x0141, value, 2);
+    return r;
+}
+
+const Bytes kIdentData{0x00, 0x01, 0x03, 0xCA, 0x00, 0x00, 0x12, 0x34};
+const Bytes kIdentReply = WithCrc(Bytes{0x01, 0x04, 0x08} + kIdentData);
+const Bytes kSwitchReply = WithCrc({0x01, 0x10, 0x01, 0x41, 0x00, 0x01});
+
+struct ScanCase {
+    std::string name;
+    ModbusRequestBuffer request;
+    Bytes chunk;
+    int code;
+    bool dataAccepted = false;  // receivedLength 8 and kIdentData copied
+};
+
+void PrintTo(const ScanCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<ScanCase> Cases() {
+    const ModbusRequestBuffer id = Identification();
+    const ModbusRequestBuffer sw = SwitchWrite();
+    return {
+        {"ShortChunk", id, {0x01, 0x04, 0x08, 0x00}, 21},
+        {"EmptyChunk", id, {}, 21},
+        {"ReadReply", id, kIdentReply, 0, true},
+        {"NoiseBeforeReply", id, Bytes{0x00, 0xFF, 0x01, 0x7E} + kIdentReply, 0, true},
+        {"WrongByteCountAccepted", id, WithCrc(Bytes{0x01, 0x04, 0x42} + kIdentData), 0, true},
+        {"ReadReplyCutShort", id, Cut(kIdentReply, 1), 21},
+        {"ReadReplyBadCrcThenGood", id, BadCrc(kIdentReply) + kIdentReply, 0, true},
+        {"ForeignSlaveSkipped", id, WithCrc(Bytes{0x02, 0x04, 0x08} + kIdentData), 21},
+        {"ForeignSlaveThenOwnReply", id,
+         WithCrc(Bytes{0x02, 0x04, 0x08} + kIdentData) + kIdentReply, 0, true},
+        {"ForeignFunctionSkipped", id, WithCrc(Bytes{0x01, 0x03, 0x08} + kIdentData), 21},
+        {"ExceptionReply", id, WithCrc({0x01, 0x84, 0x02}), 2},
+        {"ExceptionBadCrcSkipped", id, BadCrc(WithCrc({0x01, 0x84, 0x02})), 21},
+        {"ExceptionBadCrcThenReply", id, BadCrc(WithCrc({0x01, 0x84, 0x02})) + kIdentReply, 0,
+         true},
+        {"ExceptionCodeZeroAccepted", id, WithCrc({0x01, 0x84, 0x00}), 0},
+        {"ExceptionCode21LooksLike21", id, WithCrc({0x01, 0x84, 21}), 21},
+        {"ExceptionOfOtherFunctionSkipped", id, WithCrc({0x01, 0x83, 0x02}), 21},
+        {"WriteEcho", sw, kSwitchReply, 0},
+        {"WriteEchoAfterNoise", sw, Bytes{0x01, 0x01} + kSwitchReply, 0},
+        {"WriteEchoOfOtherRegister", sw, WithCrc({0x01, 0x10, 0x01, 0x42, 0x00, 0x01}), 21},
+        {"WriteEchoCutShort", sw, Cut(kSwitchReply, 2), 21},
+        {"WriteException", sw, WithCrc({0x01, 0x90, 0x02}), 2},
+    };
+}
+
+class ModbusReplyScan : public ::testing::TestWithParam<ScanCase> {};
+
+}  // namespace
+
+TEST_P(ModbusReplyScan, JudgesTheChunk) {
+    const ScanCase& c = GetParam();
+    ModbusReplyData data{};
+    data.fill(0xEE);
+    std::uint8_t receivedLength = 0x77;
+    const int code =
+        ScanReply(c.chunk.data(), c.chunk.size(), c.request.data(), data, receivedLength);
+    EXPECT_EQ(code, c.code);
+    if (c.dataAccepted) {
+        EXPECT_EQ(receivedLength, 8);
+        EXPECT_EQ(Bytes(data.begin(), data.begin() + 8), kIdentData);
+    } else {
+        EXPECT_EQ(receivedLength, 0x77) << "untouched unless a read reply is accepted";
+        EXPECT_EQ(data[0], 0xEE);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ModbusReplyScan, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(ModbusReplyScanLimits, ReadReplyLongerThanTheDataAreaIsNeverAccepted) {
+    // 125 registers: a frame of 255 bytes whose 250 data bytes do not fit.
+    ModbusRequestBuffer request;
+    BuildReadRequest(request, 1, kReadHoldingRegisters, 0, 125);
+    const Bytes reply = WithCrc(Bytes{0x01, 0x03, 250} + Bytes(250, 0x11));
+    ModbusReplyData data{};
+    std::uint8_t receivedLength = 0;
+    EXPECT_EQ(ScanReply(reply.data(), reply.size(), request.data(), data, receivedLength), 21);
+    EXPECT_EQ(receivedLength, 0);
+}
