@@ -3,8 +3,8 @@
 // blocks, the display switch, with the pauses of the write procedure (50 ms
 // after the blocks, 30 ms after the switch). Its time is set beside the ideal
 // that the fixed constants allow: for every command the request on the line,
-// the board's turnaround and paced reply, and the 50 ms pause of SendCommand;
-// then the two pauses. Goal: measured / ideal below 1.03.
+// the board's paced reply, and the 50 ms pause of SendCommand; then the two
+// pauses. Goal: measured / ideal below 1.03.
 //
 // usage: hart_write_bench [RUNS]   (default 3)
 
@@ -42,11 +42,13 @@ Bytes BlockData(int block) {
 
 const Bytes kSwitchOn{0x01, 0x44, 0x00, 0x01};
 
-// The ideal time of one command on this line: the board starts its reply one
-// character after the request's last, and the last reply byte leaves the
-// line (m - 1) characters after its first; then the pause.
+// The ideal time of one command on the simulated line: the n request bytes
+// reach the board one character time apart (the last n characters after the
+// write), the board answers at once, and the line hands the m reply bytes to
+// the tool one character time apart from then on (the last m - 1 characters
+// after the first); then the pause.
 double IdealCommandMs(std::size_t requestBytes, std::size_t replyBytes) {
-    return static_cast<double>(requestBytes + 1 + replyBytes - 1) * kCharacterMs + kCommandPauseMs;
+    return static_cast<double>(requestBytes + replyBytes - 1) * kCharacterMs + kCommandPauseMs;
 }
 
 // Request and reply sizes, taken from the codec and a board of the same kind.
@@ -86,6 +88,15 @@ bool WriteBoard(hart::tagHartComm& comm) {
     return ok;
 }
 
+// Requests that reached the board, counted by their delimiters after a preamble.
+int RequestsHeard(const sim::SimLine& line) {
+    const Bytes heard = line.ReceivedBytes();
+    int n = 0;
+    for (std::size_t i = 1; i < heard.size(); ++i)
+        n += heard[i - 1] == 0xFF && (heard[i] == 0x02 || heard[i] == 0x82);
+    return n;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,14 +125,16 @@ int main(int argc, char** argv) {
 
     const double ideal = IdealWriteMs();
     std::vector<double> ratios;
-    std::printf("%-5s %12s %12s %8s\n", "run", "measured ms", "ideal ms", "ratio");
+    std::printf("%-5s %12s %12s %8s %9s\n", "run", "measured ms", "ideal ms", "ratio", "requests");
     for (int run = 1; run <= runs; ++run) {
+        const int heardBefore = RequestsHeard(line);
         const std::int64_t start = platform::MonotonicNs();
         const bool ok = WriteBoard(comm);
         const double ms = static_cast<double>(platform::MonotonicNs() - start) / 1e6;
         ratios.push_back(ms / ideal);
-        std::printf("%-5d %12.1f %12.1f %8.4f%s\n", run, ms, ideal, ms / ideal,
-                    ok ? "" : "  (a command failed)");
+        // 14 requests when no attempt had to be repeated.
+        std::printf("%-5d %12.1f %12.1f %8.4f %9d%s\n", run, ms, ideal, ms / ideal,
+                    RequestsHeard(line) - heardBefore, ok ? "" : "  (a command failed)");
     }
     std::sort(ratios.begin(), ratios.end());
     const double median = ratios[ratios.size() / 2];
