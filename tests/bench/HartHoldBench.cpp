@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
     };
     const Run runs[] = {{0, 200}, {10, 200}, {18, 200}, {82, 20}};
 
-    std::printf("%-10s %6s %12s %12s %12s %12s %12s\n", "T (ms)", "holds", "median us", "p99 us",
-                "max us", "cpu % of T", "cpu max %");
+    std::printf("%-10s %6s %11s %11s %11s %9s %11s %10s\n", "T (ms)", "holds", "median us",
+                "p99 us", "max us", ">200 us", "cpu % of T", "cpu max %");
     bool met = true;
     for (const Run& run : runs) {
         const double t = velmora::hart::LineTimeMs(run.bytes, 1200, 8, 0, 1);
@@ -74,10 +74,16 @@ int main(int argc, char** argv) {
         const Figures late = Distribution(lateUs);
         const Figures cpu = Distribution(cpuShare);
         const double cpuPercent = 100.0 * cpuTotal / (t * holds);
-        std::printf("%-10.2f %6d %12.1f %12.1f %12.1f %12.2f %12.2f\n", t, holds, late.median,
-                    late.p99, late.max, cpuPercent, cpu.max);
+        const auto over =
+            std::count_if(lateUs.begin(), lateUs.end(), [](double us) { return us > 200.0; });
+        std::printf("%-10.2f %6d %11.1f %11.1f %11.1f %9ld %11.2f %10.2f\n", t, holds, late.median,
+                    late.p99, late.max, static_cast<long>(over), cpuPercent, cpu.max);
         met = met && late.p99 < 200.0 && cpuPercent < 5.0;
     }
     std::printf("goals (p99 < 200 us, cpu < 5 %% of T): %s\n", met ? "met" : "NOT met");
+    // Holds preempted by other processes end late by whole milliseconds: the
+    // load average tells whether the machine was busy.
+    double load[1] = {0};
+    if (::getloadavg(load, 1) == 1) std::printf("load average: %.2f\n", load[0]);
     return 0;
 }
