@@ -20,8 +20,12 @@ void TightenTimerSlackOnce() {
 
 void HoldUntilNs(std::int64_t targetNs) {
     TightenTimerSlackOnce();
-    const std::int64_t wakeNs = targetNs - kHoldSpinNs;
-    if (MonotonicNs() < wakeNs) SleepUntilNs(wakeNs);
+    const std::int64_t nowNs = MonotonicNs();
+    std::int64_t spinNs = (targetNs - nowNs) / kHoldSpinShare;
+    if (spinNs < kHoldSpinNs) spinNs = kHoldSpinNs;
+    if (spinNs > kMaxHoldSpinNs) spinNs = kMaxHoldSpinNs;
+    const std::int64_t wakeNs = targetNs - spinNs;
+    if (nowNs < wakeNs) SleepUntilNs(wakeNs);
     while (MonotonicNs() <= targetNs) {
     }
 }

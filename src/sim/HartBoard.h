@@ -25,9 +25,9 @@
 //   any other: response code 64 (not implemented).
 // A request with a wrong check byte, or for another address, gets no answer.
 //
-// The board answers once the request would have left a real 1200 baud line
-// (its bytes at 11 bits each) and one more character of turnaround; the
-// SimLine paces the reply itself. Replies have 5 preambles.
+// The SimLine carries request and reply bytes at the line's pace, so the board
+// answers a complete request at once. A silence of 100 ms inside a request
+// abandons it. Replies have 5 preambles.
 //
 // Settings and faults (Command), answered with a short reply:
 //   revision 5|6|7     universal revision of the identity (default 5)
@@ -62,11 +62,6 @@ namespace velmora::sim {
 
 class HartBoard : public Board {
   public:
-    // Bits per character at HART's 8 data bits, odd parity, one stop bit.
-    static constexpr int kBitsPerCharacter = 11;
-    static constexpr int kBaud = 1200;
-    static constexpr std::int64_t kCharacterNs =
-        1'000'000'000LL * kBitsPerCharacter / kBaud;  // 9.1667 ms
     static constexpr int kReplyPreambles = 5;
 
     HartBoard();

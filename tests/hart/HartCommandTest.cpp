@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 
 #include "PtyResponder.h"
 #include "ReplyFrames.h"
@@ -39,21 +40,22 @@ class HartCommand : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(pty.Create().ok());
+        responder = std::make_unique<PtyResponder>(pty);
         ASSERT_EQ(comm.Open(pty.SlavePath()), 1) << comm.OpenError().Text();
     }
     // Identifies a device with the given address: the way every long frame
     // gets its address.
     void Identify(const UniqueAddress& a) {
-        device.Script({Identity(5, a[0], a[1], a[2], a[3], a[4])});
+        responder->Script({Identity(5, a[0], a[1], a[2], a[3], a[4])});
         ASSERT_EQ(comm.SendCommand(0), 1);
         ASSERT_EQ(comm.GetUniqueAddress(), a);
-        device.ClearRequests();
+        responder->ClearRequests();
     }
     const Bytes kCommandZero{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x00, 0x00, 0x00, 0x02};
     const UniqueAddress kAddress{0x26, 0x0B, 0x12, 0x34, 0x56};
     platform::PseudoTerminal pty;
     CountingComm comm;
-    PtyResponder device{pty};
+    std::unique_ptr<PtyResponder> responder;  // on the pseudo-terminal once it exists
 };
 
 double MsSince(std::int64_t startNs) {
@@ -63,9 +65,9 @@ double MsSince(std::int64_t startNs) {
 }  // namespace
 
 TEST_F(HartCommand, IdentifiesADeviceAndNotifiesTheStatusTwice) {
-    device.Script({Identity(5, 0x26, 0x0B, 0x12, 0x34, 0x56)});
+    responder->Script({Identity(5, 0x26, 0x0B, 0x12, 0x34, 0x56)});
     EXPECT_EQ(comm.SendCommand(0), 1);
-    EXPECT_EQ(device.Requests(), std::vector<Bytes>{kCommandZero});
+    EXPECT_EQ(responder->Requests(), std::vector<Bytes>{kCommandZero});
     EXPECT_EQ(comm.GetUniqueAddress(), kAddress);
     EXPECT_EQ(comm.notified.load(), 2) << "once in the attempt, once after the pause";
     EXPECT_EQ(comm.ReceiveState(), RxPreamble) << "the receiver is reset after the command";
@@ -73,16 +75,16 @@ TEST_F(HartCommand, IdentifiesADeviceAndNotifiesTheStatusTwice) {
 
 TEST_F(HartCommand, AnUnansweredCommandUsesEveryAttempt) {
     EXPECT_EQ(comm.Attempts(), 2);
-    device.Script({});
+    responder->Script({});
     EXPECT_EQ(comm.SendCommand(0), 0);
-    EXPECT_EQ(device.Requests().size(), 2u);
+    EXPECT_EQ(responder->Requests().size(), 2u);
     EXPECT_EQ(comm.ReplyResponseCode(), 0);
 
-    device.ClearRequests();
+    responder->ClearRequests();
     comm.SetAttempts(1);
     const std::int64_t start = platform::MonotonicNs();
     EXPECT_EQ(comm.SendCommand(0), 0);
-    EXPECT_EQ(device.Requests().size(), 1u);
+    EXPECT_EQ(responder->Requests().size(), 1u);
     // Request line time, 200 ms for a preamble, 50 ms pause.
     EXPECT_GE(MsSince(start), 96.25 + 200 + 50);
 }
@@ -92,31 +94,31 @@ TEST_F(HartCommand, ABadCheckByteOrASinglePreambleCostsAnAttempt) {
     bad.badCheck = true;
     ScriptedReply single = Identity(5, 0x26, 0x0B, 0x12, 0x34, 0x56);
     single.preambles = 1;
-    device.Script({bad, Identity(5, 0x26, 0x0B, 0x12, 0x34, 0x56)});
+    responder->Script({bad, Identity(5, 0x26, 0x0B, 0x12, 0x34, 0x56)});
     EXPECT_EQ(comm.SendCommand(0), 1);
-    EXPECT_EQ(device.Requests().size(), 2u);
+    EXPECT_EQ(responder->Requests().size(), 2u);
 
-    device.ClearRequests();
-    device.Script({single, single});
+    responder->ClearRequests();
+    responder->Script({single, single});
     EXPECT_EQ(comm.SendCommand(0), 0);
-    EXPECT_EQ(device.Requests().size(), 2u);
+    EXPECT_EQ(responder->Requests().size(), 2u);
 }
 
 TEST_F(HartCommand, BusyWaitsAndTriesAgainButBusyOnTheLastAttemptFails) {
     Identify(kAddress);
     ASSERT_TRUE(comm.SetRequestData(Bytes{0x01, 0x44, 0x00, 0x01}));
-    device.Script({Code(32), Ok()});
+    responder->Script({Code(32), Ok()});
     const std::int64_t start = platform::MonotonicNs();
     EXPECT_EQ(comm.SendCommand(199), 1);
     EXPECT_GE(MsSince(start), 500.0);
-    ASSERT_EQ(device.Requests().size(), 2u);
-    EXPECT_EQ(device.Requests()[0], device.Requests()[1]) << "the same request again";
+    ASSERT_EQ(responder->Requests().size(), 2u);
+    EXPECT_EQ(responder->Requests()[0], responder->Requests()[1]) << "the same request again";
 
-    device.ClearRequests();
+    responder->ClearRequests();
     ASSERT_TRUE(comm.SetRequestData(Bytes{0x01, 0x44, 0x00, 0x01}));
-    device.Script({Code(32), Code(32)});
+    responder->Script({Code(32), Code(32)});
     EXPECT_EQ(comm.SendCommand(199), 0);
-    EXPECT_EQ(device.Requests().size(), 2u);
+    EXPECT_EQ(responder->Requests().size(), 2u);
     EXPECT_EQ(comm.ReplyResponseCode(), 32);
 }
 
@@ -129,11 +131,11 @@ TEST_F(HartCommand, SomeRefusalsEndTheAttemptsAtOnce) {
     };
     for (const Case c :
          {Case{7, 1}, Case{64, 1}, Case{0x82, 1}, Case{0xC2, 1}, Case{0x80, 3}, Case{5, 3}}) {
-        device.ClearRequests();
+        responder->ClearRequests();
         ASSERT_TRUE(comm.SetRequestData(Bytes{0x01, 0x44, 0x00, 0x00}));
-        device.Script({Code(c.code), Code(c.code), Code(c.code)});
+        responder->Script({Code(c.code), Code(c.code), Code(c.code)});
         EXPECT_EQ(comm.SendCommand(199), 0) << int{c.code};
-        EXPECT_EQ(device.Requests().size(), c.requests) << int{c.code};
+        EXPECT_EQ(responder->Requests().size(), c.requests) << int{c.code};
         EXPECT_EQ(comm.ReplyResponseCode(), c.code);
     }
 }
@@ -142,11 +144,11 @@ TEST_F(HartCommand, LongFrameGoesToTheLearnedAddressAndClearsTheRequestData) {
     Identify({0xE6, 0x0B, 0x12, 0x34, 0x56});
     const Bytes data{0x01, 0x44, 0x00, 0x01};
     ASSERT_TRUE(comm.SetRequestData(data));
-    device.Script({Ok()});
+    responder->Script({Ok()});
     EXPECT_EQ(comm.SendCommand(199), 1);
     const Bytes expected =
         Concat({Preambles(5), Bytes{0x82, 0x26, 0x0B, 0x12, 0x34, 0x56, 199, 4}, data});
-    const std::vector<Bytes> requests = device.Requests();
+    const std::vector<Bytes> requests = responder->Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(Bytes(requests[0].begin(), requests[0].end() - 1), expected);
     EXPECT_TRUE(comm.RequestData().empty());
@@ -156,47 +158,47 @@ TEST_F(HartCommand, LongFrameWithoutAnAddressIsRefusedWithoutTraffic) {
     const Bytes data{0x01, 0x44, 0x00, 0x01};
     ASSERT_TRUE(comm.SetRequestData(data));
     EXPECT_EQ(comm.SendCommand(199), 0);
-    EXPECT_TRUE(device.Requests().empty());
+    EXPECT_TRUE(responder->Requests().empty());
     EXPECT_EQ(comm.RequestData(), data) << "left for the caller as it was";
 
     // An identity whose address bytes are all 0 gives FF FF FF FF FF, which
     // refuses long frames too; ReplyResponseCode still reads the identity.
-    device.Script({Identity(7, 0, 0, 0, 0, 0)});
+    responder->Script({Identity(7, 0, 0, 0, 0, 0)});
     ASSERT_EQ(comm.SendCommand(0), 1);
     EXPECT_EQ(comm.GetUniqueAddress(), (UniqueAddress{0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
-    device.ClearRequests();
+    responder->ClearRequests();
     ASSERT_TRUE(comm.SetRequestData(data));
     const std::int64_t start = platform::MonotonicNs();
     EXPECT_EQ(comm.SendCommand(199), 0);
     EXPECT_LT(MsSince(start), 50.0) << "no exchange, no pause";
-    EXPECT_TRUE(device.Requests().empty());
+    EXPECT_TRUE(responder->Requests().empty());
     EXPECT_EQ(comm.ReplyResponseCode(), 0);
 }
 
 TEST_F(HartCommand, IdentityRevisionRulesForTheUniqueAddress) {
     // Revision 6 before any other: the address stays all 0.
-    device.Script({Identity(6, 0x26, 0x0B, 0x12, 0x34, 0x56)});
+    responder->Script({Identity(6, 0x26, 0x0B, 0x12, 0x34, 0x56)});
     ASSERT_EQ(comm.SendCommand(0), 1);
     EXPECT_EQ(comm.GetUniqueAddress(), (UniqueAddress{0, 0, 0, 0, 0}));
 
     // Revisions 5 and 7 with the same bytes give the same address.
-    device.Script({Identity(7, 0x26, 0x0B, 0x12, 0x34, 0x56)});
+    responder->Script({Identity(7, 0x26, 0x0B, 0x12, 0x34, 0x56)});
     ASSERT_EQ(comm.SendCommand(0), 1);
     EXPECT_EQ(comm.GetUniqueAddress(), kAddress);
-    device.Script({Identity(5, 0x11, 0x22, 0x33, 0x44, 0x55)});
+    responder->Script({Identity(5, 0x11, 0x22, 0x33, 0x44, 0x55)});
     ASSERT_EQ(comm.SendCommand(0), 1);
     EXPECT_EQ(comm.GetUniqueAddress(), (UniqueAddress{0x11, 0x22, 0x33, 0x44, 0x55}));
-    device.Script({Identity(5, 0x26, 0x0B, 0x12, 0x34, 0x56)});
+    responder->Script({Identity(5, 0x26, 0x0B, 0x12, 0x34, 0x56)});
     ASSERT_EQ(comm.SendCommand(0), 1);
     EXPECT_EQ(comm.GetUniqueAddress(), kAddress);
 
     // Revision 6 after one of them: the previous device's address stays.
-    device.Script({Identity(6, 0x77, 0x77, 0x77, 0x77, 0x77)});
+    responder->Script({Identity(6, 0x77, 0x77, 0x77, 0x77, 0x77)});
     ASSERT_EQ(comm.SendCommand(0), 1);
     EXPECT_EQ(comm.GetUniqueAddress(), kAddress);
 
     // A failed command 0 changes nothing either.
-    device.Script({});
+    responder->Script({});
     comm.SetAttempts(1);
     ASSERT_EQ(comm.SendCommand(0), 0);
     EXPECT_EQ(comm.GetUniqueAddress(), kAddress);
