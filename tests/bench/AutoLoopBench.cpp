@@ -281,7 +281,8 @@ Figures RunLoop(int protocol, int boards) {
 
     sim::SimLine line;
     std::unique_ptr<sim::Board> board = hart ? sim::MakeHartBoard() : sim::MakeModbusBoard();
-    const int characterUs = hart ? static_cast<int>(sim::HartBoard::kCharacterNs / 1000) : 1042;
+    // One character: 11 bits at 1200 baud (8O1), 10 bits at 9600 baud (8N1).
+    const int characterUs = hart ? 11 * 1'000'000 / 1200 : 10 * 1'000'000 / 9600;
     if (platform::SysError e = line.Start(dir / "com1", characterUs)) {
         std::fprintf(stderr, "cannot start the simulated line: %s\n", e.Text().c_str());
         return figures;
