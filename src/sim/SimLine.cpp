@@ -258,8 +258,10 @@ void SimLine::TakeBoardBytesLocked() {
 
         const std::int64_t nowNs = platform::MonotonicNs();
         auto schedule = [&](std::uint8_t value) {
+            // A byte is heard when its stop bit has passed: one character
+            // after it started, as a request byte reaches the board.
             std::int64_t dueNs =
-                replyStartNs_ + static_cast<std::int64_t>(replyIndex_) * characterNs_;
+                replyStartNs_ + static_cast<std::int64_t>(replyIndex_ + 1) * characterNs_;
             if (pauseNs_ > 0 && replyIndex_ >= pauseAt_) dueNs += pauseNs_;
             // Bytes that the board writes late start a new schedule from now
             // rather than leave in a burst to catch up.

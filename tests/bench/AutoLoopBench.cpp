@@ -63,14 +63,10 @@ double ModbusHoldMs(int bytes) {
     return static_cast<int>((bytes + 0.6) * kModbusCharMs);
 }
 
-// One answered MODBUS exchange. On a real line the reply follows the request.
-// The simulated line hands the request over at once, so the reply and the
-// inter-byte time-out that ends it run during the hold; and it lets a reply's
-// first byte go at once, each further one a character later.
-double ModbusExchangeMs(int requestBytes, int replyBytes, bool realLine) {
-    const double hold = ModbusHoldMs(requestBytes);
-    if (realLine) return hold + replyBytes * kModbusCharMs + kModbusInterByteMs;
-    return std::max(hold, (replyBytes - 1) * kModbusCharMs + kModbusInterByteMs);
+// One answered MODBUS exchange: the request's hold, the reply at the line's
+// pace, and the inter-byte time-out that ends it.
+double ModbusExchangeMs(int requestBytes, int replyBytes) {
+    return ModbusHoldMs(requestBytes) + replyBytes * kModbusCharMs + kModbusInterByteMs;
 }
 
 struct Ideal {
@@ -81,34 +77,30 @@ struct Ideal {
 // Pause after the empty probe, presence probe (8 -> 7 bytes), identification
 // (8 -> 13), twelve blocks (75 -> 8), pause, switch (11 -> 8), pause, then the
 // removal probe and one empty probe, each unanswered (hold + 200 ms).
-Ideal ModbusIdeal(bool realLine) {
-    const double toFirstBlock = kPauseAfterEmptyProbeMs + ModbusExchangeMs(8, 7, realLine) +
-                                ModbusExchangeMs(8, 13, realLine);
-    const double cycle = toFirstBlock + 12 * ModbusExchangeMs(75, 8, realLine) +
-                         kPauseAfterBlocksMs + ModbusExchangeMs(11, 8, realLine) +
+Ideal ModbusIdeal() {
+    const double toFirstBlock = kPauseAfterEmptyProbeMs + ModbusExchangeMs(8, 7) +
+                                ModbusExchangeMs(8, 13);
+    const double cycle = toFirstBlock + 12 * ModbusExchangeMs(75, 8) +
+                         kPauseAfterBlocksMs + ModbusExchangeMs(11, 8) +
                          kPauseAfterSwitchMs + 2 * (ModbusHoldMs(8) + kModbusProbeTimeoutMs);
     return {cycle, toFirstBlock};
 }
 
-// One answered HART exchange: the request, one character of turnaround, the
-// reply, and the pause of every command. Frames with 5 preambles each way. The
-// simulated board answers a character after the request has left the wire, and
-// the simulated line lets the reply's first byte go at once: one character
-// less than on a real line.
-double HartExchangeMs(int requestBytes, int replyBytes, bool realLine) {
-    const int characters = requestBytes + replyBytes + (realLine ? 1 : 0);
-    return characters * kHartCharMs + kHartCommandPauseMs;
+// One answered HART exchange: the request, the reply, and the pause of every
+// command. Frames with 5 preambles each way; the board answers at once.
+double HartExchangeMs(int requestBytes, int replyBytes) {
+    return (requestBytes + replyBytes) * kHartCharMs + kHartCommandPauseMs;
 }
 
 // Pause after the empty poll, command 0 (10 -> 24 bytes at revision 5), twelve
 // blocks (82 -> 20), pause, switch (18 -> 20), pause, then the removal poll
 // and one empty poll, each unanswered (hold of 10.5 characters, 200 ms
 // waiting for a preamble, the command's pause).
-Ideal HartIdeal(bool realLine) {
-    const double toFirstBlock = kPauseAfterEmptyProbeMs + HartExchangeMs(10, 24, realLine);
+Ideal HartIdeal() {
+    const double toFirstBlock = kPauseAfterEmptyProbeMs + HartExchangeMs(10, 24);
     const double unanswered = 10.5 * kHartCharMs + kHartPreambleWaitMs + kHartCommandPauseMs;
-    const double cycle = toFirstBlock + 12 * HartExchangeMs(82, 20, realLine) +
-                         kPauseAfterBlocksMs + HartExchangeMs(18, 20, realLine) +
+    const double cycle = toFirstBlock + 12 * HartExchangeMs(82, 20) +
+                         kPauseAfterBlocksMs + HartExchangeMs(18, 20) +
                          kPauseAfterSwitchMs + 2 * unanswered;
     return {cycle, toFirstBlock};
 }
@@ -379,17 +371,14 @@ int main(int argc, char** argv) {
         "next plugged in at the grey banner that follows (cycle = plug-in to that\n"
         "banner; ideal = line times, inter-byte gaps, reply waits of the two\n"
         "unanswered probes and the fixed pauses, the 100 ms empty-probe pause included)\n"
-        "first logo request = complete block 0 request received by the board (1 ms polling);\n"
-        "real line: MODBUS reply after the request, HART 1 character turnaround\n\n");
+        "first logo request = complete block 0 request received by the board (1 ms polling)\n\n");
 
     const Figures modbus = RunLoop(kProtocolModbus, modbusBoards);
     if (!modbus.ok) return 1;
-    PrintProtocol("MODBUS 9600 baud", modbus, {ModbusIdeal(true), ModbusIdeal(false)},
-                  {"(real line)", "(simulated line)"});
+    PrintProtocol("MODBUS 9600 baud", modbus, {ModbusIdeal()}, {""});
     std::printf("\n");
     const Figures hart = RunLoop(kProtocolHart, hartBoards);
     if (!hart.ok) return 1;
-    PrintProtocol("HART 1200 baud", hart, {HartIdeal(true), HartIdeal(false)},
-                  {"(real line)", "(simulated line)"});
+    PrintProtocol("HART 1200 baud", hart, {HartIdeal()}, {""});
     return 0;
 }

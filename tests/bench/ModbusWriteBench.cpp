@@ -47,7 +47,7 @@ std::vector<Exchange> WriteExchanges() {
     return exchanges;
 }
 
-// The ideal on a real line: each request's transmission hold, then the reply
+// The ideal: each request's transmission hold, then the reply
 // at the line's pace, then the inter-byte time-out that ends the chunk.
 double IdealMs(const platform::LineSettings& line) {
     double ms = kPauseAfterBlocksMs + kPauseAfterSwitchMs;
@@ -55,19 +55,6 @@ double IdealMs(const platform::LineSettings& line) {
         ms += CAsyncSerialPort::TransmissionTimeMs(line, e.requestBytes);
         ms += e.replyBytes * kCharacterUs / 1000.0;
         ms += kInterByteMs;
-    }
-    return ms;
-}
-
-// The ideal on the simulated line, which hands a request to the board at
-// once: the paced reply and the inter-byte time-out run during the request's
-// transmission hold, and an exchange ends when the later of the two does.
-double SimulatedIdealMs(const platform::LineSettings& line) {
-    double ms = kPauseAfterBlocksMs + kPauseAfterSwitchMs;
-    for (const Exchange& e : WriteExchanges()) {
-        const double hold = CAsyncSerialPort::TransmissionTimeMs(line, e.requestBytes);
-        const double reply = e.replyBytes * kCharacterUs / 1000.0 + kInterByteMs;
-        ms += std::max(hold, reply);
     }
     return ms;
 }
@@ -120,7 +107,6 @@ int MeasureWrites(int writes) {
         logo[i] = static_cast<std::uint8_t>(i * 37);
 
     const double ideal = IdealMs(port.lineSettings);
-    const double simulated = SimulatedIdealMs(port.lineSettings);
     std::vector<double> times;
     for (int i = 0; i < writes; ++i) {
         const std::int64_t start = platform::MonotonicNs();
@@ -137,9 +123,9 @@ int MeasureWrites(int writes) {
     std::printf("MODBUS write of one board at %d baud (14 requests), %d writes\n", kBaud, writes);
     std::printf("  measured min / median / max:     %8.1f / %.1f / %.1f ms\n", times.front(),
                 median, times.back());
-    std::printf("  ideal on the simulated line:     %8.1f ms  ratio %.3f  (goal below 1.05)\n",
-                simulated, median / simulated);
-    std::printf("  ideal on a real line:            %8.1f ms  ratio %.3f\n", ideal, median / ideal);
+    // The simulated line paces both directions as a real line does.
+    std::printf("  ideal:                           %8.1f ms  ratio %.3f  (goal below 1.05)\n",
+                ideal, median / ideal);
     port.Close();
     board->Stop();
     line.Stop();
