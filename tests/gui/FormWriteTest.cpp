@@ -46,11 +46,12 @@ class FormWriteTest : public ::testing::Test {
 
         view = new CTolvaneView(modbusPort, hartPort);
         frame = std::make_unique<CMainFrame>(view);
+        // Settings in a config.ini of the test's own.
+        view->Form().moduleDir = dir.Path().string() + "/";
+        view->Form().configPath = dir / "config.ini";
         view->OnInitialUpdate();
         frame->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->StartupFinished(); }, kLong));
-        // Choices go to a config.ini of the test's own.
-        view->Form().configPath = dir / "config.ini";
 
         // The operator picks COM1 and the logo.
         auto* com = static_cast<QComboBox*>(view->Control(kComBox));
@@ -108,6 +109,31 @@ TEST_F(FormWriteTest, SingleWriteTurnsTheBannerGreenAndCounts) {
     EXPECT_EQ(Logos(), 1);
     std::lock_guard lock(eventsLock);
     EXPECT_EQ(lastLogo, view->Form().job.logo);
+}
+
+TEST_F(FormWriteTest, LegendGoesAtTheFirstWriteAndStaysAway) {
+    auto legendVisible = [&] {
+        int visible = 0;
+        for (const ControlId id : kLegendControls)
+            visible += view->Control(id)->isVisible();
+        return visible;
+    };
+    ASSERT_EQ(legendVisible(), 8);
+    Click(kSingleWriteButton);
+    EXPECT_EQ(legendVisible(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Logos() == 1 && Idle(); }, kLong));
+    EXPECT_EQ(legendVisible(), 0);
+    // Neither a second write nor an automatic run brings it back.
+    Click(kSingleWriteButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Logos() == 2 && Idle(); }, kLong));
+    EXPECT_EQ(legendVisible(), 0);
+    line.SetBoardPresent(false);
+    Click(kAutoWriteButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Banner()->text() == QString::fromUtf8(kTextInsertBoard); }, kLong));
+    Click(kStopButton);
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(legendVisible(), 0);
 }
 
 TEST_F(FormWriteTest, FailedSingleWritePromptsThenShowsRed) {
