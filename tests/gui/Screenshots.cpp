@@ -4,9 +4,9 @@
 //   xvfb-run -a -s "-screen 0 1280x800x24" velmora_screenshots docs/screenshots
 // The window is built as the application builds it, with its settings in a
 // scratch directory (never those beside the executable) and one serial port,
-// COM3, a pseudo-terminal with no board on it. The states of a write are put
-// on the form with its status operations, as the write procedures do. A logo
-// file given as a second argument is saved as the logo path first.
+// COM3, a pseudo-terminal with no board on it, saved as the operator's port. The states of a write
+// are put on the form with its status operations, as the write procedures do. A logo file given as
+// a second argument is saved as the logo path first.
 #include <unistd.h>
 #include <QApplication>
 #include <QDir>
@@ -84,6 +84,8 @@ int main(int argc, char** argv) {
     ::setenv("VELMORA_PORTS", scratch.c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", scratch.c_str(), 1);
     const std::string config = (scratch / "config.ini").string();
+    // The operator's port, COM3, saved; the logo too when given.
+    WriteConfigValue("COMM_PARAM", "COMSTR1", config, "3");
     if (argc == 3) {
         WriteConfigValue("BMP_FILE", "PATH", config, std::filesystem::absolute(argv[2]).string());
     }
@@ -145,9 +147,8 @@ int main(int argc, char** argv) {
             about.close();
         }
         {
-            // Saved HART on COM3: the start-up opens it and locks baud and address.
+            // HART saved: the start-up opens COM3 for it and locks baud and address.
             WriteConfigValue("COMM_PARAM", "PROTOCOL", config, "1");
-            WriteConfigValue("COMM_PARAM", "COMSTR1", config, "3");
             Window window(config);
             ok &= window.Shot(out + "/hart.png");
         }
