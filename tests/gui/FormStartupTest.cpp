@@ -26,6 +26,9 @@ class FormStartupTest : public ::testing::Test {
     void SetUp() override {
         test::GuiApp();
         ASSERT_FALSE(com3.Start(dir / "com3", 0));
+        // The background picture beside the "executable", as shipped.
+        std::filesystem::copy_file(VELMORA_SOURCE_DIR "/resources/backgrnd.jpg",
+                                   dir / "backgrnd.jpg");
         boxes = std::make_unique<test::ModalWatch>();
     }
     void TearDown() override {
@@ -96,7 +99,11 @@ TEST_F(FormStartupTest, SavedProtocolAndPortSetTheParameterBoxes) {
 
         EXPECT_TRUE(form.view->Control(kSingleWriteButton)->isEnabled());
         EXPECT_FALSE(form.view->Control(kStopButton)->isEnabled());
+        // No saved logo: no preview, but the background picture in its band.
         EXPECT_FALSE(form.view->Control(kLogoPreview)->isVisible());
+        auto* background = form.Get<QLabel>(kBackgroundPicture);
+        EXPECT_EQ(background->size(), QSize(384, 192));
+        EXPECT_EQ(background->pixmap().size(), QSize(384, 192));
         EXPECT_TRUE(boxes->All().empty()) << boxes->All().front().text.toStdString();
     }
 }
