@@ -175,6 +175,9 @@ TEST_F(FormWriteTest, AutomaticRunWritesWaitsAndStops) {
         kLong));
     Click(kStopButton);
     EXPECT_TRUE(Idle());
+    for (const ControlId id : {kAutoWriteButton, kComBox, kBaudBox, kAddressEdit, kProtocolBox,
+                               kChooseBitmapButton, kDisplaySwitchBox, kPathEdit})
+        EXPECT_TRUE(view->Control(id)->isEnabled()) << id;
     EXPECT_FALSE(AnyWriterRunning());
     EXPECT_EQ(static_cast<QLabel*>(view->Control(kCounter))->text(), QStringLiteral("1"));
 }
