@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "app/CMainFrame.h"
+#include "app/ShownReport.h"
 #include "controls/WindowsFont.h"
 #include "form/CTolvaneView.h"
 #include "hart/tagHartComm.h"
@@ -51,8 +52,9 @@ std::optional<int> CTolvaneApp::InitInstance() {
     return std::nullopt;
 }
 
-int CTolvaneApp::Run() {
+int CTolvaneApp::Run(std::int64_t startNs) {
     if (const std::optional<int> status = InitInstance()) return *status;
+    ReportWhenShown(*frame_, startNs);
     return QApplication::exec();
 }
 

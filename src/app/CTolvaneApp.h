@@ -3,6 +3,7 @@
 // two port objects).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -37,8 +38,10 @@ class CTolvaneApp {
     // (kExitAlreadyRunning for a second instance), nothing when it runs.
     std::optional<int> InitInstance();
 
-    // InitInstance, then the event loop; the program's exit status.
-    int Run();
+    // InitInstance, then the event loop; the program's exit status. startNs
+    // is the monotonic time at which main() began, for the start-up report
+    // (ShownReport.h).
+    int Run(std::int64_t startNs);
 
     CMainFrame* MainFrame() const { return frame_.get(); }
 

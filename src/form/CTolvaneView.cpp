@@ -256,9 +256,13 @@ bool CTolvaneView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CTolvaneView::OnInitialUpdate() {
-    const ConfigLocation location = InitConfigPath();
-    form_.moduleDir = location.moduleDir;
-    form_.configPath = location.configPath;
+    // A location given before start-up is kept: the tests and the screenshot
+    // tool keep their settings away from those beside the executable.
+    if (form_.configPath.empty()) {
+        const ConfigLocation location = InitConfigPath();
+        form_.moduleDir = location.moduleDir;
+        form_.configPath = location.configPath;
+    }
 
     FillProtocolList(form_);
     FillBaudList(form_);

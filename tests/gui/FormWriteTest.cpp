@@ -46,11 +46,12 @@ class FormWriteTest : public ::testing::Test {
 
         view = new CTolvaneView(modbusPort, hartPort);
         frame = std::make_unique<CMainFrame>(view);
+        // Settings in a config.ini of the test's own.
+        view->Form().moduleDir = dir.Path().string() + "/";
+        view->Form().configPath = dir / "config.ini";
         view->OnInitialUpdate();
         frame->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->StartupFinished(); }, kLong));
-        // Choices go to a config.ini of the test's own.
-        view->Form().configPath = dir / "config.ini";
 
         // The operator picks COM1 and the logo.
         auto* com = static_cast<QComboBox*>(view->Control(kComBox));
@@ -110,6 +111,31 @@ TEST_F(FormWriteTest, SingleWriteTurnsTheBannerGreenAndCounts) {
     EXPECT_EQ(lastLogo, view->Form().job.logo);
 }
 
+TEST_F(FormWriteTest, LegendGoesAtTheFirstWriteAndStaysAway) {
+    auto legendVisible = [&] {
+        int visible = 0;
+        for (const ControlId id : kLegendControls)
+            visible += view->Control(id)->isVisible();
+        return visible;
+    };
+    ASSERT_EQ(legendVisible(), 8);
+    Click(kSingleWriteButton);
+    EXPECT_EQ(legendVisible(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Logos() == 1 && Idle(); }, kLong));
+    EXPECT_EQ(legendVisible(), 0);
+    // Neither a second write nor an automatic run brings it back.
+    Click(kSingleWriteButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Logos() == 2 && Idle(); }, kLong));
+    EXPECT_EQ(legendVisible(), 0);
+    line.SetBoardPresent(false);
+    Click(kAutoWriteButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Banner()->text() == QString::fromUtf8(kTextInsertBoard); }, kLong));
+    Click(kStopButton);
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(legendVisible(), 0);
+}
+
 TEST_F(FormWriteTest, FailedSingleWritePromptsThenShowsRed) {
     line.SetBoardPresent(false);
     QString prompt;
@@ -149,6 +175,9 @@ TEST_F(FormWriteTest, AutomaticRunWritesWaitsAndStops) {
         kLong));
     Click(kStopButton);
     EXPECT_TRUE(Idle());
+    for (const ControlId id : {kAutoWriteButton, kComBox, kBaudBox, kAddressEdit, kProtocolBox,
+                               kChooseBitmapButton, kDisplaySwitchBox, kPathEdit})
+        EXPECT_TRUE(view->Control(id)->isEnabled()) << id;
     EXPECT_FALSE(AnyWriterRunning());
     EXPECT_EQ(static_cast<QLabel*>(view->Control(kCounter))->text(), QStringLiteral("1"));
 }

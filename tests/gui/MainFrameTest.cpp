@@ -26,6 +26,8 @@ class MainFrameTest : public ::testing::Test {
         test::GuiApp();
         view = new CTolvaneView(modbusPort, hartPort);
         frame = std::make_unique<CMainFrame>(view);
+        view->Form().moduleDir = dir.Path().string() + "/";
+        view->Form().configPath = dir / "config.ini";
         view->OnInitialUpdate();
         frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));

@@ -1,36 +1,72 @@
 // Takes the screenshots of docs/screenshots: the tool as it first comes up,
-// after a written board, and its two dialogs. Run it under a display, e.g.
+// during a write, each colour of the status banner, HART selected, and its two
+// dialogs. Run it under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1280x800x24" velmora_screenshots docs/screenshots
-// It starts the real application with no serial ports; a logo file given as
+// The window is built as the application builds it, with its settings in a
+// scratch directory (never those beside the executable) and one serial port,
+// COM3, a pseudo-terminal with no board on it, saved as the operator's port. The states of a write
+// are put on the form with its status operations, as the write procedures do. A logo file given as
 // a second argument is saved as the logo path first.
 #include <unistd.h>
 #include <QApplication>
 #include <QDir>
-#include <QImage>
 #include <QPixmap>
-#include <QScreen>
 #include <QTest>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
 #include "app/CTolvaneApp.h"
 #include "controls/CFailPromptDlg.h"
 #include "form/CTolvaneView.h"
+#include "hart/tagHartComm.h"
+#include "modbus/CAsyncSerialPort.h"
 #include "platform/ExecutableDir.h"
 #include "settings/ConfigFile.h"
+#include "sim/SimLine.h"
 #include "write/StatusPanel.h"
+#include "write/WriteCommands.h"
 
 namespace {
+
+using namespace velmora;
 
 bool Save(const QPixmap& picture, const QString& path) {
     const bool saved = picture.save(path, "PNG");
     std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
     return saved;
 }
+
+// The main window with its form, started up and shown.
+struct Window {
+    explicit Window(const std::string& configPath) {
+        view = new CTolvaneView(modbusPort, hartPort);
+        frame = std::make_unique<CMainFrame>(view);
+        // "backgrnd.jpg" is copied beside this program.
+        view->Form().moduleDir = platform::ExecutableDir();
+        view->Form().configPath = configPath;
+        view->OnInitialUpdate();
+        frame->showNormal();
+        frame->setWindowTitle(QString::fromUtf8(kMainCaption));
+        (void)QTest::qWaitForWindowExposed(frame.get());
+        (void)QTest::qWaitFor([this] { return view->StartupFinished(); }, 10000);
+        QTest::qWait(300);
+    }
+    ~Window() { frame->close(); }
+    bool Shot(const QString& path) {
+        QTest::qWait(200);
+        return Save(frame->grab(), path);
+    }
+
+    modbus::CAsyncSerialPort modbusPort;
+    hart::tagHartComm hartPort;
+    CTolvaneView* view = nullptr;
+    std::unique_ptr<CMainFrame> frame;
+};
 
 }  // namespace
 
@@ -40,51 +76,82 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
-    // No ports and a lock of our own, so that a running tool is not disturbed.
+    // Our own ports and lock, so that a running tool is not disturbed.
     const std::filesystem::path scratch =
         std::filesystem::temp_directory_path() / ("velmora-shots-" + std::to_string(::getpid()));
     std::filesystem::create_directories(scratch);
     std::filesystem::permissions(scratch, std::filesystem::perms::owner_all);
     ::setenv("VELMORA_PORTS", scratch.c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", scratch.c_str(), 1);
-
+    const std::string config = (scratch / "config.ini").string();
+    // The operator's port, COM3, saved; the logo too when given.
+    WriteConfigValue("COMM_PARAM", "COMSTR1", config, "3");
     if (argc == 3) {
-        velmora::WriteConfigValue("BMP_FILE", "PATH",
-                                  velmora::platform::ExecutableDir() + "config.ini",
-                                  std::filesystem::absolute(argv[2]).string());
+        WriteConfigValue("BMP_FILE", "PATH", config, std::filesystem::absolute(argv[2]).string());
     }
-    int qtArgc = 1;
-    QApplication application(qtArgc, argv);
-    QDir().mkpath(out);
+
     bool ok = true;
     {
-        velmora::CTolvaneApp app;
-        if (app.InitInstance()) return 1;
-        velmora::CMainFrame* frame = app.MainFrame();
-        (void)QTest::qWaitForWindowExposed(frame);
-        QTest::qWait(500);
-        ok &= Save(frame->grab(), out + "/first-look.png");
+        sim::SimLine com3;
+        if (com3.Start((scratch / "com3").string(), 0)) {
+            std::fprintf(stderr, "could not make COM3\n");
+            return 1;
+        }
+        int qtArgc = 1;
+        QApplication application(qtArgc, argv);
+        CTolvaneApp app;  // the application's icon, resources and fonts
+        QDir().mkpath(out);
+        {
+            Window window(config);
+            ok &= window.Shot(out + "/first-look.png");
+            FormState& form = window.view->Form();
 
-        velmora::FormState& form = frame->View()->Form();
-        velmora::CountSuccess(form);
-        velmora::ShowSucceeded(form, velmora::kSlot, velmora::kTextSucceeded);
-        for (const velmora::ControlId id : velmora::kLegendControls)
-            form.ui.SetVisible(id, false);
-        QTest::qWait(200);
-        ok &= Save(frame->grab(), out + "/after-write.png");
+            // A single write five blocks in: controls locked, legend gone.
+            EnableControls(form, false);
+            for (const ControlId id : kLegendControls)
+                form.ui.SetVisible(id, false);
+            form.ui.SetProgressRange(13);
+            ShowWriting(form, kSlot, kTextWriting);
+            for (int block = 0; block < 5; ++block)
+                StepProgress(form);
+            ok &= window.Shot(out + "/writing.png");
 
-        velmora::CFailPromptDlg prompt(velmora::kProtocolModbus, 3);
-        prompt.show();
-        (void)QTest::qWaitForWindowExposed(&prompt);
-        ok &= Save(prompt.grab(), out + "/failure-prompt.png");
-        prompt.close();
+            ResetProgress(form);
+            CountSuccess(form);
+            ShowSucceeded(form, kSlot, kTextSucceeded);
+            EnableControls(form, true);
+            ok &= window.Shot(out + "/after-write.png");
 
-        velmora::CAboutDlg about;
-        about.show();
-        (void)QTest::qWaitForWindowExposed(&about);
-        ok &= Save(about.grab(), out + "/about.png");
-        about.close();
-        frame->close();
+            // An automatic run waiting for the next board: "停止" usable.
+            EnableControls(form, false);
+            ShowIdle(form, kSlot, kTextInsertBoard);
+            ok &= window.Shot(out + "/waiting.png");
+
+            EnableControls(form, true);
+            ShowFailed(form, kSlot, kTextFailed);
+            ok &= window.Shot(out + "/write-failed.png");
+
+            ShowFailed(form, kSlot, kTextNotSupported);
+            ok &= window.Shot(out + "/not-supported.png");
+
+            CFailPromptDlg prompt(kProtocolModbus, 3);
+            prompt.show();
+            (void)QTest::qWaitForWindowExposed(&prompt);
+            ok &= Save(prompt.grab(), out + "/failure-prompt.png");
+            prompt.close();
+
+            CAboutDlg about;
+            about.show();
+            (void)QTest::qWaitForWindowExposed(&about);
+            ok &= Save(about.grab(), out + "/about.png");
+            about.close();
+        }
+        {
+            // HART saved: the start-up opens COM3 for it and locks baud and address.
+            WriteConfigValue("COMM_PARAM", "PROTOCOL", config, "1");
+            Window window(config);
+            ok &= window.Shot(out + "/hart.png");
+        }
     }
     std::filesystem::remove_all(scratch);
     return ok ? 0 : 1;

@@ -56,6 +56,9 @@ class TolvaneViewTest : public ::testing::Test {
     void TearDown() override { view.reset(); }
 
     void Start() {
+        // Settings in a config.ini of the test's own, not beside the executable.
+        view->Form().moduleDir = dir.Path().string() + "/";
+        view->Form().configPath = dir / "config.ini";
         view->OnInitialUpdate();
         view->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->StartupFinished(); }, 10000));
@@ -333,7 +336,6 @@ TEST_F(TolvaneViewTest, ACloseRequestEndsAWaitAndIsTaken) {
 
 TEST_F(TolvaneViewTest, ChoosingABitmapFillsThePathAndSavesIt) {
     Start();
-    view->Form().configPath = dir / "config.ini";
     const std::string logo = dir / "标志.bmp";
     QImage picture(128, 48, QImage::Format_Mono);
     picture.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
