@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "hart/HartLogoWrite.h"
 #include "modbus/ModbusLogoWrite.h"
@@ -186,13 +185,7 @@ void StopCommand(FormState& form) {
 void AwaitWriter(FormState& form, int slot) {
     if (WriteThreadHandle.load() != nullptr) {
         // False: a close request for the window ended the wait; it is dropped.
-        if (form.ui.PumpUntil(StopEvent(slot))) {
-            StopEvent(slot).Reset();
-            // The worker clears its handle right after signalling. Let it, or a
-            // second wait (the window closed just after "停止") would find the
-            // handle still set and wait for an event already taken: forever.
-            while (WriteThreadHandle.load() != nullptr) std::this_thread::yield();
-        }
+        if (form.ui.PumpUntil(StopEvent(slot))) StopEvent(slot).Reset();
     }
     EnableControls(form, true);
 }
