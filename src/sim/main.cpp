@@ -40,9 +40,9 @@ link to the pseudo-terminal) as its serial port.
 options:
   --protocol modbus|hart  the board's protocol (required)
   --link PATH             where to link the pseudo-terminal (required)
-  --baud N                line speed for pacing the replies (MODBUS 9600 8N1,
+  --baud N                line speed at which bytes travel both ways (MODBUS 9600 8N1,
                           HART 1200 8O1 by default)
-  --no-pacing             send replies at once instead of at the line's speed
+  --no-pacing             pass bytes at once instead of at the line's speed
   --logo-out FILE         write each completed logo to FILE (PNG when FILE ends
                           in .png, else a binary PBM)
   --show                  print each completed logo as text art
