@@ -199,10 +199,12 @@ TEST_F(SimLineTest, APauseSplitsTheNextReplyOnly) {
         StartLine(characterTimeUs, B("0123456789"));
         line.PauseInNextReply(4, 200);
         Send(device, B("1"));
+        const std::int64_t firstSentNs = platform::MonotonicNs();
         std::vector<Arrival> got = ReadArrivals(device, 10);
         ASSERT_EQ(Values(got), B("0123456789"));
-        // The reader may see the first part a little late, never the gap shorter.
-        EXPECT_GE(got[4].atNs - got[3].atNs, 180'000'000);
+        // The part after the pause cannot arrive earlier than the pause allows,
+        // however late a busy machine lets the reader see the first part.
+        EXPECT_GE(got[4].atNs - firstSentNs, 195'000'000);
 
         Send(device, B("2"));
         const std::int64_t sentNs = platform::MonotonicNs();
