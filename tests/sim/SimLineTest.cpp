@@ -177,10 +177,12 @@ TEST_F(SimLineTest, PacesAReplyAtTheCharacterTime) {
     const Bytes reply(20, 0x55);
     StartLine(1042, reply);
     Send(device, B("?"));
+    const std::int64_t sentNs = platform::MonotonicNs();
     const std::vector<Arrival> got = ReadArrivals(device, reply.size());
     ASSERT_EQ(Values(got), reply);
-    // Nineteen character times lie between the first byte and the last.
-    EXPECT_GE(got.back().atNs - got.front().atNs, 18'000'000);
+    // The request's character, then twenty of the reply: the last byte cannot
+    // come sooner, however late a busy machine lets the reader see the first.
+    EXPECT_GE(got.back().atNs - sentNs, 20'500'000);
 }
 
 TEST_F(SimLineTest, NoiseComesBeforeTheNextReplyOnly) {
