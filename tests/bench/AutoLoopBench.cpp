@@ -71,7 +71,8 @@ double ModbusExchangeMs(int requestBytes, int replyBytes) {
 
 struct Ideal {
     double cycleMs;       // plug-in to the grey banner after the board is taken away
-    double firstBlockMs;  // plug-in (at the grey banner) to the first block reaching the board
+    double firstBlockMs;  // plug-in (at the grey banner) to the first block request's last byte
+                          // reaching the board
 };
 
 // Pause after the empty probe, presence probe (8 -> 7 bytes), identification
@@ -83,7 +84,7 @@ Ideal ModbusIdeal() {
     const double cycle = toFirstBlock + 12 * ModbusExchangeMs(75, 8) +
                          kPauseAfterBlocksMs + ModbusExchangeMs(11, 8) +
                          kPauseAfterSwitchMs + 2 * (ModbusHoldMs(8) + kModbusProbeTimeoutMs);
-    return {cycle, toFirstBlock};
+    return {cycle, toFirstBlock + 75 * kModbusCharMs};
 }
 
 // One answered HART exchange: the request, the reply, and the pause of every
@@ -102,7 +103,7 @@ Ideal HartIdeal() {
     const double cycle = toFirstBlock + 12 * HartExchangeMs(82, 20) +
                          kPauseAfterBlocksMs + HartExchangeMs(18, 20) +
                          kPauseAfterSwitchMs + 2 * unanswered;
-    return {cycle, toFirstBlock};
+    return {cycle, toFirstBlock + 82 * kHartCharMs};
 }
 
 // ---------------------------------------------------------------------------
