@@ -21,8 +21,7 @@ struct CliOptions {
 
 // Parses argv[1..]. On a usage error returns nothing and puts what is wrong
 // into error.
-std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
-                                          std::string& error);
+std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error);
 
 extern const char* const kCliUsage;
 

@@ -25,8 +25,10 @@ std::string StripComLetters(const std::string& text) {
     const auto isComLetter = [](char c) { return c == 'C' || c == 'O' || c == 'M'; };
     std::size_t begin = 0;
     std::size_t end = text.size();
-    while (begin < end && isComLetter(text[begin])) ++begin;
-    while (end > begin && isComLetter(text[end - 1])) --end;
+    while (begin < end && isComLetter(text[begin]))
+        ++begin;
+    while (end > begin && isComLetter(text[end - 1]))
+        --end;
     return text.substr(begin, end - begin);
 }
 
@@ -39,8 +41,11 @@ void ReopenPortInForce(FormState& form) {
             form.job.portOpen = 0;
             OpenHartFromSelection(form);
             break;
-        case kProtocolProfibusPa: break;
-        default: OpenModbusFromControls(form); break;
+        case kProtocolProfibusPa:
+            break;
+        default:
+            OpenModbusFromControls(form);
+            break;
     }
 }
 
@@ -132,7 +137,9 @@ void OnCbnSelchangeComPort(FormState& form) {
     ReopenPortInForce(form);
 }
 
-void OnCbnSelchangeBaudRate(FormState& form) { ReopenPortInForce(form); }
+void OnCbnSelchangeBaudRate(FormState& form) {
+    ReopenPortInForce(form);
+}
 
 void OnCbnSelchangeProtocol(FormState& form) {
     if (form.previousProtocol == kProtocolHart) {

@@ -13,9 +13,9 @@ namespace velmora::sim {
 // What a board tells the simulator about its state, as it happens.
 struct BoardEvent {
     enum class Kind {
-        Identified,    // answered an identification request
-        LogoComplete,  // all twelve blocks received; logo holds the picture
-        SwitchWritten, // the display switch was set; value holds 0 or 1
+        Identified,     // answered an identification request
+        LogoComplete,   // all twelve blocks received; logo holds the picture
+        SwitchWritten,  // the display switch was set; value holds 0 or 1
     };
     Kind kind;
     int value = 0;
@@ -23,7 +23,7 @@ struct BoardEvent {
 };
 
 class Board {
-public:
+  public:
     virtual ~Board() = default;
 
     // Starts answering on the line's board end (its own thread).

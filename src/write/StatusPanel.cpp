@@ -21,9 +21,13 @@ void ShowFailed(FormState& form, int /*slot*/, const std::string& text) {
     form.ui.ShowBanner(BannerState::Failed, text);
 }
 
-void StepProgress(FormState& form) { form.ui.StepProgress(); }
+void StepProgress(FormState& form) {
+    form.ui.StepProgress();
+}
 
-void ResetProgress(FormState& form) { form.ui.ResetProgress(); }
+void ResetProgress(FormState& form) {
+    form.ui.ResetProgress();
+}
 
 void CountSuccess(FormState& form) {
     ++form.successCount;

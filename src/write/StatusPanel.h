@@ -10,7 +10,7 @@ namespace velmora {
 
 inline constexpr int kSlot = 0;  // the one banner
 
-void ShowIdle(FormState& form, int slot, const std::string& text);  // grey; enables "停止"
+void ShowIdle(FormState& form, int slot, const std::string& text);       // grey; enables "停止"
 void ShowWriting(FormState& form, int slot, const std::string& text);    // light yellow
 void ShowSucceeded(FormState& form, int slot, const std::string& text);  // green
 void ShowFailed(FormState& form, int slot, const std::string& text);     // red

@@ -47,11 +47,14 @@ bool FileExists(const std::string& path) {
 // still be on its way to the user-interface thread, so wait with the pump).
 void ReapWorker(FormState& form, platform::Thread& worker) {
     if (!worker.Started()) return;
-    while (!worker.Finished()) form.ui.PumpUntil(worker.FinishedEvent());
+    while (!worker.Finished())
+        form.ui.PumpUntil(worker.FinishedEvent());
     worker.Join();
 }
 
-int ProgressMaximum(const FormState& form) { return form.job.displaySwitch == 1 ? 13 : 2; }
+int ProgressMaximum(const FormState& form) {
+    return form.job.displaySwitch == 1 ? 13 : 2;
+}
 
 }  // namespace
 
@@ -65,10 +68,12 @@ std::string FailurePromptText(int protocol, int portNumber) {
 
 void EnableControls(FormState& form, bool enable) {
     static constexpr ControlId kInputs[] = {
-        kComBox,         kAutoWriteButton,    kAddressEdit,       kBaudBox,  kProtocolBox,
-        kSingleWriteButton, kChooseBitmapButton, kDisplaySwitchBox, kPathEdit,
+        kComBox,      kAutoWriteButton,   kAddressEdit,        kBaudBox,
+        kProtocolBox, kSingleWriteButton, kChooseBitmapButton, kDisplaySwitchBox,
+        kPathEdit,
     };
-    for (ControlId id : kInputs) form.ui.SetEnabled(id, enable);
+    for (ControlId id : kInputs)
+        form.ui.SetEnabled(id, enable);
     if (form.job.protocol == kProtocolHart) {
         form.ui.SetEnabled(kBaudBox, false);
         form.ui.SetEnabled(kAddressEdit, false);
@@ -82,9 +87,14 @@ int RunSingleWrite(FormState& form) {
     EnableControls(form, false);
     form.ui.SetProgressRange(ProgressMaximum(form));
     switch (form.job.protocol) {
-        case kProtocolHart: WriteLogoOnceHart(form); break;
-        case kProtocolProfibusPa: break;
-        default: ModbusSingleWrite(form); break;
+        case kProtocolHart:
+            WriteLogoOnceHart(form);
+            break;
+        case kProtocolProfibusPa:
+            break;
+        default:
+            ModbusSingleWrite(form);
+            break;
     }
     ResetProgress(form);
     EnableControls(form, true);
@@ -111,7 +121,8 @@ void SingleWriteCommand(FormState& form) {
             return;
         }
     }
-    for (ControlId id : kLegendControls) form.ui.SetVisible(id, false);
+    for (ControlId id : kLegendControls)
+        form.ui.SetVisible(id, false);
 
     form.ui.SetWaitCursor(true);
     ReapWorker(form, SingleWorker());
@@ -149,14 +160,20 @@ void AutoWriteCommand(FormState& form) {
     }
     EnableControls(form, false);
     ShowIdle(form, kSlot, kTextPreparing);
-    for (ControlId id : kLegendControls) form.ui.SetVisible(id, false);
+    for (ControlId id : kLegendControls)
+        form.ui.SetVisible(id, false);
     StopEvent(kSlot).Reset();
 
     std::function<void()> loop;
     switch (form.job.protocol) {
-        case kProtocolHart: loop = [&form] { AutoWriteHart(form); }; break;
-        case kProtocolProfibusPa: return;  // no procedure: nothing is started
-        default: loop = [&form] { ModbusAutoLoop(form); }; break;
+        case kProtocolHart:
+            loop = [&form] { AutoWriteHart(form); };
+            break;
+        case kProtocolProfibusPa:
+            return;  // no procedure: nothing is started
+        default:
+            loop = [&form] { ModbusAutoLoop(form); };
+            break;
     }
     platform::Thread& worker = AutomaticWorker();
     ReapWorker(form, worker);

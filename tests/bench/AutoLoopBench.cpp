@@ -79,11 +79,11 @@ struct Ideal {
 // (8 -> 13), twelve blocks (75 -> 8), pause, switch (11 -> 8), pause, then the
 // removal probe and one empty probe, each unanswered (hold + 200 ms).
 Ideal ModbusIdeal() {
-    const double toFirstBlock = kPauseAfterEmptyProbeMs + ModbusExchangeMs(8, 7) +
-                                ModbusExchangeMs(8, 13);
-    const double cycle = toFirstBlock + 12 * ModbusExchangeMs(75, 8) +
-                         kPauseAfterBlocksMs + ModbusExchangeMs(11, 8) +
-                         kPauseAfterSwitchMs + 2 * (ModbusHoldMs(8) + kModbusProbeTimeoutMs);
+    const double toFirstBlock =
+        kPauseAfterEmptyProbeMs + ModbusExchangeMs(8, 7) + ModbusExchangeMs(8, 13);
+    const double cycle = toFirstBlock + 12 * ModbusExchangeMs(75, 8) + kPauseAfterBlocksMs +
+                         ModbusExchangeMs(11, 8) + kPauseAfterSwitchMs +
+                         2 * (ModbusHoldMs(8) + kModbusProbeTimeoutMs);
     return {cycle, toFirstBlock + 75 * kModbusCharMs};
 }
 
@@ -100,9 +100,8 @@ double HartExchangeMs(int requestBytes, int replyBytes) {
 Ideal HartIdeal() {
     const double toFirstBlock = kPauseAfterEmptyProbeMs + HartExchangeMs(10, 24);
     const double unanswered = 10.5 * kHartCharMs + kHartPreambleWaitMs + kHartCommandPauseMs;
-    const double cycle = toFirstBlock + 12 * HartExchangeMs(82, 20) +
-                         kPauseAfterBlocksMs + HartExchangeMs(18, 20) +
-                         kPauseAfterSwitchMs + 2 * unanswered;
+    const double cycle = toFirstBlock + 12 * HartExchangeMs(82, 20) + kPauseAfterBlocksMs +
+                         HartExchangeMs(18, 20) + kPauseAfterSwitchMs + 2 * unanswered;
     return {cycle, toFirstBlock + 82 * kHartCharMs};
 }
 

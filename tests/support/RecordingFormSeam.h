@@ -14,7 +14,7 @@
 namespace velmora::test {
 
 class RecordingFormSeam : public MemoryFormSeam {
-public:
+  public:
     void ShowBanner(BannerState state, const std::string& text) override {
         MemoryFormSeam::ShowBanner(state, text);
         Record(std::string("banner ") + StateName(state) + " " + text);
@@ -76,15 +76,19 @@ public:
 
     static const char* StateName(BannerState state) {
         switch (state) {
-            case BannerState::Idle: return "Idle";
-            case BannerState::Writing: return "Writing";
-            case BannerState::Succeeded: return "Succeeded";
-            case BannerState::Failed: return "Failed";
+            case BannerState::Idle:
+                return "Idle";
+            case BannerState::Writing:
+                return "Writing";
+            case BannerState::Succeeded:
+                return "Succeeded";
+            case BannerState::Failed:
+                return "Failed";
         }
         return "?";
     }
 
-private:
+  private:
     void Record(std::string line) {
         std::lock_guard lock(logMutex_);
         log_.push_back(std::move(line));

@@ -22,7 +22,7 @@ using velmora::test::TempDir;
 namespace {
 
 class WriteCommandsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         WriteResult = kResultNone;
         RunFlag = 0;
@@ -126,7 +126,8 @@ TEST_F(WriteCommandsTest, ProfibusSingleWriteOnlyPreparesAndGivesTheControlsBack
     const auto log = ui.Log();
     // The legend goes first, then the worker: controls off, range, reset, controls on.
     ASSERT_GE(log.size(), 8u);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(log[i], "visible " + std::to_string(kLegendControls[i]) + " 0");
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(log[i], "visible " + std::to_string(kLegendControls[i]) + " 0");
     EXPECT_EQ(ui.Count("range 13"), 1);
     EXPECT_TRUE(ui.Lines("banner").empty());
     EXPECT_TRUE(ui.Enabled(kSingleWriteButton));
