@@ -10,6 +10,7 @@
 #include "platform/ComPorts.h"
 #include "settings/ConfigFile.h"
 #include "settings/LeadingInt.h"
+#include "write/ComName.h"
 #include "write/StatusPanel.h"
 
 namespace velmora {
@@ -19,18 +20,6 @@ namespace {
 constexpr const char* kSectionComm = "COMM_PARAM";
 constexpr const char* kKeyProtocol = "PROTOCOL";
 constexpr const char* kKeyPort = "COMSTR1";
-
-// "COM12" -> "12": the letters C, O and M taken off both ends.
-std::string StripComLetters(const std::string& text) {
-    const auto isComLetter = [](char c) { return c == 'C' || c == 'O' || c == 'M'; };
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && isComLetter(text[begin]))
-        ++begin;
-    while (end > begin && isComLetter(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
-}
 
 // Reopens the port of the protocol in force after a COM or baud change.
 void ReopenPortInForce(FormState& form) {

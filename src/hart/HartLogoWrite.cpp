@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "settings/ConfigFile.h"
 #include "settings/LeadingInt.h"
+#include "write/ComName.h"
 #include "write/StatusPanel.h"
 #include "write/WriteCommands.h"
 #include "write/WriteControl.h"
@@ -33,16 +34,9 @@ tagHartComm& Hart(FormState& form) {
     return form.hartPort;
 }
 
-// "COM3", "3" and "MOC3" all give 3: C, O and M are taken off both ends.
-int ComNumberOf(const std::string& text) {
-    const auto isComLetter = [](char c) { return c == 'C' || c == 'O' || c == 'M'; };
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && isComLetter(text[begin]))
-        ++begin;
-    while (end > begin && isComLetter(text[end - 1]))
-        --end;
-    return LeadingInt(std::string_view(text).substr(begin, end - begin));
+// "COM3", "3" and "MOC3" all give 3.
+int ComNumberOf(std::string_view text) {
+    return LeadingInt(StripComLetters(text));
 }
 
 void ReportOpenFailure(FormState& form) {

@@ -9,8 +9,9 @@
 
 namespace velmora::platform {
 
-PollOutcome PollWithEvents(int fd, short wanted,
-                           std::initializer_list<const ManualResetEvent*> events, int timeoutMs) {
+DeviceWait PollWithEvents(int fd, short wanted,
+                          std::initializer_list<const ManualResetEvent*> events, int timeoutMs,
+                          int* eventIndex, short* revents) {
     std::vector<pollfd> fds;
     fds.reserve(events.size() + 1);
     for (const ManualResetEvent* e : events)
@@ -21,15 +22,19 @@ PollOutcome PollWithEvents(int fd, short wanted,
         const int rc = ::poll(fds.data(), fds.size(), deadline.RemainingMsForPoll());
         if (rc < 0) {
             if (errno == EINTR) continue;
-            return {PollOutcome::Kind::Failed};
+            return DeviceWait::Failed;
         }
         for (std::size_t i = 0; i + 1 < fds.size(); ++i) {
-            if (fds[i].revents & POLLIN) return {PollOutcome::Kind::Event, static_cast<int>(i)};
+            if (fds[i].revents & POLLIN) {
+                if (eventIndex) *eventIndex = static_cast<int>(i);
+                return DeviceWait::Event;
+            }
         }
-        const short revents = fds.back().revents;
-        if (revents & (wanted | POLLHUP | POLLERR | POLLNVAL))
-            return {PollOutcome::Kind::Descriptor, -1, revents};
-        if (deadline.Expired()) return {PollOutcome::Kind::TimedOut};
+        const short got = fds.back().revents;
+        if (revents) *revents = got;
+        if (got & wanted) return DeviceWait::Ready;
+        if (got & (POLLHUP | POLLERR | POLLNVAL)) return DeviceWait::Gone;
+        if (deadline.Expired()) return DeviceWait::TimedOut;
     }
 }
 

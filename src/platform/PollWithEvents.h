@@ -5,18 +5,17 @@
 #include <initializer_list>
 
 #include "platform/ManualResetEvent.h"
+#include "platform/SerialDevice.h"
 
 namespace velmora::platform {
 
-struct PollOutcome {
-    enum class Kind { Descriptor, Event, TimedOut, Failed } kind;
-    int eventIndex = -1;  // with Kind::Event: the first set event, in the order given
-    short revents = 0;    // with Kind::Descriptor: what poll reported for the descriptor
-};
-
-// Waits until one of the events is set (reported first, in order), the
-// descriptor reports any of wanted or a hang-up/error, or timeoutMs passes.
-PollOutcome PollWithEvents(int fd, short wanted,
-                           std::initializer_list<const ManualResetEvent*> events, int timeoutMs);
+// Waits until one of the events is set (reported first, its index in
+// eventIndex), the descriptor reports any of wanted (Ready; revents receives
+// what poll reported) or a hang-up or error without any of wanted (Gone), or
+// timeoutMs passes. Wanted conditions come before a hang-up, so that the last
+// bytes of a device that is going away are still read.
+DeviceWait PollWithEvents(int fd, short wanted,
+                          std::initializer_list<const ManualResetEvent*> events, int timeoutMs,
+                          int* eventIndex, short* revents = nullptr);
 
 }  // namespace velmora::platform

@@ -94,19 +94,7 @@ SysError PseudoTerminal::WriteAll(const std::uint8_t* data, std::size_t size, in
 
 DeviceWait PseudoTerminal::WaitReadable(std::initializer_list<const ManualResetEvent*> events,
                                         int timeoutMs, int* eventIndex) const {
-    const PollOutcome outcome = PollWithEvents(master_, POLLIN, events, timeoutMs);
-    switch (outcome.kind) {
-        case PollOutcome::Kind::Event:
-            if (eventIndex) *eventIndex = outcome.eventIndex;
-            return DeviceWait::Event;
-        case PollOutcome::Kind::TimedOut:
-            return DeviceWait::TimedOut;
-        case PollOutcome::Kind::Failed:
-            return DeviceWait::Failed;
-        case PollOutcome::Kind::Descriptor:
-            break;
-    }
-    return (outcome.revents & POLLIN) ? DeviceWait::Ready : DeviceWait::Gone;
+    return PollWithEvents(master_, POLLIN, events, timeoutMs, eventIndex);
 }
 
 SysError PseudoTerminal::HoldToolOutput(bool hold) {

@@ -255,26 +255,13 @@ DeviceWait SerialDevice::WaitReadOrWrite(bool forRead, bool forWrite,
                                          int timeoutMs, int* eventIndex, bool* readable,
                                          bool* writable) const {
     const short wanted = static_cast<short>((forRead ? POLLIN : 0) | (forWrite ? POLLOUT : 0));
-    const PollOutcome outcome = PollWithEvents(fd_, wanted, events, timeoutMs);
-    switch (outcome.kind) {
-        case PollOutcome::Kind::Event:
-            if (eventIndex) *eventIndex = outcome.eventIndex;
-            return DeviceWait::Event;
-        case PollOutcome::Kind::TimedOut:
-            return DeviceWait::TimedOut;
-        case PollOutcome::Kind::Failed:
-            return DeviceWait::Failed;
-        case PollOutcome::Kind::Descriptor:
-            break;
+    short revents = 0;
+    const DeviceWait outcome = PollWithEvents(fd_, wanted, events, timeoutMs, eventIndex, &revents);
+    if (outcome == DeviceWait::Ready) {
+        if (readable) *readable = (revents & POLLIN) != 0;
+        if (writable) *writable = (revents & POLLOUT) != 0;
     }
-    // Readable data is delivered before a hang-up is reported, so that the
-    // last bytes of a device that is going away are not lost.
-    if (outcome.revents & wanted) {
-        if (readable) *readable = (outcome.revents & POLLIN) != 0;
-        if (writable) *writable = (outcome.revents & POLLOUT) != 0;
-        return DeviceWait::Ready;
-    }
-    return DeviceWait::Gone;
+    return outcome;
 }
 
 double BitsPerCharacter(const LineSettings& settings) {

@@ -1,0 +1,16 @@
+#include "write/ComName.h"
+
+namespace velmora {
+
+std::string StripComLetters(std::string_view text) {
+    const auto isComLetter = [](char c) { return c == 'C' || c == 'O' || c == 'M'; };
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && isComLetter(text[begin]))
+        ++begin;
+    while (end > begin && isComLetter(text[end - 1]))
+        --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
+}  // namespace velmora
