@@ -414,9 +414,11 @@ void HartBoard::Run(SimLine* line) {
         }
         if (got == 0) continue;
         // A silence in the middle of a frame abandons it (a master that was
-        // cut off, an adapter pulled): the next preamble starts afresh.
+        // cut off, an adapter pulled): the next preamble starts afresh. Bytes
+        // arrive one character apart, so many of them at once after a long
+        // wait mean that this thread was late, not that the line was silent.
         const std::int64_t nowNs = platform::MonotonicNs();
-        if (nowNs - lastByteNs_ > kAbandonFrameAfterNs) {
+        if (nowNs - lastByteNs_ > kAbandonFrameAfterNs && got <= 2) {
             state_ = ParseState::Preamble;
             preambles_ = 0;
             pending_ = Request{};
