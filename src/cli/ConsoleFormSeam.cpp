@@ -68,10 +68,6 @@ void ConsoleFormSeam::SetText(ControlId id, const std::string& text) {
 }
 
 void ConsoleFormSeam::MessageBox(BoxKind, const std::string& text) {
-    {
-        std::lock_guard lock(mutex_);
-        lastMessage_ = text;
-    }
     Line(err_, "message", text);
 }
 
@@ -82,11 +78,6 @@ void ConsoleFormSeam::ShowFailurePrompt(int protocol, int portNumber) {
 int ConsoleFormSeam::FailedBanners() const {
     std::lock_guard lock(mutex_);
     return failedBanners_;
-}
-
-std::string ConsoleFormSeam::LastMessage() const {
-    std::lock_guard lock(mutex_);
-    return lastMessage_;
 }
 
 }  // namespace velmora

@@ -23,8 +23,6 @@ class ConsoleFormSeam : public MemoryFormSeam {
 
     // Boards reported failed (red banners) since the start.
     int FailedBanners() const;
-    // The last message box's text.
-    std::string LastMessage() const;
 
   private:
     void Line(std::FILE* stream, const std::string& label, const std::string& text);
@@ -33,7 +31,6 @@ class ConsoleFormSeam : public MemoryFormSeam {
     std::FILE* err_;
     int failedBanners_ = 0;
     std::optional<std::pair<BannerState, std::string>> printedBanner_;
-    std::string lastMessage_;
 };
 
 }  // namespace velmora

@@ -5,25 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "ModbusFrames.h"
 #include "modbus/ModbusCrc16.h"
 #include "modbus/ModbusRequest.h"
 
 using namespace velmora::modbus;
-using Bytes = std::vector<std::uint8_t>;
+using velmora::test::Bytes;
+using velmora::test::WithCrc;
+using velmora::test::operator+;
 
 namespace {
-
-Bytes WithCrc(Bytes frame) {
-    const auto crc = ModbusCrc16(frame.data(), frame.size());
-    frame.push_back(crc[0]);
-    frame.push_back(crc[1]);
-    return frame;
-}
-
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 Bytes BadCrc(Bytes frame) {
     frame.back() ^= 0xFF;

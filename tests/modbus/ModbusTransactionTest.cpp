@@ -5,6 +5,7 @@
 #include <future>
 #include <vector>
 
+#include "ModbusFrames.h"
 #include "PortFixture.h"
 #include "modbus/ModbusCrc16.h"
 #include "modbus/ModbusRequest.h"
@@ -13,21 +14,11 @@
 
 using namespace velmora;
 using namespace velmora::modbus;
-using Bytes = std::vector<std::uint8_t>;
+using velmora::test::Bytes;
+using velmora::test::WithCrc;
+using velmora::test::operator+;
 
 namespace {
-
-Bytes WithCrc(Bytes frame) {
-    const auto crc = ModbusCrc16(frame.data(), frame.size());
-    frame.push_back(crc[0]);
-    frame.push_back(crc[1]);
-    return frame;
-}
-
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 const Bytes kIdentRequest{0x01, 0x04, 0x80, 0x00, 0x00, 0x04, 0xD8, 0x09};
 const Bytes kIdentData{0x00, 0x01, 0x03, 0xCA, 0x00, 0x00, 0x00, 0x00};
