@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "write/WriteCommands.h"
+#include "write/StatusPanel.h"
 
 namespace velmora {
 

@@ -1,24 +1,24 @@
 // velmora-cli: the write procedures of the desktop tool without a window.
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/CliOptions.h"
 #include "cli/ConsoleFormSeam.h"
-#include "form/CommParams.h"
-#include "hart/HartLogoWrite.h"
 #include "hart/tagHartComm.h"
 #include "modbus/CAsyncSerialPort.h"
-#include "modbus/ModbusLogoWrite.h"
 #include "platform/ComPorts.h"
 #include "platform/ManualResetEvent.h"
+#include "platform/TerminationSignals.h"
+#include "procedures/CommParams.h"
+#include "procedures/HartLogoWrite.h"
+#include "procedures/ModbusLogoWrite.h"
+#include "procedures/WriteCommands.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigPath.h"
 #include "settings/LeadingInt.h"
 #include "write/LogoBitmap.h"
 #include "write/StatusPanel.h"
-#include "write/WriteCommands.h"
 #include "write/WriteControl.h"
 
 using namespace velmora;
@@ -28,13 +28,6 @@ namespace {
 constexpr int kExitUsage = 64;
 constexpr int kExitPortNotOpened = 3;
 constexpr int kExitUnreadableBitmap = 65;
-
-// Set from the signal handler: writing to an eventfd is async-signal-safe.
-platform::ManualResetEvent* gStopRequest = nullptr;
-
-extern "C" void OnStopSignal(int) {
-    if (gStopRequest) gStopRequest->Set();
-}
 
 int Usage(const std::string& error) {
     std::fprintf(stderr, "velmora-cli: %s\n(see velmora-cli --help)\n", error.c_str());
@@ -121,13 +114,8 @@ int SingleWrite(FormState& form, ConsoleFormSeam& ui) {
 }
 
 int AutomaticWrite(FormState& form, ConsoleFormSeam& ui) {
-    platform::ManualResetEvent stopRequest;
-    gStopRequest = &stopRequest;
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // SIGINT and SIGTERM end the run after the board in hand.
+    const platform::ManualResetEvent& stopRequest = platform::WatchTerminationSignals();
 
     AutoWriteCommand(form);
     int status = 0;
@@ -148,7 +136,6 @@ int AutomaticWrite(FormState& form, ConsoleFormSeam& ui) {
         status = code != kResultNone ? code : 1;
     }
     StopWritersForDestroy(form);
-    gStopRequest = nullptr;
     std::printf("boards written: %d, failed: %d\n", form.successCount, ui.FailedBanners());
     return status;
 }

@@ -5,7 +5,7 @@
 #include "controls/CColorStaticST.h"
 #include "controls/DialogUnits.h"
 #include "controls/WindowsFont.h"
-#include "write/WriteCommands.h"
+#include "write/StatusPanel.h"
 
 namespace velmora {
 

@@ -16,11 +16,11 @@
 #include "controls/CColorStaticST.h"
 #include "controls/WinColour.h"
 #include "controls/WindowsFont.h"
-#include "form/CommParams.h"
+#include "procedures/CommParams.h"
+#include "procedures/WriteCommands.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigPath.h"
 #include "write/LogoBitmap.h"
-#include "write/WriteCommands.h"
 
 namespace velmora {
 

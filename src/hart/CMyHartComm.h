@@ -124,13 +124,11 @@ class CMyHartComm : public CMySerialPort {
     std::uint8_t PollingAddress() const { return pollingAddress_; }
     UniqueAddress GetUniqueAddress() const;
     std::uint8_t Command() const { return command_; }
-    std::uint8_t FrameKind() const { return frameKind_; }
     bool FrameKindIsLong() const { return (frameKind_ & 0x0F) == 0x01; }
     std::uint8_t ResponseCode() const { return responseCode_; }
     std::uint8_t DeviceStatus() const { return deviceStatus_; }
     std::uint8_t Attempts() const { return attempts_; }
     void SetAttempts(std::uint8_t attempts) { attempts_ = attempts; }
-    std::uint32_t PauseMs() const { return pauseMs_; }
 
   private:
     void HandleByteLocked(std::uint8_t byte);

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "platform/Files.h"
 #include "sim/SimLine.h"
 
 namespace velmora::sim {
@@ -10,27 +11,6 @@ namespace velmora::sim {
 namespace {
 
 constexpr std::uint16_t kAllBlocks = (1u << LogoAssembler::kBlocks) - 1;
-
-// Writes the file under a temporary name and renames it over the target, so
-// that a viewer watching the file never reads half a picture.
-bool ReplaceFile(const std::string& path, std::string_view content) {
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) std::filesystem::remove(temp, ec);
-    return !ec;
-}
 
 std::uint32_t Crc32(std::string_view data) {
     std::uint32_t crc = 0xFFFFFFFFu;
@@ -112,7 +92,7 @@ bool LogoAssembler::WritePbm(const std::string& path, bool plain) const {
             }
         }
     }
-    return ReplaceFile(path, out);
+    return platform::ReplaceFile(path, out).ok();
 }
 
 bool LogoAssembler::WritePng(const std::string& path) const {
@@ -147,7 +127,7 @@ bool LogoAssembler::WritePng(const std::string& path) const {
     PutPngChunk(png, "IHDR", header);
     PutPngChunk(png, "IDAT", zlib);
     PutPngChunk(png, "IEND", {});
-    return ReplaceFile(path, png);
+    return platform::ReplaceFile(path, png).ok();
 }
 
 std::string LogoAssembler::TextArt() const {

@@ -1,16 +1,11 @@
 #include "write/LogoBitmap.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <optional>
+#include <span>
 #include <string>
-#include <vector>
 
+#include "platform/Files.h"
 #include "write/BmpReader.h"
 #include "write/WriteControl.h"
 
@@ -24,33 +19,7 @@ constexpr const char* kNotMonochromeText =
     "错误: 当前位图格式错误, 位图像素必须为单色!\n请重新选择位图!";
 
 // A logo file is under a kilobyte; a file past this is not one we load.
-constexpr off_t kMaxFileBytes = 64 * 1024 * 1024;
-
-// The bytes of the regular file at path (a UTF-8 path, taken as it is), or
-// nothing when it cannot be read.
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path) {
-    // Non-blocking open, so that a FIFO chosen by mistake cannot hang the window.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    std::optional<std::vector<std::uint8_t>> bytes;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxFileBytes) {
-        bytes.emplace();
-        std::uint8_t buffer[16384];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 || bytes->size() > static_cast<std::size_t>(kMaxFileBytes)) {
-                bytes.reset();
-                break;
-            }
-            if (n == 0) break;
-            bytes->insert(bytes->end(), buffer, buffer + n);
-        }
-    }
-    ::close(fd);
-    return bytes;
-}
+constexpr std::size_t kMaxFileBytes = 64 * 1024 * 1024;
 
 }  // namespace
 
@@ -58,8 +27,12 @@ int LoadLogo(FormSeam& ui, WriteJob& job) {
     const std::string path = ui.Text(kPathEdit);
     if (path.empty()) return 0;
 
-    const std::optional<std::vector<std::uint8_t>> file = ReadFileBytes(path);
-    const BmpReadResult bmp = file ? ReadBmp(*file) : BmpReadResult{BmpError::kNotBmp, {}};
+    // A FIFO or device chosen by mistake is refused without blocking the window.
+    const platform::SmallFile file = platform::ReadSmallFile(path, kMaxFileBytes);
+    const BmpReadResult bmp =
+        file.Read() ? ReadBmp(std::span(reinterpret_cast<const std::uint8_t*>(file.bytes.data()),
+                                        file.bytes.size()))
+                    : BmpReadResult{BmpError::kNotBmp, {}};
     if (!bmp.Ok()) {
         ui.MessageBox(BoxKind::Form, kCannotLoadText);
         return 0;

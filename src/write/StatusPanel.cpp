@@ -34,4 +34,12 @@ void CountSuccess(FormState& form) {
     form.ui.SetText(kCounter, std::to_string(form.successCount));
 }
 
+std::string FailurePromptText(int protocol, int portNumber) {
+    const char* name = protocol == kProtocolHart         ? "HART"
+                       : protocol == kProtocolProfibusPa ? "PROFIBUS PA"
+                                                         : "MODBUS";
+    return std::string("单次写入失败！\n\n通讯协议：") + name + "\n当前COM：COM" +
+           std::to_string(portNumber) + "\n请检查仪表类型和串口设置！";
+}
+
 }  // namespace velmora

@@ -18,6 +18,9 @@ void StepProgress(FormState& form);
 void ResetProgress(FormState& form);
 void CountSuccess(FormState& form);
 
+// The failure prompt's text for a protocol and COM number.
+std::string FailurePromptText(int protocol, int portNumber);
+
 // The banner texts.
 inline constexpr const char* kTextPreparing = "准备写入... ...";
 inline constexpr const char* kTextInsertBoard = "请插入新板卡... ...";

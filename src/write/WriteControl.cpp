@@ -2,6 +2,8 @@
 
 #include "platform/ManualResetEvent.h"
 #include "platform/Thread.h"
+#include "write/FormState.h"
+#include "write/StatusPanel.h"
 
 namespace velmora {
 
@@ -12,6 +14,32 @@ std::atomic<platform::Thread*> WriteThreadHandle{nullptr};
 platform::ManualResetEvent& StopEvent(int /*slot: there is only slot 0*/) {
     static platform::ManualResetEvent event;
     return event;
+}
+
+void EnableControls(FormState& form, bool enable) {
+    static constexpr ControlId kInputs[] = {
+        kComBox,      kAutoWriteButton,   kAddressEdit,        kBaudBox,
+        kProtocolBox, kSingleWriteButton, kChooseBitmapButton, kDisplaySwitchBox,
+        kPathEdit,
+    };
+    for (ControlId id : kInputs)
+        form.ui.SetEnabled(id, enable);
+    if (form.job.protocol == kProtocolHart) {
+        form.ui.SetEnabled(kBaudBox, false);
+        form.ui.SetEnabled(kAddressEdit, false);
+    } else if (form.job.protocol == kProtocolProfibusPa) {
+        form.ui.SetEnabled(kBaudBox, false);
+    }
+    if (enable) form.ui.SetEnabled(kStopButton, false);
+}
+
+void FinishAutomaticWorker(FormState& form, bool endedOnItsOwn) {
+    // The handle goes before the event is set: a wait that has seen the event
+    // (and reset it) must never find the handle still set, or the next wait
+    // would block on an event that nobody sets again.
+    WriteThreadHandle.store(nullptr);
+    StopEvent(kSlot).Set();
+    if (endedOnItsOwn) EnableControls(form, true);
 }
 
 }  // namespace velmora

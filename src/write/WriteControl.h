@@ -7,6 +7,8 @@
 
 namespace velmora {
 
+struct FormState;
+
 namespace platform {
 class ManualResetEvent;
 class Thread;
@@ -36,5 +38,14 @@ extern std::atomic<platform::Thread*> WriteThreadHandle;
 // Set by the automatic worker when it ends (slot 0; manual reset). Reset by
 // the automatic-write command and by the wait for the worker.
 platform::ManualResetEvent& StopEvent(int slot);
+
+// Enables or disables the input controls, keeping the per-protocol
+// exceptions; enabling also disables "停止".
+void EnableControls(FormState& form, bool enable);
+
+// How an automatic loop ends, whatever the reason: clears WriteThreadHandle,
+// signals StopEvent, and when it ended on its own (a failed board, a HART
+// revision error) rather than by RunFlag, enables the controls.
+void FinishAutomaticWorker(FormState& form, bool endedOnItsOwn);
 
 }  // namespace velmora

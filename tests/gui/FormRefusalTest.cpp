@@ -16,9 +16,9 @@
 #include "ScopedEnv.h"
 #include "controls/CColorStaticST.h"
 #include "platform/Thread.h"
+#include "procedures/WriteCommands.h"
 #include "sim/SimLine.h"
 #include "write/FormSeam.h"
-#include "write/WriteCommands.h"
 #include "write/WriteControl.h"
 
 namespace velmora {

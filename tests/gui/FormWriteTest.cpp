@@ -20,10 +20,10 @@
 #include "form/CTolvaneView.h"
 #include "hart/tagHartComm.h"
 #include "modbus/CAsyncSerialPort.h"
+#include "procedures/WriteCommands.h"
 #include "sim/ModbusBoard.h"
 #include "sim/SimLine.h"
 #include "write/StatusPanel.h"
-#include "write/WriteCommands.h"
 
 namespace velmora {
 namespace {

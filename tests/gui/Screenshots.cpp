@@ -26,10 +26,11 @@
 #include "hart/tagHartComm.h"
 #include "modbus/CAsyncSerialPort.h"
 #include "platform/ExecutableDir.h"
+#include "procedures/WriteCommands.h"
 #include "settings/ConfigFile.h"
 #include "sim/SimLine.h"
 #include "write/StatusPanel.h"
-#include "write/WriteCommands.h"
+#include "write/WriteControl.h"
 
 namespace {
 

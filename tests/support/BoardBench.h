@@ -31,11 +31,12 @@
 #include "BmpBuilder.h"
 #include "RecordingFormSeam.h"
 #include "ScopedEnv.h"
-#include "form/CommParams.h"
 #include "hart/tagHartComm.h"
 #include "modbus/CAsyncSerialPort.h"
 #include "platform/Clock.h"
 #include "platform/Thread.h"
+#include "procedures/CommParams.h"
+#include "procedures/WriteCommands.h"
 #include "settings/ConfigFile.h"
 #include "sim/Board.h"
 #include "sim/HartBoard.h"
@@ -43,7 +44,6 @@
 #include "sim/SimLine.h"
 #include "write/FormState.h"
 #include "write/LogoBitmap.h"
-#include "write/WriteCommands.h"
 #include "write/WriteControl.h"
 
 namespace velmora::test {

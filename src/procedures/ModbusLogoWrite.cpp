@@ -1,4 +1,4 @@
-#include "modbus/ModbusLogoWrite.h"
+#include "procedures/ModbusLogoWrite.h"
 
 #include <array>
 #include <cstdint>
@@ -10,7 +10,6 @@
 #include "settings/ConfigFile.h"
 #include "settings/LeadingInt.h"
 #include "write/StatusPanel.h"
-#include "write/WriteCommands.h"
 #include "write/WriteControl.h"
 
 namespace velmora {

@@ -28,22 +28,10 @@ void AwaitWriter(FormState& form, int slot);
 // for a single-write worker that may still be running.
 void StopWritersForDestroy(FormState& form);
 
-// Enables or disables the input controls, keeping the per-protocol
-// exceptions; enabling also disables "停止".
-void EnableControls(FormState& form, bool enable);
-
-// How an automatic loop ends, whatever the reason: clears WriteThreadHandle,
-// signals StopEvent, and when it ended on its own (a failed board, a HART
-// revision error) rather than by RunFlag, enables the controls.
-void FinishAutomaticWorker(FormState& form, bool endedOnItsOwn);
-
 // The single-write worker's body.
 int RunSingleWrite(FormState& form);
 
 // True while a single-write or automatic worker runs.
 bool AnyWriterRunning();
-
-// The failure prompt's text for a protocol and COM number.
-std::string FailurePromptText(int protocol, int portNumber);
 
 }  // namespace velmora

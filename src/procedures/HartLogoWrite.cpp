@@ -1,4 +1,4 @@
-#include "hart/HartLogoWrite.h"
+#include "procedures/HartLogoWrite.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,7 +11,6 @@
 #include "settings/LeadingInt.h"
 #include "write/ComName.h"
 #include "write/StatusPanel.h"
-#include "write/WriteCommands.h"
 #include "write/WriteControl.h"
 
 namespace velmora {

@@ -1,4 +1,4 @@
-#include "write/WriteCommands.h"
+#include "procedures/WriteCommands.h"
 
 #include <gtest/gtest.h>
 

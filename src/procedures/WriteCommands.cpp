@@ -1,13 +1,13 @@
-#include "write/WriteCommands.h"
+#include "procedures/WriteCommands.h"
 
 #include <filesystem>
 #include <functional>
 #include <string>
 
-#include "hart/HartLogoWrite.h"
-#include "modbus/ModbusLogoWrite.h"
 #include "platform/ManualResetEvent.h"
 #include "platform/Thread.h"
+#include "procedures/HartLogoWrite.h"
+#include "procedures/ModbusLogoWrite.h"
 #include "write/StatusPanel.h"
 #include "write/WriteControl.h"
 
@@ -57,31 +57,6 @@ int ProgressMaximum(const FormState& form) {
 }
 
 }  // namespace
-
-std::string FailurePromptText(int protocol, int portNumber) {
-    const char* name = protocol == kProtocolHart         ? "HART"
-                       : protocol == kProtocolProfibusPa ? "PROFIBUS PA"
-                                                         : "MODBUS";
-    return std::string("单次写入失败！\n\n通讯协议：") + name + "\n当前COM：COM" +
-           std::to_string(portNumber) + "\n请检查仪表类型和串口设置！";
-}
-
-void EnableControls(FormState& form, bool enable) {
-    static constexpr ControlId kInputs[] = {
-        kComBox,      kAutoWriteButton,   kAddressEdit,        kBaudBox,
-        kProtocolBox, kSingleWriteButton, kChooseBitmapButton, kDisplaySwitchBox,
-        kPathEdit,
-    };
-    for (ControlId id : kInputs)
-        form.ui.SetEnabled(id, enable);
-    if (form.job.protocol == kProtocolHart) {
-        form.ui.SetEnabled(kBaudBox, false);
-        form.ui.SetEnabled(kAddressEdit, false);
-    } else if (form.job.protocol == kProtocolProfibusPa) {
-        form.ui.SetEnabled(kBaudBox, false);
-    }
-    if (enable) form.ui.SetEnabled(kStopButton, false);
-}
 
 int RunSingleWrite(FormState& form) {
     EnableControls(form, false);
@@ -183,15 +158,6 @@ void AutoWriteCommand(FormState& form) {
         WriteThreadHandle.store(nullptr);
         StopEvent(kSlot).Set();
     }
-}
-
-void FinishAutomaticWorker(FormState& form, bool endedOnItsOwn) {
-    // The handle goes before the event is set: a wait that has seen the event
-    // (and reset it) must never find the handle still set, or the next wait
-    // would block on an event that nobody sets again.
-    WriteThreadHandle.store(nullptr);
-    StopEvent(kSlot).Set();
-    if (endedOnItsOwn) EnableControls(form, true);
 }
 
 void StopCommand(FormState& form) {

@@ -1,13 +1,13 @@
-#include "form/CommParams.h"
+#include "procedures/CommParams.h"
 
 #include <string>
 
-#include "hart/HartLogoWrite.h"
 #include "hart/tagHartComm.h"
 #include "modbus/CAsyncSerialPort.h"
-#include "modbus/ModbusLogoWrite.h"
 #include "platform/Clock.h"
 #include "platform/ComPorts.h"
+#include "procedures/HartLogoWrite.h"
+#include "procedures/ModbusLogoWrite.h"
 #include "settings/ConfigFile.h"
 #include "settings/LeadingInt.h"
 #include "write/ComName.h"

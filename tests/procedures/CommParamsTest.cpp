@@ -1,7 +1,7 @@
 // The communication parameters of the main form over real pseudo-terminals:
 // the start-up steps in the window's order for each saved setting, and the
 // handlers of the protocol, COM, baud, address and display-switch controls.
-#include "form/CommParams.h"
+#include "procedures/CommParams.h"
 
 #include <gtest/gtest.h>
 
