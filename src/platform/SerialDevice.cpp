@@ -105,6 +105,8 @@ SysError SerialDevice::Open(const std::string& path) {
         return error;
     }
     fd_ = fd;
+    path_ = path;
+    Notify(LineEventKind::kOpened, MonotonicNs(), {}, true);
     return {};
 }
 
@@ -113,6 +115,12 @@ void SerialDevice::Close() {
     ::ioctl(fd_, TIOCNXCL);
     ::close(fd_);  // also releases the flock
     fd_ = -1;
+    Notify(LineEventKind::kClosed, MonotonicNs(), {}, true);
+}
+
+void SerialDevice::Notify(LineEventKind kind, std::int64_t timeNs,
+                          std::span<const std::uint8_t> bytes, bool done) const {
+    NotifyLineObservers(LineEvent{kind, timeNs, path_, bytes, done});
 }
 
 SysError SerialDevice::Configure(const LineSettings& settings) {
@@ -161,10 +169,14 @@ SysError SerialDevice::Configure(const LineSettings& settings) {
 }
 
 SysError SerialDevice::SetRts(bool on) {
-    return ModemLine(fd_, TIOCM_RTS, on);
+    const SysError error = ModemLine(fd_, TIOCM_RTS, on);
+    Notify(on ? LineEventKind::kRtsOn : LineEventKind::kRtsOff, MonotonicNs(), {}, error.ok());
+    return error;
 }
 SysError SerialDevice::SetDtr(bool on) {
-    return ModemLine(fd_, TIOCM_DTR, on);
+    const SysError error = ModemLine(fd_, TIOCM_DTR, on);
+    Notify(on ? LineEventKind::kDtrOn : LineEventKind::kDtrOff, MonotonicNs(), {}, error.ok());
+    return error;
 }
 
 SysError SerialDevice::Purge(PurgeWhat what) {
@@ -191,6 +203,7 @@ SysError SerialDevice::Read(std::uint8_t* buffer, std::size_t size, std::size_t&
         const ssize_t n = ::read(fd_, buffer, size);
         if (n > 0) {
             got = static_cast<std::size_t>(n);
+            Notify(LineEventKind::kRead, MonotonicNs(), {buffer, got}, true);
             return {};
         }
         // A non-blocking tty with nothing queued answers EAGAIN; end of file
@@ -207,9 +220,11 @@ SysError SerialDevice::Write(const std::uint8_t* data, std::size_t size, std::si
     written = 0;
     if (size == 0) return {};
     for (;;) {
+        const std::int64_t startNs = MonotonicNs();
         const ssize_t n = ::write(fd_, data, size);
         if (n >= 0) {
             written = static_cast<std::size_t>(n);
+            if (written > 0) Notify(LineEventKind::kWritten, startNs, {data, written}, true);
             return {};
         }
         if (errno == EINTR) continue;

@@ -2,6 +2,9 @@
 // and writes a tty. Pseudo-terminals work too (they ignore the line speed and
 // have no modem lines).
 //
+// Every open, close, modem-line change, write and read is reported to the
+// line observers (platform/LineObserver.h).
+//
 // Every call returns a SysError (platform/SysError.h): code 0 on success,
 // otherwise the errno value and the failing call. The descriptor is
 // non-blocking; the wait functions block.
@@ -9,8 +12,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
+#include "platform/LineObserver.h"
 #include "platform/ManualResetEvent.h"
 #include "platform/SysError.h"
 
@@ -95,8 +100,15 @@ class SerialDevice {
                                std::initializer_list<const ManualResetEvent*> events, int timeoutMs,
                                int* eventIndex, bool* readable, bool* writable) const;
 
+    // The path the device was opened with (kept after Close).
+    const std::string& Path() const { return path_; }
+
   private:
+    void Notify(LineEventKind kind, std::int64_t timeNs, std::span<const std::uint8_t> bytes,
+                bool done) const;
+
     int fd_ = -1;
+    std::string path_;
 };
 
 // Transmission time of one character in bits: start bit, data bits, parity

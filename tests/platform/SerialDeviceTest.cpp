@@ -114,3 +114,59 @@ TEST(SerialDevice, BitsPerCharacterCountsStartParityAndStopBits) {
     EXPECT_EQ(BitsPerCharacter({1200, 8, Parity::Odd, StopBits::Two}), 12.0);
     EXPECT_EQ(BitsPerCharacter({1200, 8, Parity::Even, StopBits::OnePointFive}), 11.5);
 }
+
+namespace {
+
+// Records what the line observers are told about one device.
+class LineRecorder : public LineObserver {
+  public:
+    explicit LineRecorder(std::string path) : path_(std::move(path)) { AddLineObserver(this); }
+    ~LineRecorder() override { RemoveLineObserver(this); }
+    void OnLineEvent(const LineEvent& event) override {
+        if (event.path != path_) return;
+        events.push_back(
+            {event.kind, event.timeNs, std::string(event.bytes.begin(), event.bytes.end())});
+    }
+    struct Seen {
+        LineEventKind kind;
+        std::int64_t timeNs;
+        std::string bytes;
+    };
+    std::vector<Seen> events;
+
+  private:
+    std::string path_;
+};
+
+}  // namespace
+
+TEST(SerialDeviceObserved, ReportsOpenModemLinesWritesReadsAndCloseInOrder) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Create().ok());
+    LineRecorder recorder(pty.SlavePath());
+    SerialDevice device;
+    const std::int64_t before = MonotonicNs();
+    ASSERT_TRUE(device.Open(pty.SlavePath()).ok());
+    ASSERT_TRUE(device.SetRts(true).ok());
+    ASSERT_TRUE(device.WriteAll(reinterpret_cast<const std::uint8_t*>("ab"), 2, 1000).ok());
+    ASSERT_TRUE(device.SetRts(false).ok());
+    ASSERT_TRUE(pty.WriteAll(reinterpret_cast<const std::uint8_t*>("xyz"), 3, 1000).ok());
+    EXPECT_EQ(ReadAvailable(device, 1000), "xyz");
+    device.Close();
+
+    std::vector<LineEventKind> kinds;
+    std::string written, read;
+    for (const auto& e : recorder.events) {
+        if (kinds.empty() || kinds.back() != e.kind) kinds.push_back(e.kind);
+        if (e.kind == LineEventKind::kWritten) written += e.bytes;
+        if (e.kind == LineEventKind::kRead) read += e.bytes;
+    }
+    EXPECT_EQ(kinds, (std::vector<LineEventKind>{LineEventKind::kOpened, LineEventKind::kRtsOn,
+                                                 LineEventKind::kWritten, LineEventKind::kRtsOff,
+                                                 LineEventKind::kRead, LineEventKind::kClosed}));
+    EXPECT_EQ(written, "ab");
+    EXPECT_EQ(read, "xyz");
+    for (std::size_t i = 0; i < recorder.events.size(); ++i) {
+        EXPECT_GE(recorder.events[i].timeNs, i == 0 ? before : recorder.events[i - 1].timeNs);
+    }
+}
