@@ -9,6 +9,7 @@ packages=(
     libmodbus-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
+    qt6-translations-l10n
     fonts-wqy-microhei fonts-liberation
     xvfb xauth
 )

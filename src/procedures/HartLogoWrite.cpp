@@ -7,6 +7,7 @@
 
 #include "hart/tagHartComm.h"
 #include "platform/Clock.h"
+#include "procedures/PortRecovery.h"
 #include "settings/ConfigFile.h"
 #include "settings/LeadingInt.h"
 #include "write/ComName.h"
@@ -191,6 +192,11 @@ void AutoWriteHart(FormState& form) {
     bool endedOnItsOwn = false;
     while (RunFlag.load() != 0) {
         if (!PollPresence(form)) {
+            if (Hart(form).DeviceGone()) {
+                const std::string name = Hart(form).Name();
+                AwaitPortBack(form, name, [&form, name] { return Hart(form).Open(name) == 1; });
+                continue;
+            }
             ShowIdle(form, kSlot, kTextInsertBoard);
             platform::SleepMs(kPauseAfterEmptyPollMs);
             continue;

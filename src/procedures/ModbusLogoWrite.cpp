@@ -5,8 +5,10 @@
 #include <string>
 
 #include "modbus/CAsyncSerialPort.h"
+#include "modbus/ModbusResult.h"
 #include "modbus/ModbusTransaction.h"
 #include "platform/Clock.h"
+#include "procedures/PortRecovery.h"
 #include "settings/ConfigFile.h"
 #include "settings/LeadingInt.h"
 #include "write/StatusPanel.h"
@@ -54,9 +56,20 @@ void ClassifyModbusFailure(FormState& form) {
     WriteResult.store(notSupported ? kResultNotSupported : kResultRequestFailed);
 }
 
-bool ProbePresence(FormState& form) {
+// The presence probe's transaction result (0: a board answered).
+int ProbeBoard(FormState& form) {
     return ReadRegisters(Port(form), form.job.address, 0x03, kPresenceRegister, 2,
-                         form.modbus.identReply.data(), form.modbus.identLength) == 0;
+                         form.modbus.identReply.data(), form.modbus.identLength);
+}
+
+bool ProbePresence(FormState& form) {
+    return ProbeBoard(form) == 0;
+}
+
+// The same port at the same rate again, once its device is back.
+bool ReopenModbusPort(FormState& form) {
+    CAsyncSerialPort& port = Port(form);
+    return OpenModbusPort(form, port.lineSettings.baud, port.PortNumber());
 }
 
 }  // namespace
@@ -218,7 +231,13 @@ void ModbusAutoLoop(FormState& form) {
     int result = 0;
     while (RunFlag.load() != 0) {
         port.responseTimeout = kProbeResponseTimeoutMs;
-        if (!ProbePresence(form)) {
+        const int probe = ProbeBoard(form);
+        if (probe == modbus::kModbusDeviceGone) {
+            AwaitPortBack(form, "COM" + std::to_string(port.PortNumber()),
+                          [&form] { return ReopenModbusPort(form); });
+            continue;
+        }
+        if (probe != 0) {
             ShowIdle(form, kSlot, kTextInsertBoard);
             platform::SleepMs(kPauseAfterEmptyProbeMs);
             continue;

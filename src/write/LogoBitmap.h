@@ -2,6 +2,10 @@
 // checks, and its conversion into the frame the display board takes.
 #pragma once
 
+#include <optional>
+#include <string>
+
+#include "write/BmpReader.h"
 #include "write/FormSeam.h"
 #include "write/WriteJob.h"
 
@@ -14,6 +18,10 @@ namespace velmora {
 // (WriteResult 11), each told in a form message box. A failed load leaves
 // rawBits and logo as they were. User-interface thread only.
 int LoadLogo(FormSeam& ui, WriteJob& job);
+
+// The picture of a logo file as LoadLogo reads it, for the preview; empty
+// when the file cannot be read as a 128 x 48, 1-bit bitmap.
+std::optional<BmpPicture> ReadLogoPicture(const std::string& path);
 
 // Fills job.logo from job.rawBits: page p, column x holds rows 8p..8p+7 of
 // column x with the top row in bit 0, and a 1-bit where the pixel's colour
