@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BoardBench.h"
+#include "procedures/PortRecovery.h"
 #include "write/StatusPanel.h"
 
 using namespace velmora;
@@ -229,6 +230,45 @@ TEST_F(HartBoardWrite, AutomaticRunWritesThreeBoardsPluggedInOneAfterAnother) {
     EXPECT_TRUE(bench.WaitWritersDone(5000));
     EXPECT_TRUE(bench.ControlsBack());
     EXPECT_EQ(bench.ui.Text(kCounter), "3");
+}
+
+// The adapter pulled between boards: the run says so once and waits without
+// spinning; back at its path, the port is reopened and the next board
+// written. Pulled while a board waits for its removal and stopped while the
+// port is gone, the run ends at once.
+TEST_F(HartBoardWrite, AnAutomaticRunOutlivesAPulledAdapter) {
+    SwitchOff();
+    AutoWriteCommand(bench.form);
+    ASSERT_TRUE(bench.WaitForLine(BoardBench::kSucceeded, 1));
+    const int waiting = bench.ui.Count(BoardBench::kInsertBoard);
+    bench.Remove();
+    ASSERT_TRUE(bench.WaitForLine(BoardBench::kInsertBoard, waiting + 1));
+
+    bench.line.LoseAdapter();
+    const std::string gone = std::string(BoardBench::kInsertBoard) + kTextPortGone;
+    ASSERT_TRUE(bench.WaitForLine(gone));
+    const double cpuBefore = ProcessCpuMs();
+    platform::SleepMs(1000);
+    EXPECT_LT(ProcessCpuMs() - cpuBefore, 200.0) << "the wait for the port spins";
+    EXPECT_EQ(bench.ui.Lines("notice").size(), 1u);
+    EXPECT_EQ(bench.ui.Count(gone), 1);
+    EXPECT_EQ(bench.form.job.portOpen.load(), 0);
+
+    ASSERT_TRUE(bench.line.RestoreAdapter().ok());
+    bench.Insert();
+    ASSERT_TRUE(bench.WaitForLine(BoardBench::kSucceeded, 2));
+    EXPECT_EQ(bench.ui.Lines("notice").size(), 2u);
+    EXPECT_EQ(bench.form.job.portOpen.load(), 1);
+    EXPECT_EQ(bench.SwitchValues(), (std::vector<int>{0, 0}));
+
+    bench.line.LoseAdapter();
+    ASSERT_TRUE(bench.WaitForLine(gone, 2));
+    const std::int64_t stoppedAt = platform::TickMs();
+    StopCommand(bench.form);
+    EXPECT_LT(platform::TickMs() - stoppedAt, 5000);
+    EXPECT_TRUE(bench.WaitWritersDone(5000));
+    EXPECT_TRUE(bench.ControlsBack());
+    EXPECT_EQ(bench.ui.Text(kCounter), "2");
 }
 
 TEST_F(HartBoardWrite, StopWhileWaitingForABoardOrForItsRemoval) {
