@@ -76,7 +76,6 @@ TEST_F(FormLookTest, TheFileDialogOpensInTheFolderOfTheCurrentLogo) {
     std::filesystem::create_directory(folder);
     static_cast<QLineEdit*>(view->Control(kPathEdit))
         ->setText(QString::fromStdString((folder / "logo.bmp").string()));
-    view->SetFileChooser(nullptr);  // back to the real dialog
     QString opened;
     QTimer watch;
     watch.setInterval(10);

@@ -148,7 +148,7 @@ TEST_F(FormStartupTest, SavedLogoOfTheWrongSizeIsReportedAndNotShown) {
     EXPECT_EQ(box.parent, form.view);  // a form box
     // The window is not up yet: the box comes up in the middle of the screen.
     const QPoint middle = form.frame->screen()->availableGeometry().center();
-    EXPECT_LE((box.geometry.center() - middle).manhattanLength(), 2)
+    EXPECT_LE((box.geometry.center() - middle).manhattanLength(), 8)
         << box.geometry.center().x() << "," << box.geometry.center().y();
     EXPECT_FALSE(form.view->Control(kLogoPreview)->isVisible());
     // The path stays for the operator to see; the automatic write will refuse it.

@@ -208,7 +208,8 @@ TEST_F(FormWriteTest, EnterOnTheFocusedButtonPressesItAndEscapeLeavesTheWindowOp
 
 TEST_F(FormWriteTest, AnAutomaticRunOutlivesAPulledAdapter) {
     Click(kAutoWriteButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Logos() == 1; }, kLong));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Banner()->text() == QString::fromUtf8(kTextSucceeded); }, kLong));
     line.SetBoardPresent(false);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return Banner()->text() == QString::fromUtf8(kTextInsertBoard); }, kLong));

@@ -7,6 +7,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
+#include <algorithm>
 
 #include "GuiTestApp.h"
 #include "ScopedEnv.h"
@@ -32,11 +33,13 @@ class MainFrameTest : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->StartupFinished(); }, 10000));
     }
 
+    // Centred on the screen, the top-left corner kept on its free area.
     QPoint Centred() const {
         const QRect screen = frame->screen()->geometry();
+        const QRect available = frame->screen()->availableGeometry();
         const QRect outer = frame->frameGeometry();
-        return {screen.x() + (screen.width() - outer.width()) / 2,
-                screen.y() + (screen.height() - outer.height()) / 2};
+        return {std::max(available.x(), screen.x() + (screen.width() - outer.width()) / 2),
+                std::max(available.y(), screen.y() + (screen.height() - outer.height()) / 2)};
     }
 
     test::TempDir dir;

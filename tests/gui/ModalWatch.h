@@ -21,7 +21,7 @@ class ModalWatch {
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QObject* parent = nullptr;
         QString objectName;
-        QRect geometry;  // where it came up
+        QRect geometry;  // where it came up, frame included
     };
 
     // onModal, when given, runs on each dialog before it is closed.
@@ -41,7 +41,7 @@ class ModalWatch {
         handled_ = modal;
         Seen seen{modal->windowTitle(), {},
                   QMessageBox::NoIcon,  modal->parent(),
-                  modal->objectName(),  modal->geometry()};
+                  modal->objectName(),  modal->frameGeometry()};
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             seen.text = box->text();
             seen.icon = box->icon();
