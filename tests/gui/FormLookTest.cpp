@@ -94,14 +94,24 @@ TEST_F(FormLookTest, ADarkThemeLeavesTheFormAsItIs) {
     const QImage light = view->grab().toImage();
     const QPalette before = QApplication::palette();
     QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x20, 0x20, 0x20));
-    dark.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
-    dark.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
-    dark.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        dark.setColor(role, QColor(0xEE, 0xEE, 0xEE));
     dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
     QApplication::setPalette(dark);
-    const QImage themed = view->grab().toImage();
+    // The form that is up when the theme changes, and one that starts under it.
+    const QImage switched = view->grab().toImage();
+    view.reset();
+    view = std::make_unique<CTolvaneView>(modbusPort, hartPort);
+    view->Form().moduleDir = dir.Path().string() + "/";
+    view->Form().configPath = dir / "config.ini";
+    view->OnInitialUpdate();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->StartupFinished(); }, 10000));
+    const QImage started = view->grab().toImage();
     QApplication::setPalette(before);
-    EXPECT_EQ(light, themed);
+    EXPECT_EQ(light, switched);
+    EXPECT_EQ(light, started);
 }
 
 TEST_F(FormLookTest, EveryLogoThatLoadsIsPreviewedInItsOwnColours) {
