@@ -198,7 +198,12 @@ int CMySerialPort::WriteTimed(const std::uint8_t* bytes, std::size_t count) {
     // Queued input is discarded, so a reply can only come from this request on.
     device_.Purge(platform::PurgeWhat::Both);
     const int budgetMs = static_cast<int>(std::ceil(lineMs)) + kWriteGraceMs;
-    const platform::SysError error = device_.WriteAll(bytes, count, budgetMs);
+    std::int64_t writeStartNs = timer.StartCount();
+    const platform::SysError error =
+        device_.WriteAll(bytes, count, budgetMs, nullptr, &writeStartNs);
+    // The line time counts from the start of the write: counted from before
+    // the purge, the purge's time would come off the half character.
+    timer.StartAt(writeStartNs);
     {
         std::lock_guard state(stateLock_);
         lastWriteError_ = error;

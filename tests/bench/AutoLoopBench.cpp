@@ -57,10 +57,9 @@ constexpr int kPauseAfterBlocksMs = 50;
 constexpr int kPauseAfterSwitchMs = 30;
 constexpr int kPauseAfterEmptyProbeMs = 100;
 
-// The transmission hold of a MODBUS request: the characters and 0.6 of one,
-// in whole milliseconds.
+// The transmission hold of a MODBUS request: the characters and 0.6 of one.
 double ModbusHoldMs(int bytes) {
-    return static_cast<int>((bytes + 0.6) * kModbusCharMs);
+    return (bytes + 0.6) * kModbusCharMs;
 }
 
 // One answered MODBUS exchange: the request's hold, the reply at the line's
