@@ -49,12 +49,15 @@ TEST_P(LineKeying, EveryRequestOfAWholeWriteIsKeyedAndHeldPastItsLastStopBit) {
     ASSERT_TRUE(bench.WaitWritersDone());
     ASSERT_EQ(bench.ui.Count(BoardBench::kSucceeded), 1);
 
-    // DTR comes up with the port, before any request, and stays up.
+    // DTR comes up with the port, before any request, and stays up. (The
+    // port list's probe opens and closes the device before.)
     const auto events = recorder.Events();
-    ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.front().kind, LineEventKind::kOpened);
+    std::size_t opened = events.size();
+    for (std::size_t i = 0; i < events.size(); ++i)
+        if (events[i].kind == LineEventKind::kOpened) opened = i;
+    ASSERT_LT(opened, events.size());
     std::size_t firstDtr = events.size(), firstRts = events.size();
-    for (std::size_t i = 0; i < events.size(); ++i) {
+    for (std::size_t i = opened; i < events.size(); ++i) {
         EXPECT_TRUE(events[i].done) << "event " << i;
         EXPECT_NE(events[i].kind, LineEventKind::kDtrOff);
         EXPECT_NE(events[i].kind, LineEventKind::kClosed);
