@@ -168,6 +168,15 @@ TEST_F(ModbusBoardWrite, EachFailedSingleWriteShowsThePromptThenItsBanner) {
          SingleWrite(13, Join({Steps(12),
                                {Counter(1), "step", "reset", prompt, BoardBench::kNotSupported}})),
          14},
+        // An exception reply refuses whatever its code; 0 is no success.
+        {"identification refused with code 0", "exception identify 0", kResultNoIdentification,
+         SingleWrite(13, {prompt, BoardBench::kFailed}), 1},
+        {"block refused with code 0", "exception logo 0", kResultRequestFailed,
+         SingleWrite(13, {"step", prompt, BoardBench::kFailed}), 2},
+        {"switch refused with code 0", "exception switch 0", kResultRequestFailed,
+         SingleWrite(13,
+                     Join({Steps(12), {Counter(2), "step", "reset", prompt, BoardBench::kFailed}})),
+         14},
     };
     bench.LoadPicture(Pattern);
     for (const Case& c : cases) {
@@ -184,7 +193,7 @@ TEST_F(ModbusBoardWrite, EachFailedSingleWriteShowsThePromptThenItsBanner) {
         EXPECT_EQ(bench.ui.Banner(), BannerState::Failed);
         EXPECT_TRUE(bench.ControlsBack());
     }
-    EXPECT_EQ(bench.ui.Text(kCounter), "1");
+    EXPECT_EQ(bench.ui.Text(kCounter), "2");
     // The prompt names protocol and port; the board's own refusals stay in the banner.
     const std::string text = FailurePromptText(kProtocolModbus, 3);
     EXPECT_EQ(text,
