@@ -216,15 +216,18 @@ int CMySerialPort::WriteTimed(const std::uint8_t* bytes, std::size_t count) {
     return 1;
 }
 
+// RTS is switched without the device lock: a reply's first byte may come in
+// the last half character of the hold, and the reader then holds the lock for
+// its read. Waiting for it (a thread of ordinary priority on a busy machine)
+// could drop RTS milliseconds late. The modem-line call does not disturb a
+// read, and the port is not closed while a request is being sent.
 void CMySerialPort::RaiseRts() {
     if (!open_.load() || rtsKeying_ != 1) return;
-    std::lock_guard guard(lock_);
     device_.SetRts(true);
 }
 
 void CMySerialPort::LowerRts() {
     if (!open_.load() || rtsKeying_ != 1) return;
-    std::lock_guard guard(lock_);
     device_.SetRts(false);
 }
 
