@@ -18,7 +18,7 @@ int ScanReply(const std::uint8_t* chunk, std::size_t count, const std::uint8_t* 
         const std::uint8_t* frame = chunk + p;
         if (frame[0] != slave) continue;
 
-        if (frame[1] == (function | 0x80)) {
+        if (frame[1] == (function | kExceptionFunctionBit)) {
             if (!CheckCrc(frame, 5)) continue;
             // An exception reply is a refusal whatever its code.
             return frame[2] == 0 ? kModbusExceptionCodeZero : frame[2];

@@ -7,41 +7,22 @@
 #include <vector>
 
 #include "BoardBench.h"
+#include "WriteFlow.h"
 #include "write/StatusPanel.h"
 
 using namespace velmora;
 using velmora::test::BoardBench;
+using velmora::test::Counter;
+using velmora::test::Flow;
+using velmora::test::Join;
 using velmora::test::ModbusRequest;
 using velmora::test::Pattern;
 using velmora::test::ProcessCpuMs;
+using velmora::test::SingleWrite;
+using velmora::test::Steps;
 using velmora::test::WaitUntil;
 
 namespace {
-
-using Flow = std::vector<std::string>;
-
-std::string Counter(int n) {
-    return "text 1007 " + std::to_string(n);
-}
-
-// range, the banner, then what the write did, then the worker's last reset.
-Flow SingleWrite(int range, const Flow& middle) {
-    Flow flow{"range " + std::to_string(range), BoardBench::kWriting};
-    flow.insert(flow.end(), middle.begin(), middle.end());
-    flow.push_back("reset");
-    return flow;
-}
-
-Flow Steps(int n) {
-    return Flow(n, "step");
-}
-
-Flow Join(std::initializer_list<Flow> parts) {
-    Flow all;
-    for (const Flow& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
 
 class ModbusBoardWrite : public ::testing::Test {
   protected:
