@@ -88,8 +88,16 @@ bool OpenModbusPort(FormState& form, int baud, int portNumber) {
     port.interByteTimeout = kInterByteTimeoutMs;
     port.writeWaitTimeout = kWriteWaitTimeoutMs;
     port.responseTimeout = kOpenResponseTimeoutMs;
+    // A reader that cannot be started is told to the operator in an
+    // application box, as the port's other failures reach the form.
+    port.SetMessageBoxHook(
+        [&form](const std::string& text) { form.ui.MessageBox(BoxKind::Application, text); });
     if (!port.Connect(portNumber, baud)) return false;
-    if (!port.RaiseDtr()) return false;
+    if (!port.RaiseDtr()) {
+        // Not left connected behind a closed port: the device would stay held.
+        port.Close();
+        return false;
+    }
     port.lineSettings = port.LineSettingsInForce();
     return true;
 }
