@@ -16,6 +16,7 @@
 #include "controls/CFailPromptDlg.h"
 #include "form/CTolvaneView.h"
 #include "platform/ComPorts.h"
+#include "platform/HappensBefore.h"
 #include "platform/ManualResetEvent.h"
 
 namespace velmora {
@@ -30,14 +31,25 @@ template <typename Call>
 auto QtFormSeam::OnUiThread(Call&& call) {
     using Result = std::invoke_result_t<Call>;
     if (QThread::currentThread() == view_.thread()) return call();
-    if constexpr (std::is_void_v<Result>) {
-        QMetaObject::invokeMethod(&view_, std::forward<Call>(call), Qt::BlockingQueuedConnection);
-    } else {
-        Result result{};
-        QMetaObject::invokeMethod(&view_, std::forward<Call>(call), Qt::BlockingQueuedConnection,
-                                  &result);
-        return result;
-    }
+    // Qt's semaphore orders the worker and the user-interface thread around
+    // the call; the token tells ThreadSanitizer, which cannot see inside Qt.
+    // The result is stored by the call itself, before it hands back.
+    const int token = 0;
+    std::conditional_t<std::is_void_v<Result>, int, Result> result{};
+    platform::HappensBefore(&token);
+    QMetaObject::invokeMethod(
+        &view_,
+        [&] {
+            platform::HappensAfter(&token);
+            if constexpr (std::is_void_v<Result>)
+                call();
+            else
+                result = call();
+            platform::HappensBefore(&token);
+        },
+        Qt::BlockingQueuedConnection);
+    platform::HappensAfter(&token);
+    if constexpr (!std::is_void_v<Result>) return result;
 }
 
 void QtFormSeam::ShowBanner(BannerState state, const std::string& text) {

@@ -135,6 +135,23 @@ int CAsyncSerialPort::TransmissionTimeMs(const platform::LineSettings& line, std
     return static_cast<int>(ms);
 }
 
+std::uint32_t CAsyncSerialPort::CopyReceived(std::uint8_t* destination,
+                                             std::size_t capacity) const {
+    std::lock_guard guard(receiveLock_);
+    std::memcpy(destination, receiveBuffer_.data(), std::min(capacity, kBufferSize));
+    return receivedCount_;
+}
+
+std::uint32_t CAsyncSerialPort::ReceivedCount() const {
+    std::lock_guard guard(receiveLock_);
+    return receivedCount_;
+}
+
+void CAsyncSerialPort::SetReceivedCount(std::uint32_t count) {
+    std::lock_guard guard(receiveLock_);
+    receivedCount_ = count;
+}
+
 bool CAsyncSerialPort::RaiseDtr() {
     if (SysError e = device_.SetDtr(true)) {
         ReportError(CRuntimeException(e));
@@ -191,8 +208,11 @@ int CAsyncSerialPort::Run() {
         if (SysError e = device_.Purge(PurgeWhat::Input)) endReading(e);
     };
     const auto completeRead = [&] {
-        std::memcpy(receiveBuffer_.data(), chunk.data(), chunkLength);
-        receivedCount_ = static_cast<std::uint32_t>(chunkLength);  // stored before the signal
+        {
+            std::lock_guard guard(receiveLock_);
+            std::memcpy(receiveBuffer_.data(), chunk.data(), chunkLength);
+            receivedCount_ = static_cast<std::uint32_t>(chunkLength);  // stored before the signal
+        }
         dataReceived_.Set();
         issueRead();
     };
