@@ -13,11 +13,11 @@
 // again and restarts it). A run that a failed board ends is restarted by the
 // hands, as the operator would press "自动写入" again.
 //
-// Checked and printed: the counter equals the boards the simulated board
-// received complete (twelve blocks and the switch), no board is counted
-// twice, resident memory and open descriptors from board 100 to the end, the
-// threads left after the ports, the board and the line are gone, and the CPU
-// time while the loop waits with no board on the fixture.
+// Checked and printed: the counter equals the boards whose logo the simulated
+// board received complete (the counter goes up after the twelfth block, before
+// the switch is written), no board is counted twice, resident memory and open descriptors from
+// board 100 to the end, the threads left after the ports, the board and the line are gone, and the
+// CPU time while the loop waits with no board on the fixture.
 //
 // Line speeds: MODBUS at 38400 baud, the fastest the form offers; HART with
 // the port and the simulated line at 9600 baud instead of 1200, so that 200
@@ -59,7 +59,11 @@ namespace {
 
 constexpr int kModbusBaud = 38400;
 constexpr int kHartSoakBaud = 9600;
-constexpr int kSampleFromBoard = 100;
+constexpr int kSampleFromBoard = 100;  // a shorter shift is sampled half-way
+
+int SampleBoard(int boards) {
+    return boards >= 2 * kSampleFromBoard ? kSampleFromBoard : std::max(1, boards / 2);
+}
 
 // ---------------------------------------------------------------------------
 // What the process holds, from /proc.
@@ -173,7 +177,11 @@ struct BoardRecord {
 class SoakHands : public MemoryFormSeam {
   public:
     SoakHands(sim::SimLine& line, sim::Board& board, bool hart, std::vector<BoardRecord> plan)
-        : line_(line), board_(board), hart_(hart), records_(std::move(plan)) {}
+        : line_(line),
+          board_(board),
+          hart_(hart),
+          records_(std::move(plan)),
+          sampleBoard_(SampleBoard(static_cast<int>(records_.size()))) {}
 
     void ShowBanner(BannerState state, const std::string& text) override {
         MemoryFormSeam::ShowBanner(state, text);
@@ -323,7 +331,7 @@ class SoakHands : public MemoryFormSeam {
     }
 
     void FinishBoardLocked() {
-        if (current_ + 1 == static_cast<std::size_t>(kSampleFromBoard)) {
+        if (current_ + 1 == static_cast<std::size_t>(sampleBoard_)) {
             atSample_ = Sample();
         }
         ++current_;
@@ -341,6 +349,7 @@ class SoakHands : public MemoryFormSeam {
     const bool hart_;
     mutable std::mutex handsMutex_;
     std::vector<BoardRecord> records_;
+    const int sampleBoard_;
     std::size_t current_ = 0;
     Phase phase_ = Phase::Waiting;
     int steps_ = 0;
@@ -372,7 +381,8 @@ struct Result {
     double idleCpuPercent = 0;
     ProcessFigures atSample, atEnd;
     int threadsBefore = 0, threadsAfter = 0;
-    int counter = 0, complete = 0, countedTwice = 0, countedWithoutSuccess = 0, restarts = 0;
+    int counter = 0, complete = 0, switchedOn = 0, restarts = 0;
+    int countedTwice = 0, countedNotComplete = 0, successNotSwitched = 0;
     std::vector<BoardRecord> records;
 };
 
@@ -503,9 +513,11 @@ Result Soak(int protocol, int boards, unsigned seed) {
     result.threadsAfter = Sample().threads;
 
     for (const BoardRecord& r : result.records) {
-        result.complete += r.logoComplete && r.switchOn >= 1;
+        result.complete += r.logoComplete;
+        result.switchedOn += r.logoComplete && r.switchOn >= 1;
         result.countedTwice += r.counted > 1;
-        result.countedWithoutSuccess += r.counted != (r.succeeded ? 1 : 0);
+        result.countedNotComplete += r.counted != (r.logoComplete ? 1 : 0);
+        result.successNotSwitched += r.succeeded && !(r.logoComplete && r.switchOn >= 1);
     }
     return result;
 }
@@ -525,14 +537,18 @@ bool Print(const char* title, const Result& r, bool hart) {
                     failed);
     }
     const bool countOk = r.counter == r.complete;
-    std::printf("  counter %d, boards received complete %d: %s\n", r.counter, r.complete,
-                countOk ? "equal" : "DIFFERENT");
-    std::printf("  boards counted twice %d, counts not matching a success banner %d\n",
-                r.countedTwice, r.countedWithoutSuccess);
+    std::printf(
+        "  counter %d, boards that received the whole logo %d: %s (%d of them also\n"
+        "  switched on)\n",
+        r.counter, r.complete, countOk ? "equal" : "DIFFERENT", r.switchedOn);
+    std::printf(
+        "  boards counted twice %d; counted but logo not complete, or the reverse, %d;\n"
+        "  success banner without logo and switch on the board %d\n",
+        r.countedTwice, r.countedNotComplete, r.successNotSwitched);
     std::printf("  resident memory at board %d / at the end: %ld / %ld kB (%+ld kB)\n",
-                kSampleFromBoard, r.atSample.residentKb, r.atEnd.residentKb,
+                SampleBoard(r.boards), r.atSample.residentKb, r.atEnd.residentKb,
                 r.atEnd.residentKb - r.atSample.residentKb);
-    std::printf("  open descriptors at board %d / at the end: %d / %d\n", kSampleFromBoard,
+    std::printf("  open descriptors at board %d / at the end: %d / %d\n", SampleBoard(r.boards),
                 r.atSample.descriptors, r.atEnd.descriptors);
     std::printf("  threads before / after (ports, board and line gone): %d / %d\n", r.threadsBefore,
                 r.threadsAfter);
@@ -540,8 +556,9 @@ bool Print(const char* title, const Result& r, bool hart) {
         "  CPU (whole process, board and line included): %.1f ms a board; "
         "%.2f %% while the loop waits 5 s with no board\n",
         r.cpuMsPerBoard, r.idleCpuPercent);
-    return r.ok && countOk && r.countedTwice == 0 && r.countedWithoutSuccess == 0 &&
-           r.atSample.descriptors == r.atEnd.descriptors && r.threadsAfter == r.threadsBefore;
+    return r.ok && countOk && r.countedTwice == 0 && r.countedNotComplete == 0 &&
+           r.successNotSwitched == 0 && r.atSample.descriptors == r.atEnd.descriptors &&
+           r.threadsAfter == r.threadsBefore;
 }
 
 }  // namespace

@@ -49,13 +49,14 @@ void CheckGoodFrame(const CMyHartComm& comm) {
 }  // namespace
 
 // data[0]: bit 0 a long frame (command 199 to the learned address), else a
-// short one (command 0); bits 1-7 times 64 extra preambles in front. Then
+// short one (command 0); bits 1-3 times 64 extra preambles in front (more
+// than the 255 the count holds). Then
 // chunks: a length byte (1-64) and that many bytes, to the end.
 void FuzzHartReceiver(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return;
     CMyHartComm comm;
     const bool longFrame = (data[0] & 1) != 0;
-    const std::size_t extraPreambles = static_cast<std::size_t>(data[0] >> 1) * 64;
+    const std::size_t extraPreambles = static_cast<std::size_t>((data[0] >> 1) & 7) * 64;
     ++data;
     --size;
 

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <vector>
 
 #include "FuzzCheck.h"
 #include "FuzzTargets.h"
@@ -22,7 +23,7 @@ std::size_t PickRequest(const std::uint8_t*& data, std::size_t& size,
     const auto value = static_cast<std::uint16_t>(data[2] << 8 | data[3]);
     data += 4;
     size -= 4;
-    const std::uint8_t block[64] = {};
+    const std::uint8_t block[kModbusMaxWriteBytes] = {};
     switch (kind) {
         case 0:  // identification
             return BuildReadRequest(request, slave, kReadInputRegisters, 0x8000, 4);
