@@ -36,18 +36,14 @@ auto QtFormSeam::OnUiThread(Call&& call) {
     // The result is stored by the call itself, before it hands back.
     const int token = 0;
     std::conditional_t<std::is_void_v<Result>, int, Result> result{};
-    platform::HappensBefore(&token);
-    QMetaObject::invokeMethod(
-        &view_,
-        [&] {
-            platform::HappensAfter(&token);
-            if constexpr (std::is_void_v<Result>)
-                call();
-            else
-                result = call();
-            platform::HappensBefore(&token);
-        },
-        Qt::BlockingQueuedConnection);
+    const auto run = [&] {
+        if constexpr (std::is_void_v<Result>)
+            call();
+        else
+            result = call();
+    };
+    QMetaObject::invokeMethod(&view_, platform::HandedOver(run, &token),
+                              Qt::BlockingQueuedConnection);
     platform::HappensAfter(&token);
     if constexpr (!std::is_void_v<Result>) return result;
 }

@@ -244,6 +244,10 @@ class ModbusBoard : public Board {
 
     void Answer(modbus_t* ctx, const std::uint8_t* req, int length, const Behaviour& now) {
         const int function = req[1];
+        // A function code with bit 7 set is no request (it marks exception
+        // replies); libmodbus would answer it with function + 0x80 cut to a
+        // byte, a frame no master can read. A board stays silent.
+        if (function & 0x80) return;
         const int start = req[2] << 8 | req[3];
         const int count = req[4] << 8 | req[5];
         const RegisterPair registers = RegistersOf(now.boardType);

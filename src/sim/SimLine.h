@@ -44,7 +44,8 @@ class SimLine {
     void Stop();
 
     // The board's end of the line: a SOCK_STREAM socket (libmodbus can use it
-    // as its descriptor). Read requests from it, write replies to it.
+    // as its descriptor). Read requests from it, write replies to it. Stop and
+    // Start close it: stop the board that reads it first.
     int BoardFd() const;
 
     // The board on the fixture (the default) or taken off it.

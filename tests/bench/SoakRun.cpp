@@ -190,7 +190,7 @@ class SoakHands : public MemoryFormSeam {
         if (phase_ == Phase::Removed && grey) FinishBoardLocked();
         if (phase_ == Phase::Waiting && grey) {
             BoardRecord& board = records_[current_];
-            if (board.fault == Fault::AdapterLost && !adapterDone_) {
+            if (board.fault == Fault::AdapterLost && adapterDoneFor_ != current_) {
                 phase_ = Phase::AdapterOut;
                 adapterRequest_.Set();
                 return;
@@ -252,7 +252,7 @@ class SoakHands : public MemoryFormSeam {
     // The adapter has been lost and restored, the port opened again.
     void AdapterBack() {
         std::lock_guard lock(handsMutex_);
-        adapterDone_ = true;
+        adapterDoneFor_ = current_;
         phase_ = Phase::Waiting;
     }
 
@@ -354,7 +354,7 @@ class SoakHands : public MemoryFormSeam {
     Phase phase_ = Phase::Waiting;
     int steps_ = 0;
     int counter_ = 0;
-    bool adapterDone_ = false;
+    std::size_t adapterDoneFor_ = static_cast<std::size_t>(-1);  // the board it was done for
     ProcessFigures atSample_;
     platform::ManualResetEvent done_;
     platform::ManualResetEvent adapterRequest_;
@@ -545,6 +545,14 @@ bool Print(const char* title, const Result& r, bool hart) {
         "  boards counted twice %d; counted but logo not complete, or the reverse, %d;\n"
         "  success banner without logo and switch on the board %d\n",
         r.countedTwice, r.countedNotComplete, r.successNotSwitched);
+    for (std::size_t i = 0; i < r.records.size(); ++i) {
+        const BoardRecord& b = r.records[i];
+        if (b.counted != (b.logoComplete ? 1 : 0))
+            std::printf("    board %zu (%s after block %d): counted %d, logo %s, %s\n", i + 1,
+                        Name(b.fault), b.step, b.counted,
+                        b.logoComplete ? "complete" : "incomplete",
+                        b.succeeded ? "written" : "reported failed");
+    }
     std::printf("  resident memory at board %d / at the end: %ld / %ld kB (%+ld kB)\n",
                 SampleBoard(r.boards), r.atSample.residentKb, r.atEnd.residentKb,
                 r.atEnd.residentKb - r.atSample.residentKb);

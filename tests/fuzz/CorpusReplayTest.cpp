@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ struct Corpus {
     const char* directory;
     void (*target)(const std::uint8_t*, std::size_t);
 };
+
+// The directory names the case in test listings.
+void PrintTo(const Corpus& corpus, std::ostream* out) {
+    *out << corpus.directory;
+}
 
 class FuzzCorpus : public testing::TestWithParam<Corpus> {};
 
