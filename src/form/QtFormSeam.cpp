@@ -16,7 +16,6 @@
 #include "controls/CFailPromptDlg.h"
 #include "form/CTolvaneView.h"
 #include "platform/ComPorts.h"
-#include "platform/HappensBefore.h"
 #include "platform/ManualResetEvent.h"
 
 namespace velmora {
@@ -31,20 +30,14 @@ template <typename Call>
 auto QtFormSeam::OnUiThread(Call&& call) {
     using Result = std::invoke_result_t<Call>;
     if (QThread::currentThread() == view_.thread()) return call();
-    // Qt's semaphore orders the worker and the user-interface thread around
-    // the call; the token tells ThreadSanitizer, which cannot see inside Qt.
-    // The result is stored by the call itself, before it hands back.
-    const int token = 0;
+    // The result is stored by the call itself, on the user-interface thread.
     std::conditional_t<std::is_void_v<Result>, int, Result> result{};
-    const auto run = [&] {
+    uiCall_.Run([&] {
         if constexpr (std::is_void_v<Result>)
             call();
         else
             result = call();
-    };
-    QMetaObject::invokeMethod(&view_, platform::HandedOver(run, &token),
-                              Qt::BlockingQueuedConnection);
-    platform::HappensAfter(&token);
+    });
     if constexpr (!std::is_void_v<Result>) return result;
 }
 

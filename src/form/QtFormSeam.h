@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+#include "form/UiCall.h"
 #include "write/FormSeam.h"
 
 class QEventLoop;
@@ -52,6 +53,7 @@ class QtFormSeam : public FormSeam {
     auto OnUiThread(Call&& call);
 
     CTolvaneView& view_;
+    UiCall uiCall_;
     QEventLoop* pump_ = nullptr;  // the innermost running wait
     bool closing_ = false;
     bool waitCursor_ = false;

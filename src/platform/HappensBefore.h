@@ -16,8 +16,6 @@
 #endif
 #endif
 
-#include <utility>
-
 #ifdef VELMORA_TSAN
 #include <sanitizer/tsan_interface.h>
 #endif
@@ -35,39 +33,5 @@ inline void HappensAfter([[maybe_unused]] const void* token) {
     __tsan_acquire(const_cast<void*>(token));
 #endif
 }
-
-// A function handed to another thread through such a channel. The channel
-// copies it into storage of its own, calls it on the other thread and frees
-// it on either: each copy is announced once written, the call takes over
-// before it reads and hands back after it has run, and the storage is taken
-// over again before it is freed.
-template <typename Function>
-class HandedOver {
-  public:
-    HandedOver(Function function, const void* token)
-        : function_(std::move(function)), token_(token) {
-        HappensBefore(token_);
-    }
-    HandedOver(const HandedOver& other) : function_(other.function_), token_(other.token_) {
-        HappensBefore(token_);
-    }
-    HandedOver(HandedOver&& other) noexcept
-        : function_(std::move(other.function_)), token_(other.token_) {
-        HappensBefore(token_);
-    }
-    HandedOver& operator=(const HandedOver&) = delete;
-    HandedOver& operator=(HandedOver&&) = delete;
-    ~HandedOver() { HappensAfter(token_); }
-
-    void operator()() {
-        HappensAfter(token_);
-        function_();
-        HappensBefore(token_);
-    }
-
-  private:
-    Function function_;
-    const void* token_;
-};
 
 }  // namespace velmora::platform
