@@ -49,14 +49,15 @@ template <typename Call>
 auto QtFormSeam::OnUiThread(Call&& call) {
     using Result = std::invoke_result_t<Call>;
     if (QThread::currentThread() == view_.thread()) return call();
-    if constexpr (std::is_void_v<Result>) {
-        QMetaObject::invokeMethod(&view_, std::forward<Call>(call), Qt::BlockingQueuedConnection);
-    } else {
-        Result result{};
-        QMetaObject::invokeMethod(&view_, std::forward<Call>(call), Qt::BlockingQueuedConnection,
-                                  &result);
-        return result;
-    }
+    // The result is stored by the call itself, on the user-interface thread.
+    std::conditional_t<std::is_void_v<Result>, int, Result> result{};
+    uiCall_.Run([&] {
+        if constexpr (std::is_void_v<Result>)
+            call();
+        else
+            result = call();
+    });
+    if constexpr (!std::is_void_v<Result>) return result;
 }
 
 void QtFormSeam::ShowBanner(BannerState state, const std::string& text) {

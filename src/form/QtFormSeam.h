@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+#include "form/UiCall.h"
 #include "write/FormSeam.h"
 
 namespace velmora {
@@ -46,6 +47,7 @@ class QtFormSeam : public FormSeam {
     auto OnUiThread(Call&& call);
 
     CTolvaneView& view_;
+    UiCall uiCall_;
     bool closing_ = false;
     bool waitCursor_ = false;
 };

@@ -142,6 +142,23 @@ std::int64_t CAsyncSerialPort::TransmissionTimeNs(const platform::LineSettings& 
     return static_cast<std::int64_t>(std::ceil(ns));
 }
 
+std::uint32_t CAsyncSerialPort::CopyReceived(std::uint8_t* destination,
+                                             std::size_t capacity) const {
+    std::lock_guard guard(receiveLock_);
+    std::memcpy(destination, receiveBuffer_.data(), std::min(capacity, kBufferSize));
+    return receivedCount_;
+}
+
+std::uint32_t CAsyncSerialPort::ReceivedCount() const {
+    std::lock_guard guard(receiveLock_);
+    return receivedCount_;
+}
+
+void CAsyncSerialPort::SetReceivedCount(std::uint32_t count) {
+    std::lock_guard guard(receiveLock_);
+    receivedCount_ = count;
+}
+
 bool CAsyncSerialPort::RaiseDtr() {
     if (SysError e = device_.SetDtr(true)) {
         ReportError(CRuntimeException(e));
@@ -198,8 +215,11 @@ int CAsyncSerialPort::Run() {
         if (SysError e = device_.Purge(PurgeWhat::Input)) endReading(e);
     };
     const auto completeRead = [&] {
-        std::memcpy(receiveBuffer_.data(), chunk.data(), chunkLength);
-        receivedCount_ = static_cast<std::uint32_t>(chunkLength);  // stored before the signal
+        {
+            std::lock_guard guard(receiveLock_);
+            std::memcpy(receiveBuffer_.data(), chunk.data(), chunkLength);
+            receivedCount_ = static_cast<std::uint32_t>(chunkLength);  // stored before the signal
+        }
         dataReceived_.Set();
         issueRead();
     };

@@ -21,9 +21,9 @@
 // again.
 //
 // Threads: Connect and Close on one thread (the user interface), Send and the
-// events on a write worker, and the reader. Data passes between the reader and
-// the sender by events only; the received count is stored before
-// data-received is signalled.
+// events on a write worker, and the reader. A received chunk is handed over
+// under the receive buffer's lock and announced by data-received; the
+// received count is stored before data-received is signalled.
 //
 // A class that overrides OnError must call Close() in its own destructor, so
 // that the reader is gone before the override is.
@@ -33,6 +33,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "modbus/CSerialPort.h"
@@ -105,11 +106,14 @@ class CAsyncSerialPort : public CSerialPort, public CThread {
     platform::ManualResetEvent& WriteDone() { return writeDone_; }
     platform::ManualResetEvent& WriteFailed() { return writeFailed_; }
 
-    // The last completed chunk and its byte count. Read them after
-    // data-received; the buffer keeps the chunk until the next one completes.
-    const std::uint8_t* ReceiveBuffer() const { return receiveBuffer_.data(); }
-    std::uint32_t ReceivedCount() const { return receivedCount_.load(); }
-    void SetReceivedCount(std::uint32_t count) { receivedCount_.store(count); }
+    // The last completed chunk: copies the first capacity bytes of the
+    // receive buffer (at most all of it) and returns the chunk's byte count.
+    // Read it after data-received; the buffer keeps the chunk until the next
+    // one completes. The copy is taken under the buffer's lock, so a chunk
+    // that completes meanwhile cannot tear it.
+    std::uint32_t CopyReceived(std::uint8_t* destination, std::size_t capacity) const;
+    std::uint32_t ReceivedCount() const;
+    void SetReceivedCount(std::uint32_t count);
 
     // 1 from Send until the write completes or fails.
     bool Busy() const { return busy_.load(); }
@@ -142,9 +146,12 @@ class CAsyncSerialPort : public CSerialPort, public CThread {
     // Set by Send when it leaves a remainder for the reader to write.
     platform::ManualResetEvent writePending_;
 
+    // The reader completes a chunk into the receive buffer while a caller may
+    // still be copying the previous one out: the lock keeps the two apart.
+    mutable std::mutex receiveLock_;
     std::array<std::uint8_t, kBufferSize> receiveBuffer_{};
+    std::uint32_t receivedCount_ = 0;
     std::array<std::uint8_t, kBufferSize> transmitBuffer_{};
-    std::atomic<std::uint32_t> receivedCount_{0};
     std::atomic<bool> busy_{false};
 
     // The pending write: handed to the reader by writePending_.

@@ -205,6 +205,17 @@ SysError SerialDevice::QueuedInput(std::size_t& count) const {
     return {};
 }
 
+namespace {
+
+// The tty reports a hang-up (or an error) now, without waiting.
+bool HungUp(int fd) {
+    pollfd watch{fd, POLLIN, 0};
+    if (::poll(&watch, 1, 0) < 0) return false;
+    return (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+}  // namespace
+
 SysError SerialDevice::Read(std::uint8_t* buffer, std::size_t size, std::size_t& got) {
     got = 0;
     if (size == 0) return {};
@@ -215,10 +226,12 @@ SysError SerialDevice::Read(std::uint8_t* buffer, std::size_t size, std::size_t&
             Notify(LineEventKind::kRead, MonotonicNs(), {buffer, got}, true);
             return {};
         }
-        // A non-blocking tty with nothing queued answers EAGAIN; end of file
-        // means the line was hung up (the other side of a pseudo-terminal
-        // closed, an adapter unplugged).
-        if (n == 0) return SysError{EIO, "read"};
+        // With VMIN and VTIME 0 a tty answers 0 both when it has been hung
+        // up (the other side of a pseudo-terminal closed, an adapter
+        // unplugged) and when nothing is queued, as when another thread
+        // purged the input between a poll and this read. Only a hang-up
+        // that poll reports ends the line.
+        if (n == 0) return HungUp(fd_) ? SysError{EIO, "read"} : SysError{};
         if (errno == EINTR) continue;
         if (errno == EAGAIN) return {};
         return SysError::FromErrno("read");

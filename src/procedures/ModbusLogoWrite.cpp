@@ -57,10 +57,9 @@ int SelectedComNumber(FormState& form) {
 // After a failed block or switch request: an exception reply "illegal data
 // address" at the start of the last chunk means the board does not support it.
 void ClassifyModbusFailure(FormState& form) {
-    CAsyncSerialPort& port = Port(form);
-    const std::uint8_t* chunk = port.ReceiveBuffer();
-    const bool notSupported = port.ReceivedCount() != 0 &&
-                              (chunk[1] & kExceptionFunctionBit) != 0 &&
+    std::array<std::uint8_t, 3> chunk{};
+    const std::uint32_t count = Port(form).CopyReceived(chunk.data(), chunk.size());
+    const bool notSupported = count != 0 && (chunk[1] & kExceptionFunctionBit) != 0 &&
                               chunk[2] == kExceptionIllegalDataAddress;
     WriteResult.store(notSupported ? kResultNotSupported : kResultRequestFailed);
 }

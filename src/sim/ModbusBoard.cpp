@@ -2,6 +2,7 @@
 
 #include <modbus/modbus.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -12,6 +13,7 @@
 
 #include "platform/DescriptorWait.h"
 #include "platform/ManualResetEvent.h"
+#include "platform/SocketPair.h"
 #include "platform/Thread.h"
 #include "settings/WholeNumber.h"
 
@@ -120,6 +122,13 @@ class ModbusBoard : public Board {
     void Stop() override {
         stop_.Set();
         thread_.Join();
+    }
+
+    // Serves fd on the calling thread until its other end stops sending.
+    void ServeHere(int fd) {
+        fd_ = fd;
+        stop_.Reset();
+        Serve();
     }
 
     bool Command(const std::string& text, std::string& reply) override {
@@ -239,6 +248,10 @@ class ModbusBoard : public Board {
 
     void Answer(modbus_t* ctx, const std::uint8_t* req, int length, const Behaviour& now) {
         const int function = req[1];
+        // A function code with bit 7 set is no request (it marks exception
+        // replies); libmodbus would answer it with function + 0x80 cut to a
+        // byte, a frame no master can read. A board stays silent.
+        if (function & 0x80) return;
         const int start = req[2] << 8 | req[3];
         const int count = req[4] << 8 | req[5];
         const RegisterPair registers = RegistersOf(now.boardType);
@@ -324,6 +337,30 @@ class ModbusBoard : public Board {
 
 std::unique_ptr<Board> MakeModbusBoard() {
     return std::make_unique<ModbusBoard>();
+}
+
+std::vector<std::uint8_t> ModbusBoardAnswers(const std::vector<std::string>& commands,
+                                             const std::uint8_t* bytes, std::size_t count) {
+    constexpr std::size_t kMaxRequestBytes = 2048;
+    std::vector<std::uint8_t> answers;
+    platform::SocketPair line;
+    if (line.Create()) return answers;
+    ModbusBoard board;
+    std::string reply;
+    for (const std::string& command : commands)
+        board.Command(command, reply);
+    std::size_t written = 0;
+    if (platform::WriteSocket(line.NearFd(), bytes, std::min(count, kMaxRequestBytes), written) ||
+        platform::ShutdownWriting(line.NearFd()))
+        return answers;
+    board.ServeHere(line.FarFd());
+    std::uint8_t buffer[512];
+    for (;;) {
+        std::size_t got = 0;
+        if (platform::ReadSocket(line.NearFd(), buffer, sizeof buffer, got) || got == 0) break;
+        answers.insert(answers.end(), buffer, buffer + got);
+    }
+    return answers;
 }
 
 }  // namespace velmora::sim

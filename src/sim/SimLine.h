@@ -44,7 +44,8 @@ class SimLine {
     void Stop();
 
     // The board's end of the line: a SOCK_STREAM socket (libmodbus can use it
-    // as its descriptor). Read requests from it, write replies to it.
+    // as its descriptor). Read requests from it, write replies to it. Stop and
+    // Start close it: stop the board that reads it first.
     int BoardFd() const;
 
     // The board on the fixture (the default) or taken off it.
@@ -60,6 +61,9 @@ class SimLine {
     // Faults applied to the next reply only.
     void NoiseBeforeNextReply(std::vector<std::uint8_t> noise);
     void PauseInNextReply(std::size_t afterBytes, int pauseMs);
+    // Every byte of the next reply gapMs after the one before it (a board
+    // that drips its reply out; slower than the line's own pace only).
+    void DripNextReply(int gapMs);
 
     // Every byte that reached the board from the tool, in order (for tests).
     std::vector<std::uint8_t> ReceivedBytes() const;
@@ -98,16 +102,18 @@ class SimLine {
     // The reply in progress and the faults waiting for the next one.
     bool replyExpected_ = true;  // the next board byte starts a new reply
     std::int64_t replyStartNs_ = 0;
-    std::size_t replyIndex_ = 0;      // position of the next byte in the reply (noise included)
-    std::size_t pauseAt_ = 0;         // reply position where the pause begins
-    std::int64_t pauseNs_ = 0;        // 0: no pause in this reply
-    std::deque<PacedByte> outgoing_;  // reply bytes on their way to the tool
-    std::deque<PacedByte> incoming_;  // request bytes on their way to the board
+    std::size_t replyIndex_ = 0;         // position of the next byte in the reply (noise included)
+    std::size_t pauseAt_ = 0;            // reply position where the pause begins
+    std::int64_t pauseNs_ = 0;           // 0: no pause in this reply
+    std::int64_t replyCharacterNs_ = 0;  // between two bytes of this reply
+    std::deque<PacedByte> outgoing_;     // reply bytes on their way to the tool
+    std::deque<PacedByte> incoming_;     // request bytes on their way to the board
     std::int64_t lastIncomingDueNs_ = 0;
     std::vector<std::uint8_t> nextNoise_;
     bool nextPause_ = false;
     std::size_t nextPauseAfter_ = 0;
     int nextPauseMs_ = 0;
+    std::int64_t nextDripNs_ = 0;
 
     std::vector<std::uint8_t> received_;
 };

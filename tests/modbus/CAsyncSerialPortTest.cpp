@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "ModbusFrames.h"
 #include "PortFixture.h"
 #include "platform/Clock.h"
 #include "platform/SysError.h"
 
 using namespace velmora;
 using modbus::CAsyncSerialPort;
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
+using test::LastChunk;
 
 namespace {
 
@@ -22,10 +24,6 @@ Bytes Pattern(std::size_t n, int seed = 0) {
     for (std::size_t i = 0; i < n; ++i)
         b[i] = static_cast<std::uint8_t>(i * 7 + seed);
     return b;
-}
-
-Bytes LastChunk(const CAsyncSerialPort& port) {
-    return Bytes(port.ReceiveBuffer(), port.ReceiveBuffer() + port.ReceivedCount());
 }
 
 class AsyncPort : public test::PortOnPty {

@@ -15,6 +15,7 @@
 using namespace velmora;
 using namespace velmora::modbus;
 using velmora::test::Bytes;
+using velmora::test::LastChunk;
 using velmora::test::WithCrc;
 using velmora::test::operator+;
 
@@ -84,9 +85,10 @@ TEST_F(Transaction, ExceptionReplyEndsAtOnceAndStaysInTheReceiveBuffer) {
     EXPECT_EQ(result.get(), kModbusIllegalDataAddress);
     EXPECT_LT(ElapsedMs(start), 1200);
     // What the logo procedures inspect to tell "not supported" from a failure.
-    ASSERT_EQ(port.ReceivedCount(), 5u);
-    EXPECT_EQ(port.ReceiveBuffer()[1], 0x90);
-    EXPECT_EQ(port.ReceiveBuffer()[2], 0x02);
+    const Bytes chunk = LastChunk(port);
+    ASSERT_EQ(chunk.size(), 5u);
+    EXPECT_EQ(chunk[1], 0x90);
+    EXPECT_EQ(chunk[2], 0x02);
 }
 
 TEST_F(Transaction, SilenceEndsWith25AfterTheResponseTimeOut) {

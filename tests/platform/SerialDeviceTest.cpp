@@ -77,6 +77,24 @@ TEST_F(SerialDeviceOnPty, PurgeDiscardsQueuedInput) {
     EXPECT_EQ(device.Wait(false, {}, 30), DeviceWait::TimedOut);
 }
 
+TEST_F(SerialDeviceOnPty, AReadOfAPurgedLineIsNoHangUpButOneAfterTheFarSideClosesIs) {
+    // A reader woken by bytes that another thread purges before it reads
+    // finds nothing: that is an empty line, not a device gone away.
+    ASSERT_TRUE(device.Configure({1200, 8, Parity::Odd, StopBits::One}).ok());
+    const std::uint8_t noise[] = {0xFF, 0xFF, 0x06};
+    ASSERT_TRUE(pty.WriteAll(noise, sizeof noise, 1000).ok());
+    ASSERT_EQ(device.Wait(false, {}, 1000), DeviceWait::Ready);
+    ASSERT_TRUE(device.Purge(PurgeWhat::Input).ok());
+    std::uint8_t buffer[16];
+    std::size_t got = 1;
+    EXPECT_TRUE(device.Read(buffer, sizeof buffer, got).ok());
+    EXPECT_EQ(got, 0u);
+
+    pty.Close();
+    const SysError gone = device.Read(buffer, sizeof buffer, got);
+    EXPECT_TRUE(gone.DeviceGone()) << gone.Text();
+}
+
 TEST_F(SerialDeviceOnPty, SecondOpenOfTheSameDeviceIsRefused) {
     SerialDevice second;
     EXPECT_EQ(second.Open(pty.SlavePath()).code, EBUSY);
