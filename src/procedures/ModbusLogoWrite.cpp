@@ -7,6 +7,7 @@
 #include "modbus/CAsyncSerialPort.h"
 #include "modbus/ModbusTransaction.h"
 #include "platform/Clock.h"
+#include "procedures/BoardWriteRecord.h"
 #include "settings/ConfigFile.h"
 #include "settings/LeadingInt.h"
 #include "write/StatusPanel.h"
@@ -192,6 +193,7 @@ int ReportModbusResult(FormState& form, bool enableStop) {
 int ModbusSingleWrite(FormState& form) {
     const int portNumber = SelectedComNumber(form);
     const int protocol = form.job.protocol;
+    BoardWriteRecord record(form);
     ShowWriting(form, kSlot, kTextWriting);
     WriteResult.store(kResultNone);
     bool ok = true;
@@ -205,6 +207,7 @@ int ModbusSingleWrite(FormState& form) {
         ShowSucceeded(form, kSlot, kTextSucceeded);
         return 1;
     }
+    record.StopClock();
     form.ui.ShowFailurePrompt(protocol, portNumber);
     ReportModbusResult(form, false);
     return 0;
@@ -228,6 +231,7 @@ void ModbusAutoLoop(FormState& form) {
         WriteResult.store(kResultNone);
         {
             std::lock_guard lock(form.job.writeLock);
+            const BoardWriteRecord record(form);
             ShowWriting(form, kSlot, kTextWriting);
             form.ui.SetWaitCursor(true);
             if (form.job.displaySwitch == 1) WriteLogoBlocks(form);

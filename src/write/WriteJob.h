@@ -30,6 +30,8 @@ struct WriteJob {
     int displaySwitch = 1;
     RawBits rawBits{};
     LogoFrame logo{};
+    // The file logo was last loaded from, for the record of each board.
+    std::string logoPath;
 };
 
 }  // namespace velmora
