@@ -70,7 +70,7 @@ class Recorder {
     std::deque<BoardRecord> queue_;
     std::size_t dropped_ = 0;
     bool finishing_ = false;
-    bool idle_ = true;
+    bool idle_ = false;  // until the first pass has looked at the outbox
     platform::Thread thread_;
 };
 
