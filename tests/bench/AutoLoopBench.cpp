@@ -253,6 +253,7 @@ class FirstBlockWatch {
 struct Figures {
     bool ok = false;
     std::size_t recordedRows = 0;
+    double hookUs = 0;  // the record's cost on the write thread, per board
     std::vector<double> cyclesMs;
     std::vector<double> firstBlockMs;
 };
@@ -340,12 +341,19 @@ Figures RunLoop(int protocol, int boards, bool record) {
         figures.firstBlockMs = watch.DelaysMs();
     }
     if (recorder) {
+        // What the write thread itself pays per board: the row made and queued.
+        constexpr int kRows = 200;
+        const std::int64_t start = platform::MonotonicNs();
+        for (int i = 0; i < kRows; ++i) {
+            const BoardWriteRecord row(form);
+        }
+        figures.hookUs = (platform::MonotonicNs() - start) / 1e3 / kRows;
         AttachRecorder(nullptr);
         recorder->Finish();
         records::SqliteRecordStore store(dir / "records.sqlite");
         std::vector<records::StoredRow> rows;
         store.Select({}, rows);
-        figures.recordedRows = rows.size();
+        figures.recordedRows = rows.size() - kRows;  // the run's boards
     }
     modbusPort.Close();
     hartPort.Close();
@@ -385,12 +393,22 @@ void PrintProtocol(const char* title, const Figures& f, const std::vector<Ideal>
 
 }  // namespace
 
-// Boards per hour with the record off and on, and how much the record costs.
+// Boards per hour with the record off and on (by the mean and by the median
+// cycle, which a stray slow board on a busy machine moves less), and what the
+// record costs the write thread per board.
 void PrintRecordCost(const Figures& off, const Figures& on) {
+    const double offMedian = PerHour(Median(off.cyclesMs));
+    const double onMedian = PerHour(Median(on.cyclesMs));
+    std::printf(
+        "  by the median cycle: record off %9.0f per hour, on %9.0f per hour: on/off %.4f\n",
+        offMedian, onMedian, onMedian / offMedian);
+    std::printf("  the record on the write thread: %.1f us per board, %.5f %% of a cycle\n",
+                on.hookUs, on.hookUs / 1e3 / Mean(on.cyclesMs) * 100);
     const double offRate = PerHour(Mean(off.cyclesMs));
     const double onRate = PerHour(Mean(on.cyclesMs));
     std::printf(
-        "  record off %9.0f per hour, on %9.0f per hour (%zu rows): on/off %.4f (%+.2f %%)\n",
+        "  record off %9.0f per hour, on %9.0f per hour (%zu rows of the run): on/off %.4f (%+.2f "
+        "%%)\n",
         offRate, onRate, on.recordedRows, onRate / offRate, (onRate / offRate - 1) * 100);
 }
 

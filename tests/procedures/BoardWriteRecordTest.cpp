@@ -5,7 +5,10 @@
 // middle of an automatic run and comes back.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -69,6 +72,10 @@ class RecordedBench : public ::testing::Test {
         settings.sharedUrl = sharedUrl;
         settings.origin = {"bench-7", "velmora", "2.0"};
         settings.retryMs = 200;
+        settings.report = [this](const std::string& text) {
+            std::lock_guard lock(messagesMutex);
+            messages.push_back(text);
+        };
         recorder = std::make_unique<records::Recorder>(settings);
         AttachRecorder(recorder.get());
     }
@@ -96,6 +103,8 @@ class RecordedBench : public ::testing::Test {
     BoardBench bench;
     std::string path = bench.dir / "records.sqlite";
     std::unique_ptr<records::Recorder> recorder;
+    std::mutex messagesMutex;
+    std::vector<std::string> messages;
 };
 
 class ModbusRecord : public RecordedBench {
@@ -166,6 +175,33 @@ TEST_F(ModbusRecord, EverySingleWriteIsARowWithTheLineTheBoardAndTheLogo) {
     EXPECT_EQ(rows[5].at("logo_sha256"), "NULL");
     EXPECT_EQ(Outcome(rows[5]), (std::vector<std::string>{"0", "1", "1", kTextSucceeded}));
     EXPECT_LT(rows[0].at("written_at"), rows[5].at("written_at"));
+}
+
+// Another program holds the file locked: the board is written all the same,
+// standard error says why its row waits, and the row is stored afterwards.
+TEST_F(ModbusRecord, AWriteGoesOnWhileTheFileIsLocked) {
+    Record();
+    bench.LoadPicture(Pattern);
+    WriteOnce();
+    ASSERT_EQ(Stored().size(), 1u);
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    WriteOnce();
+    EXPECT_EQ(bench.ui.Banner(), BannerState::Succeeded);
+    EXPECT_EQ(bench.ui.Text(kCounter), "2");
+    EXPECT_TRUE(test::WaitUntil(
+        [&] {
+            std::lock_guard lock(messagesMutex);
+            return !messages.empty();
+        },
+        10000));
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(Stored().size(), 2u);
+    std::lock_guard lock(messagesMutex);
+    EXPECT_NE(messages.front().find("database is locked"), std::string::npos) << messages.front();
 }
 
 // Boards of a run are rows; the empty polls between them are not.
