@@ -20,6 +20,7 @@
 #include "records/Recorder.h"
 #include "records/SqliteRecordStore.h"
 #include "settings/ConfigFile.h"
+#include "settings/ConfigKeys.h"
 #include "settings/ConfigPath.h"
 #include "settings/LeadingInt.h"
 #include "write/LogoBitmap.h"
@@ -77,7 +78,7 @@ int ListRecords(const CliOptions& options, const std::string& configPath) {
 // The saved choices of the desktop tool stand in for missing options.
 bool CompleteFromSettings(CliOptions& options, const std::string& configPath, std::string& error) {
     if (!options.protocol) {
-        const std::string saved = ReadConfigValue("COMM_PARAM", "PROTOCOL", configPath);
+        const std::string saved = ReadConfigValue(kSectionComm, kKeyProtocol, configPath);
         const int kind = saved.empty() ? kProtocolModbus : LeadingInt(saved);
         if (kind == kProtocolProfibusPa) {
             error = "the saved protocol is PROFIBUS PA, which writes nothing; give --protocol";
@@ -86,7 +87,7 @@ bool CompleteFromSettings(CliOptions& options, const std::string& configPath, st
         options.protocol = kind == kProtocolHart ? kProtocolHart : kProtocolModbus;
     }
     if (!options.port) {
-        const int saved = LeadingInt(ReadConfigValue("COMM_PARAM", "COMSTR1", configPath));
+        const int saved = LeadingInt(ReadConfigValue(kSectionComm, kKeyPort, configPath));
         if (saved < 1 || saved > 255) {
             error = "no serial port: give --port (no port is saved in " + configPath + ")";
             return false;
@@ -95,7 +96,7 @@ bool CompleteFromSettings(CliOptions& options, const std::string& configPath, st
     }
     if (!options.displaySwitch) options.displaySwitch = 1;
     if (*options.displaySwitch == 1 && !options.logo) {
-        const std::string saved = ReadConfigValue("BMP_FILE", "PATH", configPath);
+        const std::string saved = ReadConfigValue(kSectionBitmap, kKeyBitmapPath, configPath);
         if (saved.empty()) {
             error = "no logo: give --logo (no bitmap is saved in " + configPath + ")";
             return false;

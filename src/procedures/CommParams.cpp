@@ -9,6 +9,7 @@
 #include "procedures/HartLogoWrite.h"
 #include "procedures/ModbusLogoWrite.h"
 #include "settings/ConfigFile.h"
+#include "settings/ConfigKeys.h"
 #include "settings/LeadingInt.h"
 #include "write/ComName.h"
 #include "write/StatusPanel.h"
@@ -16,10 +17,6 @@
 namespace velmora {
 
 namespace {
-
-constexpr const char* kSectionComm = "COMM_PARAM";
-constexpr const char* kKeyProtocol = "PROTOCOL";
-constexpr const char* kKeyPort = "COMSTR1";
 
 // Reopens the port of the protocol in force after a COM or baud change.
 void ReopenPortInForce(FormState& form) {

@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "procedures/BoardWriteRecord.h"
 #include "settings/ConfigFile.h"
+#include "settings/ConfigKeys.h"
 #include "settings/LeadingInt.h"
 #include "write/ComName.h"
 #include "write/StatusPanel.h"
@@ -77,7 +78,7 @@ bool SendDisplayCommand(FormState& form, const std::uint8_t* data, std::size_t l
 
 void OpenHartFromSettings(FormState& form) {
     Hart(form).Close();
-    const int n = ComNumberOf(ReadConfigValue("COMM_PARAM", "COMSTR1", form.configPath));
+    const int n = ComNumberOf(ReadConfigValue(kSectionComm, kKeyPort, form.configPath));
     if (!form.ui.ComboSelectByData(kComBox, n)) {
         form.job.portOpen = 0;
         return;

@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "procedures/BoardWriteRecord.h"
 #include "settings/ConfigFile.h"
+#include "settings/ConfigKeys.h"
 #include "settings/LeadingInt.h"
 #include "write/StatusPanel.h"
 #include "write/WriteControl.h"
@@ -74,7 +75,7 @@ bool OpenModbusPort(FormState& form, int baud, int portNumber) {
 }
 
 void OpenModbusFromSettings(FormState& form) {
-    const int n = LeadingInt(ReadConfigValue("COMM_PARAM", "COMSTR1", form.configPath));
+    const int n = LeadingInt(ReadConfigValue(kSectionComm, kKeyPort, form.configPath));
     if (!form.ui.ComboSelectByData(kComBox, n)) {
         form.job.portOpen = 0;
         return;

@@ -1,4 +1,5 @@
-// The sections and keys of config.ini: the three choices the tool keeps.
+// The sections and keys of config.ini: the three choices the tool keeps, and
+// where it records the boards it writes.
 #pragma once
 
 namespace velmora {

@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/DescriptorWait.h"
 #include "platform/SocketPair.h"
+#include "settings/WholeNumber.h"
 
 namespace velmora::sim {
 
@@ -60,12 +61,9 @@ std::uint8_t Xor(const std::vector<std::uint8_t>& bytes, std::size_t from) {
 }
 
 bool ParseNumber(const std::string& text, int base, long min, long max, long& value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, base);
-    if (*end != '\0' || v < min || v > max) return false;
-    value = v;
-    return true;
+    const std::optional<long> number = ParseWholeNumber(text, min, max, base);
+    if (number) value = *number;
+    return number.has_value();
 }
 
 }  // namespace
