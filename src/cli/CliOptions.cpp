@@ -219,11 +219,14 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
         } else if (name == "--result") {
             if (!value(text)) return std::nullopt;
             text = Lower(text);
-            if (!records::IsRecordResult(text)) {
+            if (text == "written" || text == "failed") {
+                options.filter.written = text == "written";
+            } else if (const auto code = ParseWholeNumber(text, 0, 255)) {
+                options.filter.result = static_cast<int>(*code);
+            } else {
                 error = "--result must be written, failed or a result code, not \"" + text + "\"";
                 return std::nullopt;
             }
-            options.filter.result = text;
         } else if (name == "--csv") {
             if (!flag()) return std::nullopt;
             options.csv = true;

@@ -15,12 +15,4 @@ bool IsRecordTime(const std::string& text) {
     return true;
 }
 
-bool IsRecordResult(const std::string& text) {
-    if (text == "written" || text == "failed") return true;
-    if (text.empty() || text.size() > 9) return false;
-    for (char c : text)
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    return true;
-}
-
 }  // namespace velmora::records

@@ -14,16 +14,13 @@ struct RecordFilter {
     std::optional<std::string> since;
     std::optional<std::string> until;
     std::optional<std::string> station;
-    // "written", "failed", or a WriteResult code as a decimal number.
-    std::optional<std::string> result;
+    std::optional<bool> written;  // true: only boards written; false: only those that failed
+    std::optional<int> result;    // only this WriteResult code
 };
 
 // True when text can stand as since or until: digits, '-', 'T', ':', '.', 'Z'
 // in the record's order, at least a year.
 bool IsRecordTime(const std::string& text);
-
-// True when text is "written", "failed" or a decimal number.
-bool IsRecordResult(const std::string& text);
 
 // One day of one station: boards written and failed.
 struct DaySummary {

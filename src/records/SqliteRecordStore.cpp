@@ -117,15 +117,13 @@ std::string WhereClause(const RecordFilter& filter, std::vector<FieldValue>& bin
         terms.push_back("station = ?");
         binds.emplace_back(*filter.station);
     }
+    if (filter.written) {
+        terms.push_back("written = ?");
+        binds.emplace_back(std::int64_t{*filter.written ? 1 : 0});
+    }
     if (filter.result) {
-        if (*filter.result == "written") {
-            terms.push_back("written = 1");
-        } else if (*filter.result == "failed") {
-            terms.push_back("written = 0");
-        } else {
-            terms.push_back("result = ?");
-            binds.emplace_back(static_cast<std::int64_t>(std::stoll(*filter.result)));
-        }
+        terms.push_back("result = ?");
+        binds.emplace_back(std::int64_t{*filter.result});
     }
     std::string where;
     for (const std::string& term : terms)

@@ -396,7 +396,8 @@ void PrintProtocol(const char* title, const Figures& f, const std::vector<Ideal>
 // Boards per hour with the record off and on (by the mean and by the median
 // cycle, which a stray slow board on a busy machine moves less), and what the
 // record costs the write thread per board.
-void PrintRecordCost(const Figures& off, const Figures& on) {
+void PrintRecordCost(const Figures& off, const Figures& on, const char* which) {
+    std::printf("  record on against the run with the record off %s:\n", which);
     const double offMedian = PerHour(Median(off.cyclesMs));
     const double onMedian = PerHour(Median(on.cyclesMs));
     std::printf(
@@ -422,16 +423,22 @@ int main(int argc, char** argv) {
         "unanswered probes and the fixed pauses, the 100 ms empty-probe pause included)\n"
         "first logo request = complete block 0 request received by the board (1 ms polling)\n\n");
 
+    // Off, on, off again: the first run of the process tends to be the slowest,
+    // so the record is set against both runs without it.
     const Figures modbusOff = RunLoop(kProtocolModbus, modbusBoards, false);
     const Figures modbus = RunLoop(kProtocolModbus, modbusBoards, true);
-    if (!modbusOff.ok || !modbus.ok) return 1;
+    const Figures modbusOffAgain = RunLoop(kProtocolModbus, modbusBoards, false);
+    if (!modbusOff.ok || !modbus.ok || !modbusOffAgain.ok) return 1;
     PrintProtocol("MODBUS 9600 baud, record on", modbus, {ModbusIdeal()}, {""});
-    PrintRecordCost(modbusOff, modbus);
+    PrintRecordCost(modbusOff, modbus, "before it");
+    PrintRecordCost(modbusOffAgain, modbus, "after it");
     std::printf("\n");
     const Figures hartOff = RunLoop(kProtocolHart, hartBoards, false);
     const Figures hart = RunLoop(kProtocolHart, hartBoards, true);
-    if (!hartOff.ok || !hart.ok) return 1;
+    const Figures hartOffAgain = RunLoop(kProtocolHart, hartBoards, false);
+    if (!hartOff.ok || !hart.ok || !hartOffAgain.ok) return 1;
     PrintProtocol("HART 1200 baud, record on", hart, {HartIdeal()}, {""});
-    PrintRecordCost(hartOff, hart);
+    PrintRecordCost(hartOff, hart, "before it");
+    PrintRecordCost(hartOffAgain, hart, "after it");
     return 0;
 }

@@ -65,16 +65,12 @@ TEST(RecordTarget, APasswordIsNeverShown) {
     EXPECT_FALSE(IsPostgresUrl("records.sqlite"));
 }
 
-TEST(RecordFilter, TimesAndResultsThatAFilterTakes) {
+TEST(RecordFilter, TimesThatAFilterTakes) {
     for (const char* good : {"2026", "2026-12-15", "2026-12-15T08", "2026-12-15T08:30:00.000Z"})
         EXPECT_TRUE(IsRecordTime(good)) << good;
     for (const char* bad : {"", "26", "2026/12/15", "2026-12-15 08:30", "today",
                             "2026-12-15T08:30:00.000Z1", "2026-12-15'; DROP TABLE x"})
         EXPECT_FALSE(IsRecordTime(bad)) << bad;
-    for (const char* good : {"written", "failed", "0", "9"})
-        EXPECT_TRUE(IsRecordResult(good)) << good;
-    for (const char* bad : {"", "ok", "-2", "1 OR 1=1"})
-        EXPECT_FALSE(IsRecordResult(bad)) << bad;
 }
 
 TEST(RecordColumns, EveryFieldHasItsColumn) {

@@ -112,10 +112,10 @@ TEST_F(SqliteRecorder, FiltersAndSummaryPerDayAndStation) {
     EXPECT_EQ(times(day),
               (std::vector<std::string>{"2026-12-15T08:00:02.000Z", "2026-12-15T08:00:03.000Z"}));
     RecordFilter failed;
-    failed.result = "failed";
+    failed.written = false;
     EXPECT_EQ(Values(path, failed, "result"), (std::vector<std::string>{"9", "9", "5", "5"}));
     RecordFilter code;
-    code.result = "5";
+    code.result = 5;
     code.station = "bench-1";
     EXPECT_EQ(times(code), (std::vector<std::string>{"2026-12-16T08:00:04.000Z"}));
     RecordFilter untilHour;
