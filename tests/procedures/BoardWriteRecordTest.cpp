@@ -281,7 +281,9 @@ TEST_F(ModbusRecord, AutomaticRunGoesOnWhileTheSharedDatabaseIsAway) {
     for (int board = 1; board <= 5; ++board) {
         SCOPED_TRACE("board " + std::to_string(board));
         if (board == 3) server.Stop();
-        if (board == 5) ASSERT_TRUE(server.Start());
+        if (board == 5) {
+            ASSERT_TRUE(server.Start());
+        }
         Board(BoardBench::kSucceeded);
     }
     StopCommand(bench.form);
