@@ -68,15 +68,15 @@ void Recorder::Report(const std::string& text) {
 }
 
 void Recorder::Submit(BoardRecord row) {
-    {
-        std::lock_guard lock(mutex_);
-        if (finishing_ || queue_.size() >= kMaxQueuedRows) {
-            ++dropped_;
-        } else {
-            queue_.push_back(std::move(row));
-            idle_ = false;
-        }
+    // Notified under the lock: once the recording thread has the row, this
+    // call no longer touches the recorder, which may then go away.
+    std::lock_guard lock(mutex_);
+    if (finishing_ || queue_.size() >= kMaxQueuedRows) {
+        ++dropped_;
+        return;
     }
+    queue_.push_back(std::move(row));
+    idle_ = false;
     wake_.notify_one();
 }
 
@@ -84,8 +84,8 @@ void Recorder::Finish() {
     {
         std::lock_guard lock(mutex_);
         finishing_ = true;
+        wake_.notify_one();
     }
-    wake_.notify_one();
     if (thread_.Started()) thread_.Join();
 }
 
@@ -188,8 +188,8 @@ void Recorder::Run() {
         {
             std::lock_guard lock(mutex_);
             idle_ = pending.empty() && queue_.empty() && (!shared || outboxEmpty);
+            idleChanged_.notify_all();
         }
-        idleChanged_.notify_all();
 
         if (finishing) {
             if (!pending.empty())
