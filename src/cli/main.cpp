@@ -12,8 +12,6 @@
 #include "platform/TerminationSignals.h"
 #include "procedures/BoardWriteRecord.h"
 #include "procedures/CommParams.h"
-#include "procedures/HartLogoWrite.h"
-#include "procedures/ModbusLogoWrite.h"
 #include "procedures/RecordSetup.h"
 #include "procedures/WriteCommands.h"
 #include "records/RecordListing.h"
@@ -95,7 +93,7 @@ bool CompleteFromSettings(CliOptions& options, const std::string& configPath, st
         options.port = saved;
     }
     if (!options.displaySwitch) options.displaySwitch = 1;
-    if (*options.displaySwitch == 1 && !options.logo) {
+    if (*options.displaySwitch == kDisplaySwitchOn && !options.logo) {
         const std::string saved = ReadConfigValue(kSectionBitmap, kKeyBitmapPath, configPath);
         if (saved.empty()) {
             error = "no logo: give --logo (no bitmap is saved in " + configPath + ")";
@@ -122,18 +120,6 @@ void PrepareForm(FormState& form, const CliOptions& options) {
     form.ui.ComboSelectByData(kDisplaySwitchBox, form.job.displaySwitch);
     form.ui.ComboAdd(kComBox, "COM" + std::to_string(*options.port), *options.port);
     form.ui.ComboSelectByData(kComBox, *options.port);
-}
-
-bool OpenPort(FormState& form) {
-    if (form.job.protocol == kProtocolHart) {
-        form.job.portText = form.ui.Text(kComBox);
-        form.job.baudText = form.ui.Text(kBaudBox);
-        form.job.portOpen = 0;
-        OpenHartFromSelection(form);
-    } else {
-        OpenModbusFromControls(form);
-    }
-    return form.job.portOpen.load() == 1;
 }
 
 int SingleWrite(FormState& form, ConsoleFormSeam& ui) {
@@ -200,7 +186,7 @@ int main(int argc, char** argv) {
     form.configPath = location.configPath;
     PrepareForm(form, options);
 
-    if (form.job.displaySwitch == 1) {
+    if (form.job.WritesPicture()) {
         ui.SetText(kPathEdit, *options.logo);
         if (!LoadLogo(ui, form.job)) {
             const int code = WriteResult.load();
@@ -208,7 +194,7 @@ int main(int argc, char** argv) {
                                                                             : kExitUnreadableBitmap;
         }
     }
-    if (!OpenPort(form)) return kExitPortNotOpened;
+    if (!OpenPortInForce(form)) return kExitPortNotOpened;
 
     // Every board written or failed is recorded off the write's thread; the
     // rows in hand are stored before the program ends.

@@ -66,7 +66,8 @@ class CAsyncSerialPort : public CSerialPort, public CThread {
     // Starts sending one request of at most 4096 bytes. errorCode receives 0,
     // or the errno value of a failed system call (0 for the port's own
     // refusals "发送数据过长！", "设备没有连接！" and "数据发送忙！"). Returns
-    // after the request's transmission time, with RTS dropped again.
+    // after the request's transmission time (TransmissionTimeNs from the start
+    // of the write, held precisely), with RTS dropped again.
     virtual bool Send(const std::uint8_t* data, std::size_t length, int& errorCode);
 
     // Receives the text of every error the port catches. Does nothing here.
@@ -80,9 +81,11 @@ class CAsyncSerialPort : public CSerialPort, public CThread {
     // opening procedure copies them into lineSettings.
     platform::LineSettings LineSettingsInForce() const { return lineInForce_; }
 
-    // Milliseconds that length bytes take on a line with these settings, plus
-    // 0.6 character: bits / baud * 1000 * (length + 0.6), cut to whole ms.
-    static int TransmissionTimeMs(const platform::LineSettings& line, std::size_t length);
+    // How long RTS stays up from the start of the write: the time length bytes
+    // take on a line with these settings, plus 0.6 character, in nanoseconds
+    // (bits / baud * (length + 0.6), rounded up). Not cut to whole
+    // milliseconds: that would drop RTS before the last stop bit.
+    static std::int64_t TransmissionTimeNs(const platform::LineSettings& line, std::size_t length);
 
     int PortNumber() const { return portNumber_; }
 

@@ -24,7 +24,6 @@ int ReadRegisters(CAsyncSerialPort& port, std::uint8_t slave, std::uint8_t funct
     std::uint8_t replyLength = 0;
     const int code = ModbusTransact(port, request.data(), length, replyLength, reply);
     if (code == kModbusOk) {
-        // Also for an exception reply with code 0, which counts as accepted.
         receivedLength = static_cast<std::uint8_t>(2 * registers);
         std::memcpy(destination, reply.data(), 2 * registers);
     }

@@ -87,7 +87,7 @@ BoardWriteRecord::~BoardWriteRecord() {
     row.counted = form_.successCount != countBefore_;
     row.durationMs = (endNs_ - startNs_) / 1'000'000;
     row.displaySwitch = form_.job.displaySwitch;
-    if (form_.job.displaySwitch == 1) {
+    if (form_.job.WritesPicture()) {
         row.logoPath = form_.job.logoPath;
         row.logoSha256 = records::Sha256Hex(form_.job.logo);
     }

@@ -13,6 +13,9 @@ namespace velmora::sim {
 
 namespace {
 
+// The board's own copy of the frame rules, written from the standard and kept
+// apart from src/hart on purpose: the board is an independent check of the
+// master, so a wrong constant there must not be repeated here.
 constexpr std::uint8_t kPreamble = 0xFF;
 constexpr std::uint8_t kMasterShort = 0x02;
 constexpr std::uint8_t kMasterLong = 0x82;

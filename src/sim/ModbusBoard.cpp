@@ -40,6 +40,7 @@ RegisterPair RegistersOf(int boardType) {
 struct Behaviour {
     int boardType = kType970;
     int address = 1;
+    std::optional<int> identifyException;
     std::optional<int> logoException;
     std::optional<int> switchException;
     bool silentIdentify = false;
@@ -142,9 +143,12 @@ class ModbusBoard : public Board {
         if (command == "exception") {
             std::string which;
             words >> which;
-            if ((which != "logo" && which != "switch") || !ParseNumber(words, 0, 255, n))
-                return Refuse(reply, "exception needs logo|switch and a code 0-255");
-            (which == "logo" ? behaviour_.logoException : behaviour_.switchException) = n;
+            if ((which != "identify" && which != "logo" && which != "switch") ||
+                !ParseNumber(words, 0, 255, n))
+                return Refuse(reply, "exception needs identify|logo|switch and a code 0-255");
+            (which == "identify" ? behaviour_.identifyException
+             : which == "logo"   ? behaviour_.logoException
+                                 : behaviour_.switchException) = n;
             reply = "exception " + which + " " + std::to_string(n);
             return true;
         }
@@ -244,6 +248,10 @@ class ModbusBoard : public Board {
             const bool identification =
                 function == MODBUS_FC_READ_INPUT_REGISTERS && start == kIdentRegister;
             if (identification && now.silentIdentify) return;
+            if (identification && now.identifyException) {
+                SendException(ctx, req, *now.identifyException);
+                return;
+            }
             Mapping map(kPresenceRegister, 1, kIdentRegister, kIdentRegisters);
             map.get()->tab_input_registers[0] = 0x0001;
             map.get()->tab_input_registers[1] = static_cast<std::uint16_t>(now.boardType);

@@ -22,6 +22,7 @@
 // Commands (Board::Command), one a line:
 //   type N                  the board type in register 0x8001 (0-65535)
 //   address N               the slave address (1-247)
+//   exception identify N    answer the identification with exception code N
 //   exception logo N        answer logo-block writes with exception code N
 //   exception switch N      answer switch writes with exception code N
 //   silent identify         do not answer the identification read

@@ -62,10 +62,9 @@ constexpr int kPauseAfterBlocksMs = 50;
 constexpr int kPauseAfterSwitchMs = 30;
 constexpr int kPauseAfterEmptyProbeMs = 100;
 
-// The transmission hold of a MODBUS request: the characters and 0.6 of one,
-// in whole milliseconds.
+// The transmission hold of a MODBUS request: the characters and 0.6 of one.
 double ModbusHoldMs(int bytes) {
-    return static_cast<int>((bytes + 0.6) * kModbusCharMs);
+    return (bytes + 0.6) * kModbusCharMs;
 }
 
 // One answered MODBUS exchange: the request's hold, the reply at the line's
@@ -302,7 +301,8 @@ Figures RunLoop(int protocol, int boards, bool record) {
     hands.ComboAdd(kComBox, "COM1", 1);
     hands.ComboSelectByData(kComBox, 1);
     const std::string bmp = dir / "logo.bmp";
-    test::WriteBytes(bmp, test::BuildBmp(test::MonoSpec([](int x, int y) { return (x ^ y) & 1; })));
+    test::WriteBytes(bmp,
+                     test::BuildBmp(test::MonoRecipe([](int x, int y) { return (x ^ y) & 1; })));
     hands.SetText(kPathEdit, bmp);
     WriteResult = kResultNone;
     if (!LoadLogo(hands, form.job)) {

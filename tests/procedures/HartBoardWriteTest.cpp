@@ -11,34 +11,24 @@
 #include <vector>
 
 #include "BoardBench.h"
+#include "WriteFlow.h"
 #include "write/StatusPanel.h"
 
 using namespace velmora;
 using velmora::test::BoardBench;
+using velmora::test::Counter;
+using velmora::test::Flow;
 using velmora::test::HartRequest;
 using velmora::test::Pattern;
 using velmora::test::ProcessCpuMs;
+using velmora::test::SingleWrite;
 using velmora::test::WaitUntil;
 
 namespace {
 
-using Flow = std::vector<std::string>;
-
 constexpr std::uint8_t kIdentity = 0;
 constexpr std::uint8_t kDisplay = 199;
 constexpr const char* kRevisionMessage = "message Application HART版本错误：不是HART5或HART7版本。";
-
-std::string Counter(int n) {
-    return "text 1007 " + std::to_string(n);
-}
-
-// range, the banner, then what the write did, then the worker's last reset.
-Flow SingleWrite(int range, const Flow& middle) {
-    Flow flow{"range " + std::to_string(range), BoardBench::kWriting};
-    flow.insert(flow.end(), middle.begin(), middle.end());
-    flow.push_back("reset");
-    return flow;
-}
 
 class HartBoardWrite : public ::testing::Test {
   protected:
@@ -276,15 +266,15 @@ TEST_F(HartBoardWrite, ABoardThatStopsAnsweringEndsTheAutomaticRun) {
 TEST_F(HartBoardWrite, RefusingBoardsLetTheRunGoOn) {
     struct Case {
         const char* fault;
-        const char* banner;
+        std::string banner;
     };
     SwitchOff();
     bench.Remove();
     AutoWriteCommand(bench.form);
     ASSERT_TRUE(bench.WaitForLine(BoardBench::kInsertBoard));
-    for (const Case c : {Case{"respond 7", BoardBench::kWriteProtected},
-                         Case{"respond 64", BoardBench::kNotSupported},
-                         Case{"comm-error 82", BoardBench::kNotSupported}}) {
+    for (const Case& c : {Case{"respond 7", BoardBench::kWriteProtected},
+                          Case{"respond 64", BoardBench::kNotSupported},
+                          Case{"comm-error 82", BoardBench::kNotSupported}}) {
         SCOPED_TRACE(c.fault);
         bench.BoardCommand("normal");
         bench.BoardCommand(c.fault);
