@@ -15,6 +15,10 @@
 #include "platform/InstanceLock.h"
 #include "platform/ManualResetEvent.h"
 #include "platform/TerminationSignals.h"
+#include "procedures/BoardWriteRecord.h"
+#include "procedures/RecordSetup.h"
+#include "records/Recorder.h"
+#include "settings/ConfigPath.h"
 
 // The icon is compiled into the GUI library; a static library must register
 // its resources itself.
@@ -38,6 +42,8 @@ CTolvaneApp::~CTolvaneApp() {
     // The frame and its form go first: no worker outlives them, and the ports
     // they use close after them.
     frame_.reset();
+    AttachRecorder(nullptr);
+    recorder_.reset();  // stores the rows still queued
 }
 
 std::optional<int> CTolvaneApp::InitInstance() {
@@ -48,6 +54,9 @@ std::optional<int> CTolvaneApp::InitInstance() {
         box.exec();
         return kExitAlreadyRunning;
     }
+    recorder_ = std::make_unique<records::Recorder>(
+        RecorderSettingsFor(InitConfigPath().configPath, std::nullopt, "velmora"));
+    AttachRecorder(recorder_.get());
 
     auto* view = new CTolvaneView(*modbusPort_, *hartPort_);
     frame_ = std::make_unique<CMainFrame>(view);

@@ -8,6 +8,7 @@
 #include "hart/tagHartComm.h"
 #include "platform/Clock.h"
 #include "procedures/PortRecovery.h"
+#include "procedures/BoardWriteRecord.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigKeys.h"
 #include "write/ComName.h"
@@ -164,10 +165,12 @@ int ReportHartResult(FormState& form, bool enableStop) {
 }
 
 int WriteLogoOnceHart(FormState& form) {
+    BoardWriteRecord record(form);
     ShowWriting(form, kSlot, kTextWriting);
     WriteResult.store(kResultNone);
     if (!Identify(form)) {
         const int portNumber = form.ui.ComboSelectedData(kComBox).value_or(0) & 0xFF;
+        record.StopClock();
         form.ui.ShowFailurePrompt(form.job.protocol, portNumber);
         ShowFailed(form, kSlot, kTextFailed);
         return 0;
@@ -214,6 +217,7 @@ void AutoWriteHart(FormState& form) {
         int result = 0;
         {
             std::lock_guard lock(form.job.writeLock);
+            const BoardWriteRecord record(form);
             ShowWriting(form, kSlot, kTextWriting);
             form.ui.SetWaitCursor(true);
             if (form.job.WritesPicture()) WriteLogoBlocksHart(form);

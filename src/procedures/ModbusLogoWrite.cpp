@@ -10,6 +10,7 @@
 #include "modbus/ModbusTransaction.h"
 #include "platform/Clock.h"
 #include "procedures/PortRecovery.h"
+#include "procedures/BoardWriteRecord.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigKeys.h"
 #include "settings/LeadingInt.h"
@@ -216,6 +217,7 @@ int ReportModbusResult(FormState& form, bool enableStop) {
 int ModbusSingleWrite(FormState& form) {
     const int portNumber = SelectedComNumber(form);
     const int protocol = form.job.protocol;
+    BoardWriteRecord record(form);
     ShowWriting(form, kSlot, kTextWriting);
     WriteResult.store(kResultNone);
     bool ok = true;
@@ -229,6 +231,7 @@ int ModbusSingleWrite(FormState& form) {
         ShowSucceeded(form, kSlot, kTextSucceeded);
         return 1;
     }
+    record.StopClock();
     form.ui.ShowFailurePrompt(protocol, portNumber);
     ReportModbusResult(form, false);
     return 0;
@@ -258,6 +261,7 @@ void ModbusAutoLoop(FormState& form) {
         WriteResult.store(kResultNone);
         {
             std::lock_guard lock(form.job.writeLock);
+            const BoardWriteRecord record(form);
             ShowWriting(form, kSlot, kTextWriting);
             form.ui.SetWaitCursor(true);
             if (form.job.WritesPicture()) WriteLogoBlocks(form);

@@ -67,6 +67,7 @@ int LoadLogo(FormSeam& ui, WriteJob& job) {
     job.rawBits.fill(0);
     std::copy_n(bmp.picture.monoRows.begin(), kLogoBytes, job.rawBits.begin());
     ConvertLogo(job);
+    job.logoPath = path;
 
     std::int32_t code = WriteResult.load();
     if (code == kResultWrongSize || code == kResultNotMonochrome) {

@@ -12,11 +12,10 @@
 namespace velmora {
 
 // Loads the picture named in the path edit (1019) into job.rawBits and
-// job.logo. 1 on success (and a WriteResult of 10 or 11 is cleared); 0 when
-// the path is empty (silently), when the file cannot be loaded as a bitmap,
-// or when it is not 128 x 48 (WriteResult 10) or not 1 bit per pixel
-// (WriteResult 11), each told in a form message box. A failed load leaves
-// rawBits and logo as they were. User-interface thread only.
+// job.logo (its path into job.logoPath). 1 on success (and a WriteResult of 10 or 11 is cleared); 0
+// when the path is empty (silently), when the file cannot be loaded as a bitmap, or when it is not
+// 128 x 48 (WriteResult 10) or not 1 bit per pixel (WriteResult 11), each told in a form message
+// box. A failed load leaves rawBits and logo as they were. User-interface thread only.
 int LoadLogo(FormSeam& ui, WriteJob& job);
 
 // The picture of a logo file as LoadLogo reads it, for the preview; empty
