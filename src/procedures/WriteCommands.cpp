@@ -51,10 +51,6 @@ void ReapWorker(FormState& form, platform::Thread& worker) {
     worker.Join();
 }
 
-int ProgressMaximum(const FormState& form) {
-    return form.job.ProgressMaximum();
-}
-
 }  // namespace
 
 int RunSingleWrite(FormState& form) {

@@ -26,7 +26,7 @@ namespace velmora {
 namespace {
 
 using test::BmpHeaderKind;
-using test::BmpSpec;
+using test::BmpRecipe;
 
 class FormLookTest : public ::testing::Test {
   protected:
@@ -117,15 +117,15 @@ TEST_F(FormLookTest, ADarkThemeLeavesTheFormAsItIs) {
 TEST_F(FormLookTest, EveryLogoThatLoadsIsPreviewedInItsOwnColours) {
     // A dot at (5, 2) and the bottom-right corner, on a table of navy for
     // index 0 and yellow for index 1.
-    BmpSpec spec = test::MonoSpec([](int x, int y) { return (x == 5 && y == 2) || (x == 127 && y == 47); });
-    spec.palette = {0x000080, 0xFFFF00};
+    BmpRecipe recipe = test::MonoRecipe([](int x, int y) { return (x == 5 && y == 2) || (x == 127 && y == 47); });
+    recipe.palette = {0x000080, 0xFFFF00};
     for (const BmpHeaderKind header : {BmpHeaderKind::kCore, BmpHeaderKind::kInfo,
                                        BmpHeaderKind::kV2, BmpHeaderKind::kV3,
                                        BmpHeaderKind::kV4, BmpHeaderKind::kV5}) {
         SCOPED_TRACE(static_cast<int>(header));
-        spec.header = header;
+        recipe.header = header;
         const std::string path = dir / ("logo" + std::to_string(static_cast<int>(header)) + ".bmp");
-        ASSERT_TRUE(test::WriteBytes(path, test::BuildBmp(spec)));
+        ASSERT_TRUE(test::WriteBytes(path, test::BuildBmp(recipe)));
         static_cast<QLabel*>(view->Control(kLogoPreview))->setPixmap(QPixmap());
         Choose(path);
         auto* preview = static_cast<QLabel*>(view->Control(kLogoPreview));

@@ -179,11 +179,11 @@ int main(int argc, char** argv) {
             const std::filesystem::path logos = scratch / "logos";
             std::filesystem::create_directories(logos);
             const std::string logo56 = (logos / "logo-56-byte-header.bmp").string();
-            test::BmpSpec spec = test::MonoSpec([](int x, int y) {
+            test::BmpRecipe recipe = test::MonoRecipe([](int x, int y) {
                 return x == 0 || y == 0 || x == 127 || y == 47 || (x / 4 + y / 4) % 6 == 0;
             });
-            spec.header = test::BmpHeaderKind::kV3;
-            test::WriteBytes(logo56, test::BuildBmp(spec));
+            recipe.header = test::BmpHeaderKind::kV3;
+            test::WriteBytes(logo56, test::BuildBmp(recipe));
             QFileDialog dialog(nullptr, QString(), QString::fromStdString(logos.string()),
                                QStringLiteral("*.bmp"));
             dialog.show();

@@ -91,7 +91,7 @@ class RecordedBench : public ::testing::Test {
     }
 
     // One board of an automatic run: plugged in, its banner, taken away.
-    void Board(const char* banner) {
+    void Board(const std::string& banner) {
         const int shown = bench.ui.Count(banner);
         bench.Insert();
         ASSERT_TRUE(bench.WaitForLine(banner, shown + 1));
