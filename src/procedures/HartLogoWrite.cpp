@@ -7,6 +7,7 @@
 
 #include "hart/tagHartComm.h"
 #include "platform/Clock.h"
+#include "procedures/PortPermissionHint.h"
 #include "settings/ConfigFile.h"
 #include "settings/LeadingInt.h"
 #include "write/ComName.h"
@@ -38,7 +39,8 @@ int ComNumberOf(std::string_view text) {
     return LeadingInt(StripComLetters(text));
 }
 
-void ReportOpenFailure(FormState& form) {
+void ReportOpenFailure(FormState& form, int comNumber) {
+    ReportPortPermission(form, comNumber);
     form.ui.MessageBox(BoxKind::Form, kTextOpenFailed);
     form.ui.ComboClearSelection(kComBox);
     form.job.portOpen = 0;
@@ -84,7 +86,7 @@ void OpenHartFromSettings(FormState& form) {
     if (Hart(form).Open("COM" + std::to_string(n))) {
         form.job.portOpen = 1;
     } else {
-        ReportOpenFailure(form);
+        ReportOpenFailure(form, n);
     }
 }
 
@@ -94,7 +96,7 @@ int OpenHartFromSelection(FormState& form) {
         form.job.portOpen = 1;
         return 1;
     }
-    ReportOpenFailure(form);
+    ReportOpenFailure(form, n);
     return 0;
 }
 

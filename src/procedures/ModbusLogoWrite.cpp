@@ -7,6 +7,7 @@
 #include "modbus/CAsyncSerialPort.h"
 #include "modbus/ModbusTransaction.h"
 #include "platform/Clock.h"
+#include "procedures/PortPermissionHint.h"
 #include "settings/ConfigFile.h"
 #include "settings/LeadingInt.h"
 #include "write/StatusPanel.h"
@@ -82,6 +83,7 @@ void OpenModbusFromSettings(FormState& form) {
         if (OpenModbusPort(form, 9600, n)) {
             form.job.portOpen = 1;
         } else {
+            ReportPortPermission(form, n);
             form.ui.MessageBox(BoxKind::Form, kTextOpenFailed);
             form.job.portOpen = 0;
         }
@@ -101,6 +103,7 @@ bool OpenModbusFromControls(FormState& form) {
     const int n = LeadingInt(std::string_view(text).substr(start));
     if (n < 1 || n > 255) return true;
     if (!OpenModbusPort(form, baud, n)) {
+        ReportPortPermission(form, n);
         form.ui.MessageBox(BoxKind::Form, kTextOpenFailed);
         return false;
     }
