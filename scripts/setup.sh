@@ -11,6 +11,7 @@ packages=(
     clang libclang-rt-14-dev
     fonts-wqy-microhei fonts-liberation
     xvfb xauth
+    dpkg-dev lintian desktop-file-utils man-db file
 )
 
 missing=()

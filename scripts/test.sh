@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds, and runs every test,
 # first in a plain build and then under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer; then builds the Debian package and checks it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -20,3 +20,7 @@ ctest --test-dir build/plain --output-on-failure -j "$(nproc)" --timeout 600
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build"
 scripts/build.sh build/sanitize -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=address,undefined
 ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)" --timeout 900
+
+echo "== Debian package: built, installed into a scratch root, checked (lintian, man, desktop entry)"
+scripts/package.sh build/package
+scripts/check-package.sh build/package/velmora_*_*.deb
