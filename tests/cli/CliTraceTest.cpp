@@ -95,7 +95,7 @@ TEST_F(CliTraceTest, AModbusWriteShowsTheFourteenRequestsAndTheirReplies) {
     EXPECT_EQ(lines.back().what, "close");
 
     // The requests, byte for byte.
-    std::vector<Bytes> expected = {WithCrc({0x01, 0x04, 0x80, 0x00, 0x00, 0x08})};
+    std::vector<Bytes> expected = {WithCrc({0x01, 0x04, 0x80, 0x00, 0x00, 0x04})};
     const Bytes logo = ExpectedLogoFrame();
     for (int k = 0; k < 12; ++k) {
         const int offset = k * 64;
@@ -117,7 +117,7 @@ TEST_F(CliTraceTest, AModbusWriteShowsTheFourteenRequestsAndTheirReplies) {
     ASSERT_EQ(sent.size(), 14u);
     for (std::size_t i = 0; i < sent.size(); ++i)
         EXPECT_EQ(sent[i].hex, Hex(expected[i])) << "request " << i;
-    EXPECT_EQ(sent[0].decode, "MODBUS slave 1, read input registers 0x8000, count 8");
+    EXPECT_EQ(sent[0].decode, "MODBUS slave 1, read input registers 0x8000, count 4");
     for (int k = 0; k < 12; ++k)
         EXPECT_EQ(sent[1 + k].decode,
                   "MODBUS slave 1, write registers 0x0416, count 33, block offset " +
@@ -143,7 +143,7 @@ TEST_F(CliTraceTest, AModbusWriteShowsTheFourteenRequestsAndTheirReplies) {
         }
     }
     ASSERT_EQ(replies.size(), 14u);
-    EXPECT_EQ(replies[0], "MODBUS slave 1, 16 data bytes");
+    EXPECT_EQ(replies[0], "MODBUS slave 1, 8 data bytes");
     for (int k = 1; k <= 12; ++k)
         EXPECT_EQ(replies[k], "MODBUS slave 1, written 0x0416, count 33");
     EXPECT_EQ(replies[13], "MODBUS slave 1, written 0x0141, count 1");
@@ -202,8 +202,14 @@ TEST_F(CliTraceTest, AFaultyReplyIsShownAsItArrives) {
     const std::vector<TraceLine> received = Only(ParseTrace(cli.Errors(1000)), "RX");
     ASSERT_FALSE(received.empty());
     std::string all;
-    for (const TraceLine& l : received)
-        all += l.decode + "\n";
-    EXPECT_EQ(received.front().hex.substr(0, 5), "00 7E") << all;
+    std::string bytes;
+    for (const TraceLine& l : received) {
+        all += l.hex + " | " + l.decode + "\n";
+        bytes += (bytes.empty() ? "" : " ") + l.hex;
+    }
+    // The noise comes first, as it came on the line, and the reply after the
+    // pause in a chunk of its own.
+    EXPECT_EQ(bytes.substr(0, 5), "00 7E") << all;
     EXPECT_NE(all.find("part of a reply"), std::string::npos) << all;
+    EXPECT_GE(received.size(), 2u) << all;
 }

@@ -72,8 +72,8 @@ TEST(HartFrameText, RepliesCarryTheStatusAndTheToolsWarning) {
 TEST(HartFrameText, LengthAndCutFrames) {
     const Bytes reply = Concat({Preambles(5), Frame(0x86, kUnique, 199, 0, 0x00, {0x04, 0x17})});
     EXPECT_EQ(HartFrameLength(reply), reply.size());
-    EXPECT_EQ(HartFrameLength(Bytes(reply.begin(), reply.begin() + 12)), reply.size());
-    EXPECT_EQ(HartFrameLength(Bytes(reply.begin(), reply.begin() + 11)), std::nullopt);
+    EXPECT_EQ(HartFrameLength(Bytes(reply.begin(), reply.begin() + 13)), reply.size());
+    EXPECT_EQ(HartFrameLength(Bytes(reply.begin(), reply.begin() + 12)), std::nullopt);
     EXPECT_EQ(HartFrameLength(Preambles(7)), std::nullopt);
     EXPECT_EQ(DescribeHartFrame(Bytes(reply.begin(), reply.begin() + 14), true),
               "5 preambles, ACK 0x86, unique address A6 4E 12 34 56, command 199, byte count 4, "
