@@ -61,8 +61,8 @@ std::string DescribeReceived(std::vector<std::uint8_t>& received, bool hart) {
         hart ? HartFrameLength(bytes) : ModbusReplyLength(bytes);
     if (!length || bytes.size() < *length) {
         std::string text = "part of a reply, " + std::to_string(bytes.size());
-        if (length) text += " of " + std::to_string(*length);
-        return text + " bytes";
+        if (length) return text + " of " + std::to_string(*length) + " bytes";
+        return text + (bytes.size() == 1 ? " byte" : " bytes");
     }
     std::string text = hart ? "HART " + DescribeHartFrame(bytes.first(*length), true)
                             : "MODBUS " + DescribeModbusReply(bytes.first(*length));
