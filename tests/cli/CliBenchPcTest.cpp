@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CliFixture.h"
@@ -137,7 +138,7 @@ TEST_F(CliBenchPcTest, TheDesktopToolReadsTheSameSettings) {
     bool opened = false;
     for (int i = 0; i < 200 && !opened; ++i) {
         opened = ReadFile(trace).find(" com1 open ") != std::string::npos;
-        if (!opened) ::usleep(100'000);
+        if (!opened) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     gui.Signal(platform::ChildSignal::Terminate);
     EXPECT_GE(gui.Exit(kStartMs), 0);
