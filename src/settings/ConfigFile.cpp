@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "platform/Directories.h"
 #include "platform/Files.h"
+#include "settings/ConfigPath.h"
 #include "settings/IniText.h"
 
 namespace velmora {
@@ -40,10 +40,7 @@ bool WriteConfigValue(const std::string& section, const std::string& key, const 
     if (!old) return false;
     const std::string text = SetIniValue(old->bytes, section, key, value);
     if (old->Read() && text == old->bytes) return true;
-    // The user's configuration directory is made by the first write.
-    if (const auto slash = path.rfind('/'); slash != std::string::npos && slash > 0) {
-        if (platform::MakeDirectories(path.substr(0, slash))) return false;
-    }
+    MakeUserConfigDirFor(path);
     return platform::ReplaceFile(path, text).ok();
 }
 

@@ -19,8 +19,8 @@ std::string ReadConfigValue(const std::string& section, const std::string& key,
                             const std::string& path);
 
 // Stores value under key in section, creating the file and the section when
-// they are missing (and its directory, the first time) and keeping every
-// other line. The new file replaces the old
+// they are missing (and the user's configuration directory, the first time:
+// ConfigPath.h) and keeping every other line. The new file replaces the old
 // one in one step (written beside it, then renamed over it), so a crash leaves
 // either the old file or the new one. False, with nothing changed, when the
 // file cannot be read or written or the entry cannot be stored (a line break

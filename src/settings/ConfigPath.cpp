@@ -27,6 +27,15 @@ ConfigLocation InitConfigPath() {
                                  platform::UserConfigHome());
 }
 
+void MakeUserConfigDirFor(const std::string& configPath) {
+    const std::string home = platform::UserConfigHome();
+    if (home.empty()) return;
+    const std::string dir = home + kConfigSubdir;
+    if (configPath.size() > dir.size() && configPath.compare(0, dir.size(), dir) == 0 &&
+        configPath.find('/', dir.size()) == std::string::npos)
+        platform::MakeDirectories(dir);
+}
+
 std::string FindDataFile(const std::string& moduleDir, const std::string& name) {
     const std::string beside = moduleDir + name;
     if (platform::IsRegularFile(beside)) return beside;

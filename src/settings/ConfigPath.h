@@ -24,6 +24,11 @@ ConfigLocation InitConfigPath();
 ConfigLocation ResolveConfigLocation(const std::string& moduleDir, bool moduleDirWritable,
                                      const std::string& configHome);
 
+// Before a write of configPath: makes the user's configuration directory
+// when configPath lies in it and it is missing (so the first write makes it).
+// Any other missing directory is left missing, and the write then fails.
+void MakeUserConfigDirFor(const std::string& configPath);
+
 // A read-only file shipped with the tool (the background picture, the sample
 // logo): beside the executable when it is there, else in the installed data
 // directory.

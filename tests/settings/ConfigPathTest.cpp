@@ -69,8 +69,9 @@ TEST(ConfigPath, UserConfigHomeFollowsXdgThenHome) {
 
 TEST(ConfigPath, TheXdgDirectoryIsMadeByTheFirstWrite) {
     TempDir dir;
-    const ConfigLocation location =
-        ResolveConfigLocation("/usr/bin/", false, (dir.Path() / "home/.config").string());
+    const std::string home = (dir.Path() / "home/.config").string();
+    ScopedEnv xdg("XDG_CONFIG_HOME", home);
+    const ConfigLocation location = ResolveConfigLocation("/usr/bin/", false, home);
     ASSERT_FALSE(std::filesystem::exists(location.configDir));
     // Reading does not make it.
     EXPECT_EQ(velmora::ReadConfigValue("COMM_PARAM", "PROTOCOL", location.configPath), "");
@@ -82,10 +83,15 @@ TEST(ConfigPath, TheXdgDirectoryIsMadeByTheFirstWrite) {
     EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all);
 }
 
-TEST(ConfigPath, AWriteWhereNoDirectoryCanBeMadeFails) {
+TEST(ConfigPath, NoOtherMissingDirectoryIsMade) {
     TempDir dir;
-    ASSERT_TRUE(velmora::WriteConfigValue("A", "B", dir / "file", "1"));
-    EXPECT_FALSE(velmora::WriteConfigValue("A", "B", dir / "file/velmora/config.ini", "1"));
+    ScopedEnv xdg("XDG_CONFIG_HOME", (dir.Path() / "home/.config").string());
+    for (const std::string path :
+         {dir / "elsewhere/config.ini", dir / "home/.config/velmora/deeper/config.ini",
+          dir / "home/.config/other/config.ini"}) {
+        EXPECT_FALSE(velmora::WriteConfigValue("A", "B", path, "1")) << path;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "home"));
 }
 
 TEST(ConfigPath, DataFilesBesideTheExecutableComeFirst) {
