@@ -30,7 +30,7 @@ echo "valid"
 
 echo "== lintian"
 status=0
-lintian --no-tag-display-limit "$deb" || status=$?
+lintian --tag-display-limit 0 "$deb" || status=$?
 # lintian's status is 1 only for errors (and 2 for its own failure).
 [ "$status" -eq 0 ] && echo "lintian: no errors"
 exit "$status"
