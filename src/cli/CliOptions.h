@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "records/RecordFilter.h"
+
 namespace velmora {
 
 struct CliOptions {
@@ -20,6 +22,13 @@ struct CliOptions {
     bool automatic = false;
     bool listPorts = false;
     bool help = false;
+    // Where the boards are recorded: a PostgreSQL URL or a SQLite file.
+    std::optional<std::string> record;
+    // "velmora-cli records": list the record instead of writing.
+    bool listRecords = false;
+    records::RecordFilter filter;
+    bool csv = false;
+    bool summary = false;
 };
 
 // Parses argv[1..]. On a usage error returns nothing and puts what is wrong

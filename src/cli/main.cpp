@@ -12,8 +12,13 @@
 #include "platform/ManualResetEvent.h"
 #include "platform/OutputFile.h"
 #include "platform/TerminationSignals.h"
+#include "procedures/BoardWriteRecord.h"
 #include "procedures/CommParams.h"
+#include "procedures/RecordSetup.h"
 #include "procedures/WriteCommands.h"
+#include "records/RecordListing.h"
+#include "records/Recorder.h"
+#include "records/SqliteRecordStore.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigKeys.h"
 #include "settings/ConfigPath.h"
@@ -30,6 +35,7 @@ namespace {
 constexpr int kExitUsage = 64;
 constexpr int kExitPortNotOpened = 3;
 constexpr int kExitUnreadableBitmap = 65;
+constexpr int kExitNoRecord = 66;
 
 int Usage(const std::string& error) {
     std::fprintf(stderr, "velmora-cli: %s\n(see velmora-cli --help)\n", error.c_str());
@@ -39,6 +45,34 @@ int Usage(const std::string& error) {
 int ListPorts() {
     for (int n : platform::ListComPorts())
         std::printf("COM%d\t%s\n", n, platform::ComDevicePath(n).c_str());
+    return 0;
+}
+
+// velmora-cli records: the bench's own file, filtered, as a table, CSV or summary.
+int ListRecords(const CliOptions& options, const std::string& configPath) {
+    const records::RecorderSettings settings =
+        RecorderSettingsFor(configPath, options.record, "velmora-cli");
+    records::SqliteRecordStore store(settings.localPath);
+    if (records::RecordError error = store.Open(false)) {
+        std::fprintf(stderr, "velmora-cli: no record to list: %s\n", error.text.c_str());
+        return kExitNoRecord;
+    }
+    std::string text;
+    records::RecordError error;
+    if (options.summary) {
+        std::vector<records::DaySummary> days;
+        error = store.Summarise(options.filter, days);
+        text = records::SummaryTable(days);
+    } else {
+        std::vector<records::StoredRow> rows;
+        error = store.Select(options.filter, rows);
+        text = options.csv ? records::RecordCsv(rows) : records::RecordTable(rows);
+    }
+    if (error) {
+        std::fprintf(stderr, "velmora-cli: %s\n", error.text.c_str());
+        return kExitNoRecord;
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
 }
 
@@ -147,6 +181,7 @@ int main(int argc, char** argv) {
     }
     if (options.listPorts) return ListPorts();
 
+    if (options.listRecords) return ListRecords(options, location.configPath);
     if (!CompleteFromSettings(options, location.configPath, error)) return Usage(error);
 
     platform::OutputFile traceOutput;
@@ -178,7 +213,14 @@ int main(int argc, char** argv) {
     }
     if (!OpenPortInForce(form)) return kExitPortNotOpened;
 
+    // Every board written or failed is recorded off the write's thread; the
+    // rows in hand are stored before the program ends.
+    records::Recorder recorder(
+        RecorderSettingsFor(location.configPath, options.record, "velmora-cli"));
+    AttachRecorder(&recorder);
     const int status = options.automatic ? AutomaticWrite(form, ui) : SingleWrite(form, ui);
+    AttachRecorder(nullptr);
+    recorder.Finish();
     modbusPort.Close();
     hartPort.Close();
     return status;

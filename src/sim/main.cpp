@@ -23,6 +23,7 @@
 #include "settings/WholeNumber.h"
 #include "sim/Board.h"
 #include "sim/HartBoard.h"
+#include "sim/LogoAssembler.h"
 #include "sim/ModbusBoard.h"
 #include "sim/SimLine.h"
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BannerTexts.h"
 #include "BmpBuilder.h"
 #include "ScopedEnv.h"
 #include "platform/ChildProcess.h"
@@ -27,11 +28,6 @@ namespace velmora::test {
 inline constexpr int kStartMs = 10'000;
 inline constexpr int kModbusWriteMs = 30'000;
 inline constexpr int kHartWriteMs = 60'000;
-
-inline constexpr const char* kTextWriting = "正在写入，请稍候... ...";
-inline constexpr const char* kTextInsertBoard = "请插入新板卡... ...";
-inline constexpr const char* kTextSucceeded = "写入成功，请插入新板卡... ...";
-inline constexpr const char* kTextFailed = "写入失败，请插入新板卡... ...";
 
 inline bool StartsWith(const std::string& text, const std::string& head) {
     return text.rfind(head, 0) == 0;
@@ -143,7 +139,7 @@ class Child {
 
 class CliFixture : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(WriteBytes(logo, BuildBmp(MonoSpec(LogoDot)))); }
+    void SetUp() override { ASSERT_TRUE(WriteBytes(logo, BuildBmp(MonoRecipe(LogoDot)))); }
 
     // The simulator of protocol at COM number com, with its extra options.
     void StartSim(const std::string& protocol, std::vector<std::string> extra = {}, int com = 1) {

@@ -165,8 +165,8 @@ TEST_F(CliSingleWriteTest, ABitmapThatCannotBeUsedEndsTheRunBeforeAnyRequest) {
     const std::string wrongSize = dir / "wide.bmp";
     const std::string wrongDepth = dir / "grey.bmp";
     const std::string garbage = dir / "garbage.bmp";
-    ASSERT_TRUE(WriteBytes(wrongSize, BuildBmp(MonoSpec(LogoDot, 129, 48))));
-    BmpSpec grey = MonoSpec(LogoDot);
+    ASSERT_TRUE(WriteBytes(wrongSize, BuildBmp(MonoRecipe(LogoDot, 129, 48))));
+    BmpRecipe grey = MonoRecipe(LogoDot);
     grey.bitsPerPixel = 8;
     ASSERT_TRUE(WriteBytes(wrongDepth, BuildBmp(grey)));
     ASSERT_TRUE(WriteBytes(garbage, {'B', 'M', 1, 2, 3}));
