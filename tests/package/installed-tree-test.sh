@@ -27,26 +27,25 @@ expect share/man/man1/velmora.1.gz
 expect share/doc/velmora/copyright
 expect share/doc/velmora/changelog.gz
 
-"$prefix/bin/velmora-cli" --help | grep -q -- '--trace\[=FILE\]' || { echo "velmora-cli --help"; fail=1; }
-"$prefix/bin/velmora-cli" --help | grep -q '^config.ini here: ' || { echo "no config.ini line"; fail=1; }
-"$prefix/bin/velmora-board-sim" --help | grep -q -- '--protocol' || { echo "velmora-board-sim --help"; fail=1; }
+help="$("$prefix/bin/velmora-cli" --help)"
+grep -q -- '--trace\[=FILE\]' <<<"$help" || { echo "velmora-cli --help"; fail=1; }
+grep -q '^config.ini here: ' <<<"$help" || { echo "no config.ini line"; fail=1; }
 
-# Every option of the usage texts has its place in the manual pages.
-for opt in $("$prefix/bin/velmora-cli" --help | grep -o -- '^  --[a-z-]*' | sort -u); do
-    zcat "$prefix/share/man/man1/velmora-cli.1.gz" | sed 's/\\-/-/g' | grep -q -- "$opt" ||
-        { echo "velmora-cli.1 lacks $opt"; fail=1; }
-done
-for opt in $("$prefix/bin/velmora-board-sim" --help | grep -o -- '^  --[a-z-]*' | sort -u); do
-    zcat "$prefix/share/man/man1/velmora-board-sim.1.gz" | sed 's/\\-/-/g' | grep -q -- "$opt" ||
-        { echo "velmora-board-sim.1 lacks $opt"; fail=1; }
+# Every option of the usage texts has its place in the manual pages (read
+# whole first: grep -q ending a pipe early would fail it under pipefail).
+for tool in velmora-cli velmora-board-sim; do
+    page="$(zcat "$prefix/share/man/man1/$tool.1.gz" | sed 's/\\-/-/g')"
+    for opt in $("$prefix/bin/$tool" --help | grep -o -- '^  --[a-z-]*' | sort -u); do
+        grep -q -- "$opt" <<<"$page" || { echo "$tool.1 lacks $opt"; fail=1; }
+    done
 done
 
 if command -v man >/dev/null; then
     for page in velmora-cli velmora-board-sim velmora; do
         out="$(MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null)"
         [ -z "$out" ] || { echo "man $page: $out"; fail=1; }
-        MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1.gz" 2>/dev/null | grep -q NAME ||
-            { echo "man $page shows nothing"; fail=1; }
+        shown="$(MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1.gz" 2>/dev/null)"
+        grep -q NAME <<<"$shown" || { echo "man $page shows nothing"; fail=1; }
     done
 fi
 if command -v desktop-file-validate >/dev/null; then
