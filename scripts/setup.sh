@@ -13,6 +13,7 @@ packages=(
     qt6-translations-l10n
     fonts-wqy-microhei fonts-liberation
     xvfb xauth
+    dpkg-dev lintian desktop-file-utils man-db file
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds, and runs every test,
 # first in a plain build, then under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then under ThreadSanitizer.
+# UndefinedBehaviorSanitizer, then under ThreadSanitizer; then builds the
+# Debian package and checks it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -25,3 +26,7 @@ ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)" --timeout 900
 echo "== ThreadSanitizer build"
 scripts/build.sh build/tsan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=thread
 ctest --test-dir build/tsan --output-on-failure -j "$(nproc)" --timeout 900
+
+echo "== Debian package: built, installed into a scratch root, checked (lintian, man, desktop entry)"
+scripts/package.sh build/package
+scripts/check-package.sh build/package/velmora_*_*.deb

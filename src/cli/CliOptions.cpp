@@ -29,6 +29,9 @@ const char* const kCliUsage =
     "                          fails in a way that ends the run\n"
     "  --list-ports            list the COM ports present and free, one \"COMn<TAB>device\"\n"
     "                          a line (a port another program holds is not listed)\n"
+    "  --trace[=FILE]          print every frame sent and received, one line each (time\n"
+    "                          in ms since the start, device, TX/RX, bytes in hex, a short\n"
+    "                          decode), to standard error or to FILE\n"
     "  --record TARGET         where boards are recorded: a PostgreSQL URL\n"
     "                          (postgresql://user@host/db, postgresql:///db?host=/socket/dir)\n"
     "                          shared by several benches, with records.sqlite as the\n"
@@ -50,9 +53,13 @@ const char* const kCliUsage =
     "\n"
     "COM numbers: $VELMORA_PORTS/comN when VELMORA_PORTS names a directory, else\n"
     "COM1-32 /dev/ttyS0-31, COM33-64 /dev/ttyUSB0-31, COM65-96 /dev/ttyACM0-31.\n"
-    "config.ini beside the executable is read, never written: COMM_PARAM/PROTOCOL\n"
+    "config.ini, the desktop tool's settings, is read, never written: COMM_PARAM/PROTOCOL\n"
     "(0 MODBUS, 1 HART), COMM_PARAM/COMSTR1 (the COM number, digits only) and\n"
     "BMP_FILE/PATH stand in for --protocol, --port and --logo when these are left out.\n"
+    "It lives beside the executable when that directory is writable, else in\n"
+    "$XDG_CONFIG_HOME/velmora/ (~/.config/velmora/ by default); see the end of this text.\n"
+    "A port that cannot be opened for lack of permission is named on standard error\n"
+    "with the group that owns the device and the command to join it.\n"
     "\n"
     "Output (UTF-8), one line per event on standard output, \"label: text\":\n"
     "  status:   grey banner (waiting for a board)    writing:  a board is being written\n"
@@ -73,6 +80,11 @@ const char* const kCliUsage =
     "1 a board that did not answer (HART) or a HART revision error; 3 the port cannot\n"
     "be opened; 10 or 11 the bitmap is not 128x48 or not 1 bit per pixel; 65 the bitmap\n"
     "cannot be read; 64 usage error; 66 (records) no record file to list.\n";
+
+std::string SettingsUsage(const std::string& configPath, bool besideExecutable) {
+    return "\nconfig.ini here: " + configPath +
+           (besideExecutable ? " (beside the executable)\n" : " (the user's settings)\n");
+}
 
 namespace {
 
@@ -143,6 +155,12 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
         } else if (name == "--list-ports") {
             if (!flag()) return std::nullopt;
             options.listPorts = true;
+        } else if (name == "--trace") {
+            if (inlineValue && inlineValue->empty()) {
+                error = "--trace=FILE needs a file name";
+                return std::nullopt;
+            }
+            options.trace = inlineValue.value_or("");
         } else if (name == "--protocol") {
             if (!value(text)) return std::nullopt;
             text = Lower(text);

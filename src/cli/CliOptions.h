@@ -16,6 +16,9 @@ struct CliOptions {
     std::optional<int> address;
     std::optional<int> displaySwitch;  // 0 OFF, 1 ON
     std::optional<std::string> logo;
+    // --trace: every frame on the line to standard error (empty) or, with
+    // --trace=FILE, to FILE.
+    std::optional<std::string> trace;
     bool automatic = false;
     bool listPorts = false;
     bool help = false;
@@ -33,5 +36,8 @@ struct CliOptions {
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error);
 
 extern const char* const kCliUsage;
+
+// The usage text's closing lines: where config.ini is for this process.
+std::string SettingsUsage(const std::string& configPath, bool besideExecutable);
 
 }  // namespace velmora

@@ -1,5 +1,6 @@
 // velmora-cli: the write procedures of the desktop tool without a window.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "modbus/CAsyncSerialPort.h"
 #include "platform/ComPorts.h"
 #include "platform/ManualResetEvent.h"
+#include "platform/OutputFile.h"
 #include "platform/TerminationSignals.h"
 #include "procedures/BoardWriteRecord.h"
 #include "procedures/CommParams.h"
@@ -21,6 +23,7 @@
 #include "settings/ConfigKeys.h"
 #include "settings/ConfigPath.h"
 #include "settings/LeadingInt.h"
+#include "trace/LineTrace.h"
 #include "write/LogoBitmap.h"
 #include "write/StatusPanel.h"
 #include "write/WriteControl.h"
@@ -168,15 +171,29 @@ int main(int argc, char** argv) {
     const auto parsed = ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!parsed) return Usage(error);
     CliOptions options = *parsed;
+    const ConfigLocation location = InitConfigPath();
     if (options.help) {
         std::fputs(kCliUsage, stdout);
+        std::fputs(
+            SettingsUsage(location.configPath, location.configDir == location.moduleDir).c_str(),
+            stdout);
         return 0;
     }
     if (options.listPorts) return ListPorts();
 
-    const ConfigLocation location = InitConfigPath();
     if (options.listRecords) return ListRecords(options, location.configPath);
     if (!CompleteFromSettings(options, location.configPath, error)) return Usage(error);
+
+    platform::OutputFile traceOutput;
+    std::optional<trace::LineTrace> lineTrace;
+    if (options.trace) {
+        if (options.trace->empty()) {
+            traceOutput.UseStandardError();
+        } else if (const platform::SysError failed = traceOutput.Create(*options.trace)) {
+            return Usage("cannot write the trace to " + *options.trace + ": " + failed.Text());
+        }
+        lineTrace.emplace([&traceOutput](std::string_view line) { traceOutput.Write(line); });
+    }
 
     ConsoleFormSeam ui;
     modbus::CAsyncSerialPort modbusPort;

@@ -350,7 +350,7 @@ QRect CTolvaneView::BandRect(int height) const {
 
 void CTolvaneView::ShowBackgroundPicture() {
     backgroundPicture_->setGeometry(BandRect(kBackgroundHeight));
-    const QImage image = LoadBmp(FromLocal(form_.moduleDir) + QStringLiteral("backgrnd.jpg"));
+    const QImage image = LoadBmp(FromLocal(FindDataFile(form_.moduleDir, "backgrnd.jpg")));
     backgroundPicture_->setPixmap(
         image.isNull()
             ? QPixmap()

@@ -43,12 +43,13 @@ class CTolvaneView : public QWidget {
 
     // Start-up in its fixed order: settings path, parameter lists and saved
     // protocol, saved logo path, the port start-up worker, colours and fonts,
-    // background picture, saved logo. The settings live beside the executable
-    // unless Form().configPath (and moduleDir, where "backgrnd.jpg" is looked
+    // background picture, saved logo. The settings live where InitConfigPath
+    // says unless Form().configPath (and moduleDir, where "backgrnd.jpg" is looked
     // up) were set before.
     void OnInitialUpdate();
 
-    // Places and loads "backgrnd.jpg" (BMP data) from beside the executable.
+    // Places and loads "backgrnd.jpg" (BMP data) from beside the executable,
+    // else from the installed data directory.
     void ShowBackgroundPicture();
     // Shows the picture at path three times magnified under "通讯参数".
     void ShowLogoPreview(const QString& path);

@@ -7,8 +7,9 @@
 
 #include "hart/tagHartComm.h"
 #include "platform/Clock.h"
-#include "procedures/PortRecovery.h"
 #include "procedures/BoardWriteRecord.h"
+#include "procedures/PortPermissionHint.h"
+#include "procedures/PortRecovery.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigKeys.h"
 #include "write/ComName.h"
@@ -35,7 +36,8 @@ tagHartComm& Hart(FormState& form) {
     return form.hartPort;
 }
 
-void ReportOpenFailure(FormState& form) {
+void ReportOpenFailure(FormState& form, int comNumber) {
+    ReportPortPermission(form, comNumber);
     form.ui.MessageBox(BoxKind::Form, kTextOpenFailed);
     form.ui.ComboClearSelection(kComBox);
     form.job.portOpen = 0;
@@ -81,7 +83,7 @@ void OpenHartFromSettings(FormState& form) {
     if (Hart(form).Open("COM" + std::to_string(n))) {
         form.job.portOpen = 1;
     } else {
-        ReportOpenFailure(form);
+        ReportOpenFailure(form, n);
     }
 }
 
@@ -98,7 +100,7 @@ int OpenHartFromSelection(FormState& form) {
         form.job.portOpen = 1;
         return 1;
     }
-    ReportOpenFailure(form);
+    ReportOpenFailure(form, n);
     return 0;
 }
 

@@ -9,8 +9,9 @@
 #include "modbus/ModbusResult.h"
 #include "modbus/ModbusTransaction.h"
 #include "platform/Clock.h"
-#include "procedures/PortRecovery.h"
 #include "procedures/BoardWriteRecord.h"
+#include "procedures/PortPermissionHint.h"
+#include "procedures/PortRecovery.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigKeys.h"
 #include "settings/LeadingInt.h"
@@ -112,6 +113,7 @@ void OpenModbusFromSettings(FormState& form) {
         if (OpenModbusPort(form, 9600, n)) {
             form.job.portOpen = 1;
         } else {
+            ReportPortPermission(form, n);
             form.ui.MessageBox(BoxKind::Form, kTextOpenFailed);
             form.job.portOpen = 0;
         }
@@ -126,6 +128,7 @@ bool OpenModbusFromControls(FormState& form) {
     const int n = ComNumberOf(form.job.portText);
     if (n < 1 || n > 255) return true;
     if (!OpenModbusPort(form, baud, n)) {
+        ReportPortPermission(form, n);
         form.ui.MessageBox(BoxKind::Form, kTextOpenFailed);
         return false;
     }

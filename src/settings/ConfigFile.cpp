@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/Files.h"
+#include "settings/ConfigPath.h"
 #include "settings/IniText.h"
 
 namespace velmora {
@@ -51,6 +52,7 @@ bool WriteConfigValue(const std::string& section, const std::string& key, const 
     if (!old) return false;
     const std::string text = SetIniValue(old->bytes, section, key, value);
     if (old->Read() && text == old->bytes) return true;
+    MakeUserConfigDirFor(path);
     return platform::ReplaceFile(path, text).ok();
 }
 

@@ -62,6 +62,11 @@ class FormSeam {
     // Modal message box; returns when the operator has closed it.
     virtual void MessageBox(BoxKind kind, const std::string& text) = 0;
 
+    // A hint for whoever started the program from a terminal (why a port
+    // cannot be opened, and what to do about it): standard error unless an
+    // implementation keeps it elsewhere. The window shows nothing of it.
+    virtual void ConsoleHint(const std::string& text);
+
     // The failure prompt of a single write; modal, returns when closed.
     virtual void ShowFailurePrompt(int protocol, int portNumber) = 0;
 

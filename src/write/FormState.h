@@ -46,7 +46,8 @@ struct FormState {
     // The status banner as the status operations last set it.
     BannerState banner = BannerState::Idle;
     std::string bannerText;
-    // Directory of the executable (with its trailing '/') and config.ini in it.
+    // Directory of the executable (with its trailing '/', where the read-only
+    // files are looked for first) and config.ini (settings/ConfigPath.h).
     std::string moduleDir;
     std::string configPath;
 };
