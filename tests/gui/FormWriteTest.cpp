@@ -130,8 +130,13 @@ TEST_F(FormWriteTest, LegendGoesAtTheFirstWriteAndStaysAway) {
     EXPECT_EQ(legendVisible(), 0);
     line.SetBoardPresent(false);
     Click(kAutoWriteButton);
+    // The grey banner comes first, then the loop enables "停止".
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return Banner()->text() == QString::fromUtf8(kTextInsertBoard); }, kLong));
+        [&] {
+            return Banner()->text() == QString::fromUtf8(kTextInsertBoard) &&
+                   view->Control(kStopButton)->isEnabled();
+        },
+        kLong));
     Click(kStopButton);
     EXPECT_TRUE(Idle());
     EXPECT_EQ(legendVisible(), 0);
