@@ -222,7 +222,8 @@ bool MeasureAutomaticRun(int boards) {
     hands.ComboAdd(kComBox, "COM1", 1);
     hands.ComboSelectByData(kComBox, 1);
     const std::string bmp = dir / "logo.bmp";
-    test::WriteBytes(bmp, test::BuildBmp(test::MonoRecipe([](int x, int y) { return (x ^ y) & 1; })));
+    test::WriteBytes(bmp,
+                     test::BuildBmp(test::MonoRecipe([](int x, int y) { return (x ^ y) & 1; })));
     hands.SetText(kPathEdit, bmp);
     WriteResult = kResultNone;
     if (!LoadLogo(hands, form.job) || hartPort.Open("COM1") != 1) {

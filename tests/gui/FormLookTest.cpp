@@ -117,11 +117,12 @@ TEST_F(FormLookTest, ADarkThemeLeavesTheFormAsItIs) {
 TEST_F(FormLookTest, EveryLogoThatLoadsIsPreviewedInItsOwnColours) {
     // A dot at (5, 2) and the bottom-right corner, on a table of navy for
     // index 0 and yellow for index 1.
-    BmpRecipe recipe = test::MonoRecipe([](int x, int y) { return (x == 5 && y == 2) || (x == 127 && y == 47); });
+    BmpRecipe recipe =
+        test::MonoRecipe([](int x, int y) { return (x == 5 && y == 2) || (x == 127 && y == 47); });
     recipe.palette = {0x000080, 0xFFFF00};
-    for (const BmpHeaderKind header : {BmpHeaderKind::kCore, BmpHeaderKind::kInfo,
-                                       BmpHeaderKind::kV2, BmpHeaderKind::kV3,
-                                       BmpHeaderKind::kV4, BmpHeaderKind::kV5}) {
+    for (const BmpHeaderKind header :
+         {BmpHeaderKind::kCore, BmpHeaderKind::kInfo, BmpHeaderKind::kV2, BmpHeaderKind::kV3,
+          BmpHeaderKind::kV4, BmpHeaderKind::kV5}) {
         SCOPED_TRACE(static_cast<int>(header));
         recipe.header = header;
         const std::string path = dir / ("logo" + std::to_string(static_cast<int>(header)) + ".bmp");
@@ -133,8 +134,10 @@ TEST_F(FormLookTest, EveryLogoThatLoadsIsPreviewedInItsOwnColours) {
         const QImage shown = preview->pixmap().toImage();
         ASSERT_EQ(shown.size(), QSize(384, 144));
         // Three times magnified: each dot is a 3 x 3 block.
-        for (const auto& [x, y, colour] : {std::tuple{5, 2, 0x000080u}, {127, 47, 0x000080u},
-                                           {6, 2, 0xFFFF00u}, {0, 0, 0xFFFF00u}}) {
+        for (const auto& [x, y, colour] : {std::tuple{5, 2, 0x000080u},
+                                           {127, 47, 0x000080u},
+                                           {6, 2, 0xFFFF00u},
+                                           {0, 0, 0xFFFF00u}}) {
             for (const QPoint at : {QPoint(3 * x, 3 * y), QPoint(3 * x + 2, 3 * y + 2)})
                 EXPECT_EQ(shown.pixel(at) & 0xFFFFFFu, colour) << x << "," << y;
         }
