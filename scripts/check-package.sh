@@ -21,7 +21,7 @@ env HOME=/home/operator XDG_CONFIG_HOME= "${as_user[@]}" "$scratch/usr/bin/velmo
 
 echo "== the installed manual pages"
 for page in velmora-cli velmora-board-sim velmora; do
-    MANWIDTH=80 man -l "$scratch/usr/share/man/man1/$page.1.gz" 2>&1 | col -b | head -n 6
+    MANWIDTH=80 man -l "$scratch/usr/share/man/man1/$page.1.gz" 2>&1 | col -b | sed -n 1,6p
 done
 
 echo "== desktop entry"
