@@ -184,7 +184,9 @@ TEST_F(FormWriteTest, AutomaticRunWritesWaitsAndStops) {
     for (const ControlId id : {kAutoWriteButton, kComBox, kBaudBox, kAddressEdit, kProtocolBox,
                                kChooseBitmapButton, kDisplaySwitchBox, kPathEdit})
         EXPECT_TRUE(view->Control(id)->isEnabled()) << id;
-    EXPECT_FALSE(AnyWriterRunning());
+    // "停止" waits for the worker's own stop signal; its thread ends a moment
+    // after it has given that signal.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !AnyWriterRunning(); }, kLong));
     EXPECT_EQ(static_cast<QLabel*>(view->Control(kCounter))->text(), QStringLiteral("1"));
 }
 
