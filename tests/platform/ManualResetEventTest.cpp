@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "LoadedMachine.h"
 #include "platform/Clock.h"
 #include "platform/Thread.h"
 
@@ -25,7 +26,7 @@ TEST(ManualResetEvent, WaitTimesOutAfterRoughlyItsTimeout) {
     const auto start = TickMs();
     EXPECT_FALSE(event.Wait(50));
     EXPECT_GE(TickMs() - start, 50);
-    EXPECT_LT(TickMs() - start, 50 + 250);
+    EXPECT_LT(TickMs() - start, 50 + velmora::test::kLateMs);
 }
 
 TEST(ManualResetEvent, WaitForAnyReportsTheFirstSetEventInOrder) {

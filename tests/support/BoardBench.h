@@ -32,6 +32,7 @@
 #include "BmpBuilder.h"
 #include "RecordingFormSeam.h"
 #include "ScopedEnv.h"
+#include "WaitUntil.h"
 #include "hart/tagHartComm.h"
 #include "modbus/CAsyncSerialPort.h"
 #include "platform/Clock.h"
@@ -161,16 +162,6 @@ inline double ProcessCpuMs() {
     getrusage(RUSAGE_SELF, &usage);
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
-}
-
-// Polls until done() or the deadline; true when done() came true.
-inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
-    const std::int64_t end = platform::TickMs() + timeoutMs;
-    while (!done()) {
-        if (platform::TickMs() > end) return false;
-        platform::SleepMs(5);
-    }
-    return true;
 }
 
 class BoardBench {
