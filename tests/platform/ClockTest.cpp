@@ -12,8 +12,14 @@ TEST(Deadline, InfiniteNeverExpiresAndFiniteRoundsUp) {
     EXPECT_FALSE(forever.Expired());
     EXPECT_EQ(forever.RemainingMsForPoll(), -1);
 
+    // Long enough that a thread the machine holds back cannot see it run out
+    // between the two looks.
+    Deadline later(60'000);
+    EXPECT_FALSE(later.Expired());
+    EXPECT_GT(later.RemainingMsForPoll(), 0);
+    EXPECT_LE(later.RemainingMsForPoll(), 60'000);
+
     Deadline soon(30);
-    EXPECT_GT(soon.RemainingMsForPoll(), 0);
     EXPECT_LE(soon.RemainingMsForPoll(), 30);
     SleepMs(40);
     EXPECT_TRUE(soon.Expired());
