@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LineRecorder.h"
+#include "WaitUntil.h"
 #include "platform/Clock.h"
 #include "platform/PseudoTerminal.h"
 
@@ -62,17 +63,21 @@ TEST_F(SerialDeviceOnPty, BytesTravelBothWays) {
     const std::string reply = "\x01\x03\x02\x00\x07";
     ASSERT_TRUE(
         pty.WriteAll(reinterpret_cast<const std::uint8_t*>(reply.data()), reply.size(), 1000).ok());
+    // The pseudo-terminal hands the bytes over in the kernel's own time.
     std::size_t queued = 0;
-    SleepMs(20);
+    EXPECT_TRUE(velmora::test::WaitUntil(
+        [&] { return device.QueuedInput(queued).ok() && queued >= reply.size(); }, 10'000));
     ASSERT_TRUE(device.QueuedInput(queued).ok());
     EXPECT_EQ(queued, reply.size());
-    EXPECT_EQ(ReadAvailable(device, 1000), reply);
+    EXPECT_EQ(ReadAvailable(device, 10'000), reply);
 }
 
 TEST_F(SerialDeviceOnPty, PurgeDiscardsQueuedInput) {
     const std::uint8_t noise[] = {1, 2, 3};
     ASSERT_TRUE(pty.WriteAll(noise, sizeof noise, 1000).ok());
-    SleepMs(20);
+    std::size_t queued = 0;
+    ASSERT_TRUE(velmora::test::WaitUntil(
+        [&] { return device.QueuedInput(queued).ok() && queued == sizeof noise; }, 10'000));
     ASSERT_TRUE(device.Purge(PurgeWhat::Both).ok());
     EXPECT_EQ(device.Wait(false, {}, 30), DeviceWait::TimedOut);
 }
@@ -83,7 +88,10 @@ TEST_F(SerialDeviceOnPty, AReadOfAPurgedLineIsNoHangUpButOneAfterTheFarSideClose
     ASSERT_TRUE(device.Configure({1200, 8, Parity::Odd, StopBits::One}).ok());
     const std::uint8_t noise[] = {0xFF, 0xFF, 0x06};
     ASSERT_TRUE(pty.WriteAll(noise, sizeof noise, 1000).ok());
-    ASSERT_EQ(device.Wait(false, {}, 1000), DeviceWait::Ready);
+    ASSERT_EQ(device.Wait(false, {}, 10'000), DeviceWait::Ready);
+    std::size_t queued = 0;
+    ASSERT_TRUE(velmora::test::WaitUntil(
+        [&] { return device.QueuedInput(queued).ok() && queued == sizeof noise; }, 10'000));
     ASSERT_TRUE(device.Purge(PurgeWhat::Input).ok());
     std::uint8_t buffer[16];
     std::size_t got = 1;
@@ -112,7 +120,7 @@ TEST_F(SerialDeviceOnPty, AWaitEndsOnAnEventOrWhenTheDeviceGoesAway) {
     // The hang-up wakes a reader at once (as readable, so that bytes queued
     // before it are still read), and the read then names the cause.
     pty.Close();
-    const DeviceWait wait = device.Wait(false, {}, 1000);
+    const DeviceWait wait = device.Wait(false, {}, 10'000);
     EXPECT_TRUE(wait == DeviceWait::Gone || wait == DeviceWait::Ready);
     std::uint8_t buffer[8];
     std::size_t got = 0;
@@ -147,7 +155,7 @@ TEST(SerialDeviceObserved, ReportsOpenModemLinesWritesReadsAndCloseInOrder) {
     ASSERT_TRUE(device.WriteAll(reinterpret_cast<const std::uint8_t*>("ab"), 2, 1000).ok());
     ASSERT_TRUE(device.SetRts(false).ok());
     ASSERT_TRUE(pty.WriteAll(reinterpret_cast<const std::uint8_t*>("xyz"), 3, 1000).ok());
-    EXPECT_EQ(ReadAvailable(device, 1000), "xyz");
+    EXPECT_EQ(ReadAvailable(device, 10'000), "xyz");
     device.Close();
 
     std::string written, read;
