@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "LoadedMachine.h"
 #include "ModbusFrames.h"
 #include "PortFixture.h"
+#include "WaitUntil.h"
 #include "platform/Clock.h"
 #include "platform/SysError.h"
 
@@ -75,7 +77,7 @@ TEST_F(AsyncPort, SendRefusesTooLongAndClosedWithTheirMessages) {
     // 4096 bytes go out whole, and the write is reported done.
     ASSERT_TRUE(port.Send(big.data(), 4096, error));
     EXPECT_EQ(error, 0);
-    EXPECT_TRUE(port.WriteDone().Wait(2000));
+    EXPECT_TRUE(port.WriteDone().Wait(10'000));
     EXPECT_FALSE(port.Busy());
     EXPECT_EQ(ReadFromPort(), Bytes(big.begin(), big.begin() + 4096));
 }
@@ -87,7 +89,7 @@ TEST_F(AsyncPort, SendHoldsForTheTransmissionTime) {
     const std::int64_t start = platform::MonotonicNs();
     ASSERT_TRUE(port.Send(block.data(), block.size(), error));
     EXPECT_GE(platform::MonotonicNs() - start, 78'750'000);
-    EXPECT_LT(platform::MonotonicNs() - start, 78'750'000 + 250'000'000);
+    EXPECT_LT(platform::MonotonicNs() - start, 78'750'000 + test::kLateNs);
     EXPECT_EQ(ReadFromPort(), block);
 }
 
@@ -105,7 +107,7 @@ TEST_F(AsyncPort, PendingWriteKeepsThePortBusyUntilTheDeviceTakesIt) {
     EXPECT_TRUE(port.Busy());
 
     ASSERT_TRUE(pty.HoldToolOutput(false).ok());
-    EXPECT_TRUE(port.WriteDone().Wait(2000));
+    EXPECT_TRUE(port.WriteDone().Wait(10'000));
     EXPECT_FALSE(port.Busy());
     EXPECT_EQ(ReadFromPort(), request);
     EXPECT_TRUE(port.Send(other.data(), other.size(), error));
@@ -148,12 +150,25 @@ TEST_F(AsyncPort, ConnectFailsForAMissingPortAndAnUnsupportedSpeed) {
 
 TEST_F(AsyncPort, BytesWithShortGapsFormOneChunkAndALongPauseSplitsIt) {
     ASSERT_TRUE(Connect(9600));
+    // A gap of 20 ms, well under the inter-byte time-out of 60 ms. A machine
+    // that holds the test back between the two writes makes the gap longer:
+    // such a try shows nothing, and is made again once the line is quiet.
     const Bytes reply = Pattern(13);
-    WriteToPort(Bytes(reply.begin(), reply.begin() + 4));
-    platform::SleepMs(20);
-    WriteToPort(Bytes(reply.begin() + 4, reply.end()));
-    ASSERT_TRUE(port.DataReceived().Wait(2000));
-    EXPECT_EQ(LastChunk(port), reply);
+    bool shortGap = false;
+    for (int attempt = 0; attempt < 5 && !shortGap; ++attempt) {
+        port.DataReceived().Reset();
+        const std::int64_t firstNs = platform::MonotonicNs();
+        WriteToPort(Bytes(reply.begin(), reply.begin() + 4));
+        platform::SleepMs(20);
+        WriteToPort(Bytes(reply.begin() + 4, reply.end()));
+        shortGap = platform::MonotonicNs() - firstNs < 40'000'000;
+        ASSERT_TRUE(port.DataReceived().Wait(10'000));
+        if (shortGap)
+            EXPECT_EQ(LastChunk(port), reply);
+        else
+            platform::SleepMs(500);
+    }
+    ASSERT_TRUE(shortGap) << "the machine never wrote the two parts within 40 ms";
     port.DataReceived().Reset();
 
     // A pause longer than the inter-byte time-out: two chunks, the second
@@ -161,18 +176,18 @@ TEST_F(AsyncPort, BytesWithShortGapsFormOneChunkAndALongPauseSplitsIt) {
     const Bytes first = Pattern(5, 1), second = Pattern(8, 2);
     WriteToPort(first);
     platform::SleepMs(200);
-    ASSERT_TRUE(port.DataReceived().Wait(2000));
+    ASSERT_TRUE(port.DataReceived().Wait(10'000));
     EXPECT_EQ(LastChunk(port), first);
     port.DataReceived().Reset();
     WriteToPort(second);
-    ASSERT_TRUE(port.DataReceived().Wait(2000));
+    ASSERT_TRUE(port.DataReceived().Wait(10'000));
     EXPECT_EQ(LastChunk(port), second);
 }
 
 TEST_F(AsyncPort, ChunkCompletesAt4096BytesWithoutAGap) {
     ASSERT_TRUE(Connect(kFast));
     WriteToPort(Pattern(5000));
-    ASSERT_TRUE(port.DataReceived().Wait(2000));
+    ASSERT_TRUE(port.DataReceived().Wait(10'000));
     EXPECT_EQ(LastChunk(port), Pattern(4096));
 }
 
@@ -189,7 +204,9 @@ TEST_F(AsyncPort, DeviceGoneStopsTheReaderQuietlyAndThePortReopens) {
     WriteToPort({0x01, 0x04});  // the device goes away in the middle of a reply
     platform::SleepMs(20);
     pty.Close();
-    platform::SleepMs(200);
+    // The reader reports the device gone once it has seen the hang-up.
+    ASSERT_TRUE(test::WaitUntil([&] { return !port.Errors().empty(); }, 10'000));
+    platform::SleepMs(100);
     const auto before = port.ReaderWakeups();
     platform::SleepMs(500);
     EXPECT_LE(port.ReaderWakeups() - before, 1u) << "the reader must not spin on a hung-up device";
@@ -206,7 +223,7 @@ TEST_F(AsyncPort, DeviceGoneStopsTheReaderQuietlyAndThePortReopens) {
     ASSERT_TRUE(port.Send(request.data(), request.size(), error));
     EXPECT_EQ(ReadFromPort(), request);
     WriteToPort({0x05, 0x06, 0x07});
-    ASSERT_TRUE(port.DataReceived().Wait(2000));
+    ASSERT_TRUE(port.DataReceived().Wait(10'000));
     EXPECT_EQ(LastChunk(port), (Bytes{0x05, 0x06, 0x07}));
 }
 
@@ -214,7 +231,7 @@ TEST_F(AsyncPort, DeviceGoneWithAWritePendingFailsTheWrite) {
     ASSERT_TRUE(Connect(kFast));
     SendPending(Pattern(8));
     pty.Close();
-    EXPECT_TRUE(port.WriteFailed().Wait(2000));
+    EXPECT_TRUE(port.WriteFailed().Wait(10'000));
     EXPECT_FALSE(port.Busy());
     EXPECT_FALSE(port.WriteDone().IsSet());
 }

@@ -54,12 +54,12 @@ class PortOnPty : public ::testing::Test {
     }
 
     // Everything that arrives on the controlling side, from a first byte
-    // (awaited up to 2 s) until nothing more comes for quietMs (or limitMs in all).
-    std::vector<std::uint8_t> ReadFromPort(int quietMs = 200, int limitMs = 5000) {
+    // (awaited up to 10 s) until nothing more comes for quietMs (or limitMs in all).
+    std::vector<std::uint8_t> ReadFromPort(int quietMs = 200, int limitMs = 15'000) {
         std::vector<std::uint8_t> got;
         const platform::Deadline limit(limitMs);
-        while (!limit.Expired() &&
-               pty.WaitReadable({}, got.empty() ? 2000 : quietMs) == platform::DeviceWait::Ready) {
+        while (!limit.Expired() && pty.WaitReadable({}, got.empty() ? 10'000 : quietMs) ==
+                                       platform::DeviceWait::Ready) {
             std::uint8_t buffer[4096];
             std::size_t n = 0;
             if (pty.Read(buffer, sizeof buffer, n) || n == 0) break;
