@@ -5,8 +5,10 @@
 #include <future>
 #include <vector>
 
+#include "LoadedMachine.h"
 #include "ModbusFrames.h"
 #include "PortFixture.h"
+#include "WaitUntil.h"
 #include "modbus/ModbusCrc16.h"
 #include "modbus/ModbusRequest.h"
 #include "modbus/ModbusResult.h"
@@ -15,6 +17,7 @@
 using namespace velmora;
 using namespace velmora::modbus;
 using velmora::test::Bytes;
+using velmora::test::kLateMs;
 using velmora::test::LastChunk;
 using velmora::test::WithCrc;
 using velmora::test::operator+;
@@ -31,13 +34,18 @@ std::int64_t ElapsedMs(std::int64_t startNs) {
     return (platform::MonotonicNs() - startNs) / 1'000'000;
 }
 
+// The response time-out of the tests: long enough for the test body to answer
+// within it on a loaded machine, and longer than the room an elapsed time's
+// upper bound leaves, so that a bound still tells one wait from two.
+constexpr int kResponseMs = 2 * kLateMs;
+
 // The port on a pseudo-terminal whose other side the test body plays as the
 // board; the transaction runs on a worker, as it does in the tool.
 class Transaction : public test::PortOnPty {
   protected:
     void SetUp() override {
         test::PortOnPty::SetUp();
-        port.responseTimeout = 400;
+        port.responseTimeout = kResponseMs;
         ASSERT_TRUE(Connect(9600));
     }
 
@@ -77,13 +85,13 @@ TEST_F(Transaction, WriteIsAcceptedOnItsEcho) {
 }
 
 TEST_F(Transaction, ExceptionReplyEndsAtOnceAndStaysInTheReceiveBuffer) {
-    port.responseTimeout = 1500;
+    port.responseTimeout = 4 * kLateMs;
     const std::int64_t start = platform::MonotonicNs();
     auto result = WriteSwitch();
     ReadRequest();
     WriteToPort(WithCrc({0x01, 0x90, 0x02}));
     EXPECT_EQ(result.get(), kModbusIllegalDataAddress);
-    EXPECT_LT(ElapsedMs(start), 1200);
+    EXPECT_LT(ElapsedMs(start), 3 * kLateMs) << "not at the end of the response time-out";
     // What the logo procedures inspect to tell "not supported" from a failure.
     const Bytes chunk = LastChunk(port);
     ASSERT_EQ(chunk.size(), 5u);
@@ -95,8 +103,8 @@ TEST_F(Transaction, SilenceEndsWith25AfterTheResponseTimeOut) {
     const std::int64_t start = platform::MonotonicNs();
     auto result = Identify();
     EXPECT_EQ(result.get(), kModbusNoReply);
-    EXPECT_GE(ElapsedMs(start), 400);
-    EXPECT_LT(ElapsedMs(start), 400 + 250);
+    EXPECT_GE(ElapsedMs(start), kResponseMs);
+    EXPECT_LT(ElapsedMs(start), kResponseMs + kLateMs);
     EXPECT_EQ(receivedLength, 0);
     EXPECT_EQ(data[0], 0) << "destination untouched";
 }
@@ -109,15 +117,17 @@ TEST_F(Transaction, LateGarbageCostsASecondWaitOfTheResponseTimeOut) {
     WriteToPort({0x55, 0x55, 0x55, 0x55, 0x55, 0x55});
     // 21 for the garbage, then a whole further wait that ends in 25.
     EXPECT_EQ(result.get(), kModbusNoReply);
-    EXPECT_GE(ElapsedMs(start), 250 + 60 + 400);
-    EXPECT_LT(ElapsedMs(start), 250 + 60 + 400 + 250);
+    EXPECT_GE(ElapsedMs(start), 250 + 60 + kResponseMs);
+    EXPECT_LT(ElapsedMs(start), 250 + 60 + kResponseMs + kLateMs);
 }
 
 TEST_F(Transaction, ReplySplitByALongPauseIsNeverAccepted) {
     auto result = Identify();
     ReadRequest();
     WriteToPort(Bytes(kIdentReply.begin(), kIdentReply.begin() + 6));
-    platform::SleepMs(150);
+    // Far beyond the 60 ms inter-byte time-out: even a reader the machine
+    // holds back sees the first part alone.
+    platform::SleepMs(kLateMs / 2);
     WriteToPort(Bytes(kIdentReply.begin() + 6, kIdentReply.end()));
     const int code = result.get();
     EXPECT_TRUE(code == kModbusNoFrame || code == kModbusNoReply) << code;
@@ -128,7 +138,7 @@ TEST_F(Transaction, ExceptionCode21IsTakenForNoFrameAndTheWaitGoesOn) {
     auto result = Identify();
     ReadRequest();
     WriteToPort(WithCrc({0x01, 0x84, 21}));
-    platform::SleepMs(150);
+    platform::SleepMs(kLateMs / 2);
     WriteToPort(kIdentReply);
     EXPECT_EQ(result.get(), kModbusOk);
     EXPECT_EQ(receivedLength, 8);
@@ -146,13 +156,13 @@ TEST_F(Transaction, UnwrittenRequestGives24ThenTheBusyPortRefuses) {
     EXPECT_EQ(WriteSwitch().get(), kModbusWriteTimedOut);
     // The request's hold, then the 200 ms write-wait time-out.
     EXPECT_GE(ElapsedMs(start), 12 + 200);
-    EXPECT_LT(ElapsedMs(start), 12 + 200 + 250);
+    EXPECT_LT(ElapsedMs(start), 12 + 200 + kLateMs);
     EXPECT_EQ(WriteSwitch().get(), kModbusSendRefused);
     EXPECT_EQ(port.Errors().back(), "数据发送忙！");
 
     // Once the line takes the held request, the port serves again.
     ASSERT_TRUE(pty.HoldToolOutput(false).ok());
-    ASSERT_TRUE(port.WriteDone().Wait(2000));
+    ASSERT_TRUE(port.WriteDone().Wait(10'000));
     ReadRequest();
     auto result = WriteSwitch();
     ReadRequest();
@@ -162,7 +172,11 @@ TEST_F(Transaction, UnwrittenRequestGives24ThenTheBusyPortRefuses) {
 
 TEST_F(Transaction, DeviceGoneWhileTheWriteIsPendingGives103) {
     ASSERT_TRUE(pty.HoldToolOutput(true).ok());
+    // The wait for the write outlasts however long the machine holds the
+    // test back before it pulls the device.
+    port.writeWaitTimeout = 10'000;
     auto result = WriteSwitch();
+    ASSERT_TRUE(test::WaitUntil([&] { return port.Busy(); }, 10'000));
     platform::SleepMs(50);
     pty.Close();
     EXPECT_EQ(result.get(), kModbusDeviceGone);
@@ -176,7 +190,7 @@ TEST_F(Transaction, DeviceGoneMidTransactionFailsCleanlyAndThePortReopens) {
     EXPECT_TRUE(code == kModbusNoReply || code == kModbusDeviceGone) << code;
     const std::int64_t start = platform::MonotonicNs();
     EXPECT_EQ(Identify().get(), kModbusDeviceGone);
-    EXPECT_LT(ElapsedMs(start), 300) << "a gone device fails at once";
+    EXPECT_LT(ElapsedMs(start), kLateMs) << "a gone device fails at once";
 
     NewPty();
     port.Close();
