@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "LoadedMachine.h"
 #include "ScopedEnv.h"
 #include "hart/LineTime.h"
 #include "platform/Clock.h"
@@ -183,13 +184,13 @@ TEST_F(PortOnPty, WriteHoldsForTheLineTime) {
     EXPECT_EQ(port.WriteTimed(nullptr, 0), 1);
     const double zeroMs = MsSince(start);
     EXPECT_GE(zeroMs, 4.5833);
-    EXPECT_LT(zeroMs, 4.5833 + 250);
+    EXPECT_LT(zeroMs, 4.5833 + test::kLateMs);
 
     const Bytes request(10, 0xFF);
     start = platform::MonotonicNs();
     EXPECT_EQ(port.WriteTimed(request.data(), request.size()), 1);
     EXPECT_GE(MsSince(start), 96.25);
-    EXPECT_LT(MsSince(start), 96.25 + 250);
+    EXPECT_LT(MsSince(start), 96.25 + test::kLateMs);
 
     // The line time follows the settings in force: no parity, one stop bit.
     ASSERT_EQ(port.SetCommParams(1200, 8, 0, 0), 1);
@@ -197,7 +198,7 @@ TEST_F(PortOnPty, WriteHoldsForTheLineTime) {
     EXPECT_EQ(port.WriteTimed(request.data(), request.size()), 1);
     const double tenBitMs = MsSince(start);
     EXPECT_GE(tenBitMs, 87.5);
-    EXPECT_LT(tenBitMs, 87.5 + 250);
+    EXPECT_LT(tenBitMs, 87.5 + test::kLateMs);
     EXPECT_EQ(port.SetCommParams(1200, 8, 0, 3), 0) << "mark parity is not offered";
 }
 
@@ -208,7 +209,8 @@ TEST_F(PortOnPty, ADeviceGoneMidWriteFailsFastAndTheReaderDoesNotSpin) {
     int firstResult = -1;
     platform::Thread writer;
     ASSERT_TRUE(writer.Start([&] { firstResult = port.WriteTimed(block.data(), block.size()); }));
-    platform::SleepMs(100);
+    // The bytes reach the far side as the write starts; its hold goes on.
+    ASSERT_EQ(pty.WaitReadable({}, 10'000), platform::DeviceWait::Ready);
     pty.Close();  // the adapter is pulled while the request is on the line
     ASSERT_TRUE(writer.Join(5000));
     EXPECT_EQ(firstResult, 1) << "the bytes had been taken before the device went";
