@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 
+#include "LoadedMachine.h"
 #include "PtyResponder.h"
 #include "ReplyFrames.h"
 #include "platform/Clock.h"
@@ -87,7 +88,7 @@ TEST_F(HartCommand, AnUnansweredCommandUsesEveryAttempt) {
     EXPECT_EQ(responder->Requests().size(), 1u);
     // Request line time, 200 ms for a preamble, 50 ms pause.
     EXPECT_GE(MsSince(start), 96.25 + 200 + 50);
-    EXPECT_LT(MsSince(start), 96.25 + 200 + 50 + 250);
+    EXPECT_LT(MsSince(start), 96.25 + 200 + 50 + kLateMs);
 }
 
 TEST_F(HartCommand, ABadCheckByteOrASinglePreambleCostsAnAttempt) {
@@ -113,7 +114,7 @@ TEST_F(HartCommand, BusyWaitsAndTriesAgainButBusyOnTheLastAttemptFails) {
     EXPECT_EQ(comm.SendCommand(199), 1);
     // Two requests of 18 bytes, 500 ms between, the pause.
     EXPECT_GE(MsSince(start), 2 * 169.58 + 500 + 50);
-    EXPECT_LT(MsSince(start), 2 * 169.58 + 500 + 50 + 250);
+    EXPECT_LT(MsSince(start), 2 * 169.58 + 500 + 50 + kLateMs);
     ASSERT_EQ(responder->Requests().size(), 2u);
     EXPECT_EQ(responder->Requests()[0], responder->Requests()[1]) << "the same request again";
 
