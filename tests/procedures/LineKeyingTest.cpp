@@ -11,6 +11,7 @@
 
 #include "BoardBench.h"
 #include "LineRecorder.h"
+#include "LoadedMachine.h"
 #include "platform/SerialDevice.h"
 
 using namespace velmora;
@@ -29,10 +30,6 @@ struct Keying {
 
 constexpr Keying kModbusKeying{"Modbus", BoardBench::kModbus, 10.0 / 9600 * 1e9, 0.6};
 constexpr Keying kHartKeying{"Hart", BoardBench::kHart, 11.0 / 1200 * 1e9, 0.5};
-
-// Later than the margin only by what a loaded test machine may add; the
-// precise figures are the hold benchmark's.
-constexpr std::int64_t kLateBoundNs = 20'000'000;
 
 class LineKeying : public ::testing::TestWithParam<Keying> {};
 
@@ -81,7 +78,9 @@ TEST_P(LineKeying, EveryRequestOfAWholeWriteIsKeyedAndHeldPastItsLastStopBit) {
         EXPECT_GE(r.rtsOffNs - r.lineEndNs, minimumNs)
             << "RTS down " << r.DropAfterCharacters(k.characterNs)
             << " characters after the last stop bit";
-        EXPECT_LT(r.rtsOffNs - r.lineEndNs, minimumNs + kLateBoundNs);
+        // Later than the margin only by what a loaded test machine may add;
+        // the precise figures are the hold benchmark's.
+        EXPECT_LT(r.rtsOffNs - r.lineEndNs, minimumNs + test::kLateNs);
         sent += r.bytes;
     }
     const auto received = bench.line.ReceivedBytes();
