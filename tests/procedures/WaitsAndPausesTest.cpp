@@ -3,7 +3,7 @@
 // the simulated line and boards. Each gap is bounded on both sides: never
 // shorter than what the constants and the line's pace make it, never longer
 // than that by more than a loaded machine may add, so that a constant made
-// shorter or longer fails here.
+// shorter, or longer by more than that room, fails here.
 //
 // On the simulated line the n bytes of a request reach the board one character
 // apart, the last n characters after the write started; the board answers at
@@ -17,6 +17,7 @@
 
 #include "BoardBench.h"
 #include "LineRecorder.h"
+#include "LoadedMachine.h"
 
 using namespace velmora;
 using test::BoardBench;
@@ -24,9 +25,6 @@ using test::LineRecorder;
 using test::WaitUntil;
 
 namespace {
-
-// What a loaded machine may add to a gap.
-constexpr double kSlackMs = 250;
 
 constexpr double kModbusCharMs = 10.0 / 9600 * 1000;  // 9600 8N1
 constexpr double kHartCharMs = 11.0 / 1200 * 1000;    // 1200 8O1
@@ -52,10 +50,10 @@ double GapMs(const Requests& r, std::size_t from, std::size_t to) {
 }
 
 // A gap between lower (the ideal less half a character, for how the line
-// schedules its first byte) and the ideal plus the slack.
+// schedules its first byte) and the ideal plus what a loaded machine may add.
 void ExpectGap(const std::string& what, double gapMs, double idealMs, double characterMs) {
     EXPECT_GE(gapMs, idealMs - characterMs / 2) << what;
-    EXPECT_LE(gapMs, idealMs + kSlackMs) << what;
+    EXPECT_LE(gapMs, idealMs + test::kLateMs) << what;
 }
 
 // Waits until the recorder has seen count keyed requests.
