@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BoardBench.h"
+#include "LoadedMachine.h"
 #include "settings/ConfigFile.h"
 
 using namespace velmora;
@@ -120,7 +121,7 @@ TEST_F(CommParams, SwitchingTheProtocolClosesTheOldPortAndOpensTheNew) {
     const std::int64_t start = platform::TickMs();
     OnCbnSelchangeProtocol(bench.form);
     EXPECT_GE(platform::TickMs() - start, 200) << "a pause after closing the HART port";
-    EXPECT_LT(platform::TickMs() - start, 200 + 250);
+    EXPECT_LT(platform::TickMs() - start, 200 + test::kLateMs);
     EXPECT_FALSE(bench.hartPort.IsOpen());
     // The same device opens for MODBUS: the HART port really let it go.
     EXPECT_TRUE(bench.modbusPort.IsOpen());
