@@ -171,7 +171,7 @@ TEST_F(HartBoardWrite, TwoAttemptsBeforeAnyAutomaticRunThreeAfterOne) {
     AutoWriteCommand(bench.form);
     ASSERT_TRUE(bench.WaitForLine(BoardBench::kInsertBoard, 3));
     StopCommand(bench.form);
-    ASSERT_TRUE(bench.WaitWritersDone(5000));
+    ASSERT_TRUE(bench.WaitWritersDone());
     // One poll for each grey banner after the first, one attempt each.
     EXPECT_EQ(bench.HartCommands(kIdentity) - before, bench.ui.Count(BoardBench::kInsertBoard) - 1);
 
@@ -217,7 +217,7 @@ TEST_F(HartBoardWrite, AutomaticRunWritesThreeBoardsPluggedInOneAfterAnother) {
 
     StopCommand(bench.form);
     EXPECT_EQ(WriteThreadHandle.load(), nullptr);
-    EXPECT_TRUE(bench.WaitWritersDone(5000));
+    EXPECT_TRUE(bench.WaitWritersDone());
     EXPECT_TRUE(bench.ControlsBack());
     EXPECT_EQ(bench.ui.Text(kCounter), "3");
 }
@@ -256,7 +256,7 @@ TEST_F(HartBoardWrite, AnAutomaticRunOutlivesAPulledAdapter) {
     const std::int64_t stoppedAt = platform::TickMs();
     StopCommand(bench.form);
     EXPECT_LT(platform::TickMs() - stoppedAt, 5000);
-    EXPECT_TRUE(bench.WaitWritersDone(5000));
+    EXPECT_TRUE(bench.WaitWritersDone());
     EXPECT_TRUE(bench.ControlsBack());
     EXPECT_EQ(bench.ui.Text(kCounter), "2");
 }
@@ -276,7 +276,7 @@ TEST_F(HartBoardWrite, StopWhileWaitingForABoardOrForItsRemoval) {
         bench.ui.ClearLog();
         StopCommand(bench.form);
         EXPECT_EQ(WriteThreadHandle.load(), nullptr);
-        EXPECT_TRUE(bench.WaitWritersDone(5000));
+        EXPECT_TRUE(bench.WaitWritersDone());
         EXPECT_TRUE(bench.ControlsBack());
         // The loop leaves the controls to the wait, which gives them back once.
         EXPECT_EQ(bench.ui.Count("enable 1003 1"), 1);
@@ -333,7 +333,7 @@ TEST_F(HartBoardWrite, RefusingBoardsLetTheRunGoOn) {
     EXPECT_EQ(bench.ui.Text(kCounter), "1");
     EXPECT_TRUE(bench.ui.Lines("prompt").empty());
     StopCommand(bench.form);
-    EXPECT_TRUE(bench.WaitWritersDone(5000));
+    EXPECT_TRUE(bench.WaitWritersDone());
     EXPECT_TRUE(bench.ControlsBack());
 }
 

@@ -214,7 +214,7 @@ TEST_F(ModbusBoardWrite, AutomaticRunWritesThreeBoardsPluggedInOneAfterAnother) 
 
     StopCommand(bench.form);
     EXPECT_EQ(WriteThreadHandle.load(), nullptr);
-    EXPECT_TRUE(bench.WaitWritersDone(5000));
+    EXPECT_TRUE(bench.WaitWritersDone());
     EXPECT_TRUE(bench.ControlsBack());
     EXPECT_EQ(bench.ui.Text(kCounter), "3");
 }
@@ -232,7 +232,7 @@ TEST_F(ModbusBoardWrite, StopWhileWaitingForABoardEndsTheRun) {
     StopCommand(bench.form);
     EXPECT_LT(platform::TickMs() - start, 5000);
     EXPECT_EQ(WriteThreadHandle.load(), nullptr);
-    EXPECT_TRUE(bench.WaitWritersDone(5000));
+    EXPECT_TRUE(bench.WaitWritersDone());
     EXPECT_TRUE(bench.ControlsBack());
     EXPECT_EQ(bench.ui.Count("enable 1003 1"), 1);
     EXPECT_TRUE(bench.line.ReceivedBytes().empty()) << "nothing reached the empty fixture";
@@ -247,7 +247,7 @@ TEST_F(ModbusBoardWrite, StopWhileWaitingForRemovalEndsTheRun) {
     bench.ui.ClearLog();
     StopCommand(bench.form);
     EXPECT_EQ(WriteThreadHandle.load(), nullptr);
-    EXPECT_TRUE(bench.WaitWritersDone(5000));
+    EXPECT_TRUE(bench.WaitWritersDone());
     EXPECT_TRUE(bench.ControlsBack());
     EXPECT_EQ(bench.ui.Count("enable 1003 1"), 1);
     EXPECT_EQ(bench.ui.Banner(), BannerState::Succeeded);
