@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "LoadedMachine.h"
 #include "ScopedEnv.h"
 #include "platform/Clock.h"
 #include "platform/DescriptorWait.h"
@@ -22,7 +23,7 @@ namespace {
 // The tool's view of a line that went away: a wait that ends at once (a tty
 // hung up polls readable as well as hung up) and a read that names the loss.
 bool DeviceReportsGone(platform::SerialDevice& device) {
-    const platform::DeviceWait w = device.Wait(false, {}, 2000);
+    const platform::DeviceWait w = device.Wait(false, {}, 10'000);
     if (w != platform::DeviceWait::Gone && w != platform::DeviceWait::Ready) return false;
     std::uint8_t buffer[8];
     std::size_t got = 0;
@@ -80,7 +81,7 @@ struct Arrival {
 
 // Reads until count bytes have come or nothing arrives for quietMs.
 std::vector<Arrival> ReadArrivals(platform::SerialDevice& device, std::size_t count,
-                                  int quietMs = 2000) {
+                                  int quietMs = 10'000) {
     std::vector<Arrival> got;
     while (got.size() < count) {
         if (device.Wait(false, {}, quietMs) != platform::DeviceWait::Ready) break;
@@ -199,20 +200,23 @@ TEST_F(SimLineTest, APauseSplitsTheNextReplyOnly) {
     for (int characterTimeUs : {0, 1042}) {
         SCOPED_TRACE(characterTimeUs);
         StartLine(characterTimeUs, B("0123456789"));
-        line.PauseInNextReply(4, 200);
+        // Longer than a busy machine may delay a reply, so that a reply that
+        // comes sooner than the pause shows it had none.
+        constexpr int kPauseMs = test::kLateMs + 200;
+        line.PauseInNextReply(4, kPauseMs);
         Send(device, B("1"));
         const std::int64_t firstSentNs = platform::MonotonicNs();
         std::vector<Arrival> got = ReadArrivals(device, 10);
         ASSERT_EQ(Values(got), B("0123456789"));
         // The part after the pause cannot arrive earlier than the pause allows,
         // however late a busy machine lets the reader see the first part.
-        EXPECT_GE(got[4].atNs - firstSentNs, 195'000'000);
+        EXPECT_GE(got[4].atNs - firstSentNs, (kPauseMs - 5) * 1'000'000LL);
 
         Send(device, B("2"));
         const std::int64_t sentNs = platform::MonotonicNs();
         got = ReadArrivals(device, 10);
         ASSERT_EQ(Values(got), B("0123456789"));
-        EXPECT_LT(got.back().atNs - sentNs, 180'000'000) << "the pause was for one reply only";
+        EXPECT_LT(got.back().atNs - sentNs, test::kLateNs) << "the pause was for one reply only";
         TearDown();
     }
 }
