@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ScopedEnv.h"
+#include "WaitUntil.h"
 #include "hart/tagHartComm.h"
 #include "platform/Clock.h"
 #include "platform/Thread.h"
@@ -185,9 +186,13 @@ TEST_F(HartOverSimLine, BoardTakenOffAndAdapterLost) {
     data.resize(68, 0xA5);
     ASSERT_TRUE(comm.SetRequestData(data));
     int result = -1;
+    const std::size_t heardBefore = line.ReceivedBytes().size();
     platform::Thread writer;
     ASSERT_TRUE(writer.Start([&] { result = comm.SendCommand(199); }));
-    platform::SleepMs(300);
+    // Pulled once the block's first bytes have reached the board, while the
+    // rest are still on their way at 1200 baud.
+    ASSERT_TRUE(
+        test::WaitUntil([&] { return line.ReceivedBytes().size() > heardBefore + 8; }, 10'000));
     line.LoseAdapter();
     ASSERT_TRUE(writer.Join(10'000)) << "the command ends on its own";
     EXPECT_EQ(result, 0);
