@@ -9,6 +9,7 @@
 
 #include "PostgresServer.h"
 #include "RecorderFixture.h"
+#include "WaitUntil.h"
 #include "records/PostgresRecordStore.h"
 #include "records/SqliteRecordStore.h"
 
@@ -18,6 +19,7 @@ using velmora::test::Messages;
 using velmora::test::PostgresServer;
 using velmora::test::Row;
 using velmora::test::TempDir;
+using velmora::test::WaitUntil;
 
 namespace {
 
@@ -103,6 +105,8 @@ TEST_F(PostgresRecorder, RowsWaitWhileTheServerIsDownAndArriveOnceInOrder) {
     }
     EXPECT_TRUE(messages.WaitFor("rows wait in"));
     EXPECT_FALSE(recorder.WaitUntilIdle(500));
+    // The recording thread stores the last rows in its own time.
+    EXPECT_TRUE(WaitUntil([&] { return Outbox() >= 5; }, 20'000));
     EXPECT_EQ(Outbox(), 5u);  // kept in the bench's file meanwhile
 
     ASSERT_TRUE(server.Start());
