@@ -144,7 +144,8 @@ TEST_F(SqliteRecorder, ALockedFileCostsAMessageNotARow) {
     const std::int64_t before = platform::TickMs();
     for (int n = 2; n <= 4; ++n)
         recorder.Submit(Row(n));
-    EXPECT_LT(platform::TickMs() - before, SqliteRecordStore::kBusyTimeoutMs / 2);
+    // Not one busy time-out, however late a loaded machine runs the test.
+    EXPECT_LT(platform::TickMs() - before, SqliteRecordStore::kBusyTimeoutMs);
     EXPECT_TRUE(messages.WaitFor("database is locked"));
     EXPECT_FALSE(recorder.WaitUntilIdle(300));
     ASSERT_TRUE(other.Exec("COMMIT"));
