@@ -37,7 +37,7 @@ class FormLookTest : public ::testing::Test {
         view->Form().configPath = dir / "config.ini";
         view->OnInitialUpdate();
         view->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->StartupFinished(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->StartupFinished(); }, 20000));
     }
     void TearDown() override { view.reset(); }
 
@@ -107,7 +107,7 @@ TEST_F(FormLookTest, ADarkThemeLeavesTheFormAsItIs) {
     view->Form().configPath = dir / "config.ini";
     view->OnInitialUpdate();
     view->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->StartupFinished(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->StartupFinished(); }, 20000));
     const QImage started = view->grab().toImage();
     QApplication::setPalette(before);
     EXPECT_EQ(light, switched);

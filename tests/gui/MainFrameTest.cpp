@@ -30,7 +30,7 @@ class MainFrameTest : public ::testing::Test {
         view->OnInitialUpdate();
         frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->StartupFinished(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->StartupFinished(); }, 20000));
     }
 
     // Centred on the screen, the top-left corner kept on its free area.

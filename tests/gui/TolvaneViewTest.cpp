@@ -241,7 +241,8 @@ TEST_F(TolvaneViewTest, RightClickOnTheBackgroundShowsTheEditMenuOnce) {
     ASSERT_EQ(view->childAt(background), nullptr);
     // Through the window, as the operator's click comes.
     QTest::mouseClick(view->windowHandle(), Qt::RightButton, Qt::NoModifier, background);
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown > 0; }, 20000));
+    QTest::qWait(200);  // time for a second menu, should one come
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
