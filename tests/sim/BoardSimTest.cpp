@@ -20,7 +20,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-constexpr int kLineTimeoutMs = 5000;
+// Generous: a sanitized simulator on a busy machine starts and answers slowly.
+constexpr int kLineTimeoutMs = 20'000;
 
 bool LinkExists(const std::string& path) {
     return std::filesystem::exists(std::filesystem::symlink_status(path));
