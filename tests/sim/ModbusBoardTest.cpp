@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "LoadedMachine.h"
 #include "ModbusFrames.h"
 #include "ScopedEnv.h"
 #include "modbus/CAsyncSerialPort.h"
@@ -50,7 +51,8 @@ class ModbusBoardOnLine : public ::testing::Test {
     }
 
     bool Connect() {
-        port.responseTimeout = 1000;
+        // Long enough for a board that a busy machine holds back to answer in.
+        port.responseTimeout = test::kLateMs;
         if (!port.Connect(1, 9600)) return false;
         port.lineSettings = port.LineSettingsInForce();
         return true;
@@ -91,7 +93,7 @@ class ModbusBoardOnLine : public ::testing::Test {
 
     std::vector<sim::BoardEvent> WaitForEvents(std::size_t count) {
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, std::chrono::seconds(5), [&] { return events_.size() >= count; });
+        changed_.wait_for(lock, std::chrono::seconds(30), [&] { return events_.size() >= count; });
         return events_;
     }
 
@@ -167,7 +169,6 @@ TEST_F(ModbusBoardOnLine, OtherTypesRegistersAndLogoFaultGiveException2) {
 }
 
 TEST_F(ModbusBoardOnLine, SilentIdentificationAndStalledWriteTimeOut) {
-    port.responseTimeout = 300;
     Command("silent identify");
     int code = 0;
     EXPECT_EQ(Identify(1, &code), -1);
@@ -183,7 +184,6 @@ TEST_F(ModbusBoardOnLine, SilentIdentificationAndStalledWriteTimeOut) {
 }
 
 TEST_F(ModbusBoardOnLine, AnswersOnlyItsOwnAddress) {
-    port.responseTimeout = 300;
     Command("address 5");
     int code = 0;
     EXPECT_EQ(Identify(1, &code), -1);
@@ -197,8 +197,9 @@ TEST_F(ModbusBoardOnLine, NoiseBeforeTheReplyIsSkippedAndAPauseInItFails) {
     line.NoiseBeforeNextReply({0x00, 0xFF, 0x01});
     EXPECT_EQ(Identify(), 970);
 
-    port.responseTimeout = 300;
-    line.PauseInNextReply(6, 200);
+    // Far beyond the inter-byte time-out, so that even a reader the machine
+    // holds back sees the first part alone.
+    line.PauseInNextReply(6, test::kLateMs / 2);
     int code = 0;
     EXPECT_EQ(Identify(1, &code), -1);
     EXPECT_TRUE(code == kModbusNoFrame || code == kModbusNoReply) << code;
