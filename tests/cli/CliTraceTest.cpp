@@ -192,9 +192,11 @@ TEST_F(CliTraceTest, AHartWriteShowsCommandZeroAndTheDisplayCommands) {
 
 TEST_F(CliTraceTest, AFaultyReplyIsShownAsItArrives) {
     StartSim("modbus");
-    // Noise in front of the identification reply, and the reply itself split.
+    // Noise in front of the identification reply, and the reply itself split
+    // by a pause longer than a busy machine may keep the reader from the
+    // first part (the write itself then fails: the trace is what matters).
     EXPECT_EQ(sim.Ask("noise 00 7E").rfind("ok", 0), 0u);
-    EXPECT_EQ(sim.Ask("pause 3 40").rfind("ok", 0), 0u);
+    EXPECT_EQ(sim.Ask("pause 3 1000").rfind("ok", 0), 0u);
     std::vector<std::string> args = WriteArgs("modbus", "off");
     args.push_back("--trace");
     StartCli(args);
