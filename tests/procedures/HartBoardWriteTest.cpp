@@ -195,7 +195,7 @@ TEST_F(HartBoardWrite, AutomaticRunWritesThreeBoardsPluggedInOneAfterAnother) {
     bench.Remove();
     AutoWriteCommand(bench.form);
     ASSERT_TRUE(bench.WaitForLine(BoardBench::kInsertBoard));
-    EXPECT_TRUE(bench.ui.Enabled(kStopButton));
+    EXPECT_TRUE(bench.WaitStopEnabled());
 
     // Revisions 5 and 7 are both written.
     const char* revisions[] = {"revision 5", "revision 7", "revision 5"};
@@ -271,7 +271,7 @@ TEST_F(HartBoardWrite, StopWhileWaitingForABoardOrForItsRemoval) {
         ASSERT_TRUE(bench.WaitForLine(
             boardThere ? BoardBench::kSucceeded : BoardBench::kInsertBoard, boardThere ? 1 : 2));
         platform::SleepMs(200);
-        EXPECT_TRUE(bench.ui.Enabled(kStopButton));
+        EXPECT_TRUE(bench.WaitStopEnabled());
 
         bench.ui.ClearLog();
         StopCommand(bench.form);
@@ -322,7 +322,7 @@ TEST_F(HartBoardWrite, RefusingBoardsLetTheRunGoOn) {
         bench.Insert();
         ASSERT_TRUE(bench.WaitForLine(c.banner, shown + 1));
         EXPECT_NE(WriteThreadHandle.load(), nullptr) << "the run goes on";
-        EXPECT_TRUE(bench.ui.Enabled(kStopButton));
+        EXPECT_TRUE(bench.WaitStopEnabled());
         const int waiting = bench.ui.Count(BoardBench::kInsertBoard);
         bench.Remove();
         ASSERT_TRUE(bench.WaitForLine(BoardBench::kInsertBoard, waiting + 1));

@@ -186,7 +186,7 @@ TEST_F(ModbusBoardWrite, AutomaticRunWritesThreeBoardsPluggedInOneAfterAnother) 
     bench.Remove();
     AutoWriteCommand(bench.form);
     ASSERT_TRUE(bench.WaitForLine(BoardBench::kInsertBoard));
-    EXPECT_TRUE(bench.ui.Enabled(kStopButton));
+    EXPECT_TRUE(bench.WaitStopEnabled());
     EXPECT_FALSE(bench.ui.Enabled(kSingleWriteButton));
 
     const char* types[] = {"970", "1234", "970"};
@@ -199,7 +199,7 @@ TEST_F(ModbusBoardWrite, AutomaticRunWritesThreeBoardsPluggedInOneAfterAnother) 
         // The result stays while the board is on the fixture.
         platform::SleepMs(300);
         EXPECT_EQ(bench.ui.Banner(), BannerState::Succeeded);
-        EXPECT_TRUE(bench.ui.Enabled(kStopButton));
+        EXPECT_TRUE(bench.WaitStopEnabled());
 
         const int waiting = bench.ui.Count(BoardBench::kInsertBoard);
         bench.Remove();
@@ -308,7 +308,7 @@ TEST_F(ModbusBoardWrite, ANotSupportedBoardLetsTheRunGoOnAfterItsRemoval) {
     ASSERT_TRUE(bench.WaitForLine(BoardBench::kNotSupported));
     EXPECT_EQ(WriteResult.load(), kResultNotSupported);
     EXPECT_NE(WriteThreadHandle.load(), nullptr) << "the run goes on";
-    EXPECT_TRUE(bench.ui.Enabled(kStopButton));
+    EXPECT_TRUE(bench.WaitStopEnabled());
 
     const int waiting = bench.ui.Count(BoardBench::kInsertBoard);
     bench.Remove();

@@ -312,6 +312,12 @@ class BoardBench {
         return WaitUntil([&] { return ui.Count(line) >= count; }, timeoutMs);
     }
 
+    // "停止" enabled: the automatic loop enables it just after the banner that
+    // a test usually waits for.
+    bool WaitStopEnabled(int timeoutMs = 30000) const {
+        return WaitUntil([this] { return ui.Enabled(kStopButton); }, timeoutMs);
+    }
+
     // Every worker has ended (a single write returned, an automatic loop
     // ended by itself).
     bool WaitWritersDone(int timeoutMs = 60000) const {
