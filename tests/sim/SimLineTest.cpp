@@ -177,8 +177,9 @@ TEST_F(SimLineTest, ALostAdapterHangsUpTheDeviceAndARestoredOneWorksAtTheSamePat
 TEST_F(SimLineTest, PacesAReplyAtTheCharacterTime) {
     const Bytes reply(20, 0x55);
     StartLine(1042, reply);
-    Send(device, B("?"));
+    // Taken before the request goes: the test may be held back after it.
     const std::int64_t sentNs = platform::MonotonicNs();
+    Send(device, B("?"));
     const std::vector<Arrival> got = ReadArrivals(device, reply.size());
     ASSERT_EQ(Values(got), reply);
     // The request's character, then twenty of the reply: the last byte cannot
@@ -204,16 +205,16 @@ TEST_F(SimLineTest, APauseSplitsTheNextReplyOnly) {
         // comes sooner than the pause shows it had none.
         constexpr int kPauseMs = test::kLateMs + 200;
         line.PauseInNextReply(4, kPauseMs);
-        Send(device, B("1"));
         const std::int64_t firstSentNs = platform::MonotonicNs();
+        Send(device, B("1"));
         std::vector<Arrival> got = ReadArrivals(device, 10);
         ASSERT_EQ(Values(got), B("0123456789"));
         // The part after the pause cannot arrive earlier than the pause allows,
         // however late a busy machine lets the reader see the first part.
         EXPECT_GE(got[4].atNs - firstSentNs, (kPauseMs - 5) * 1'000'000LL);
 
-        Send(device, B("2"));
         const std::int64_t sentNs = platform::MonotonicNs();
+        Send(device, B("2"));
         got = ReadArrivals(device, 10);
         ASSERT_EQ(Values(got), B("0123456789"));
         EXPECT_LT(got.back().atNs - sentNs, test::kLateNs) << "the pause was for one reply only";
