@@ -220,8 +220,11 @@ int CAsyncSerialPort::Run() {
             std::memcpy(receiveBuffer_.data(), chunk.data(), chunkLength);
             receivedCount_ = static_cast<std::uint32_t>(chunkLength);  // stored before the signal
         }
-        dataReceived_.Set();
+        // The next chunk's empty queue is made before anyone learns of this
+        // one: a request sent on the signal must not have its reply purged by
+        // a reader that the machine held back between the two.
         issueRead();
+        dataReceived_.Set();
     };
 
     issueRead();
