@@ -131,6 +131,19 @@ std::string WhereClause(const RecordFilter& filter, std::vector<FieldValue>& bin
     return where;
 }
 
+// Steps a query whose first column is the row id and whose others are the
+// record's columns in their order; false when the query stops on an error.
+bool ReadStoredRows(Statement& select, std::vector<StoredRow>& rows) {
+    int rc;
+    while ((rc = select.Step()) == SQLITE_ROW) {
+        StoredRow row{select.Integer(0), {}};
+        for (std::size_t i = 0; i < RecordColumns().size(); ++i)
+            row.fields.push_back(select.Value(static_cast<int>(i + 1)));
+        rows.push_back(std::move(row));
+    }
+    return rc == SQLITE_DONE;
+}
+
 }  // namespace
 
 SqliteRecordStore::SqliteRecordStore(std::string path) : path_(std::move(path)) {}
@@ -207,14 +220,7 @@ RecordError SqliteRecordStore::Outbox(int limit, std::vector<StoredRow>& rows) {
     Statement select(db_, "SELECT o.id" + columns + " FROM " + kOutboxTable + " o JOIN " +
                               kTableName + " b ON b.id = o.id ORDER BY o.id LIMIT ?");
     if (!select.Ready() || !select.Bind(1, std::int64_t{limit})) return Fail("cannot read outbox");
-    int rc;
-    while ((rc = select.Step()) == SQLITE_ROW) {
-        StoredRow row{select.Integer(0), {}};
-        for (std::size_t i = 0; i < RecordColumns().size(); ++i)
-            row.fields.push_back(select.Value(static_cast<int>(i + 1)));
-        rows.push_back(std::move(row));
-    }
-    return rc == SQLITE_DONE ? RecordError{} : Fail("cannot read outbox");
+    return ReadStoredRows(select, rows) ? RecordError{} : Fail("cannot read outbox");
 }
 
 RecordError SqliteRecordStore::RemoveFromOutbox(const std::vector<std::int64_t>& ids) {
@@ -242,14 +248,7 @@ RecordError SqliteRecordStore::Select(const RecordFilter& filter, std::vector<St
     Statement select(db_, "SELECT id, " + ColumnNameList() + " FROM " + kTableName + where +
                               " ORDER BY written_at, id");
     if (!select.Ready() || !select.BindAll(binds)) return Fail("cannot read");
-    int rc;
-    while ((rc = select.Step()) == SQLITE_ROW) {
-        StoredRow row{select.Integer(0), {}};
-        for (std::size_t i = 0; i < RecordColumns().size(); ++i)
-            row.fields.push_back(select.Value(static_cast<int>(i + 1)));
-        rows.push_back(std::move(row));
-    }
-    return rc == SQLITE_DONE ? RecordError{} : Fail("cannot read");
+    return ReadStoredRows(select, rows) ? RecordError{} : Fail("cannot read");
 }
 
 RecordError SqliteRecordStore::Summarise(const RecordFilter& filter,

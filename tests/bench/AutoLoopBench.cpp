@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchJob.h"
 #include "BmpBuilder.h"
 #include "ScopedEnv.h"
 #include "hart/tagHartComm.h"
@@ -295,20 +296,7 @@ Figures RunLoop(int protocol, int boards, bool record) {
     modbus::CAsyncSerialPort modbusPort;
     hart::tagHartComm hartPort;
     FormState form(hands, modbusPort, hartPort);
-    form.job.protocol = protocol;
-    form.job.address = hart ? 0 : 1;
-    form.job.displaySwitch = 1;
-    hands.ComboAdd(kComBox, "COM1", 1);
-    hands.ComboSelectByData(kComBox, 1);
-    const std::string bmp = dir / "logo.bmp";
-    test::WriteBytes(bmp,
-                     test::BuildBmp(test::MonoRecipe([](int x, int y) { return (x ^ y) & 1; })));
-    hands.SetText(kPathEdit, bmp);
-    WriteResult = kResultNone;
-    if (!LoadLogo(hands, form.job)) {
-        std::fprintf(stderr, "the logo did not load\n");
-        return figures;
-    }
+    if (!test::PrepareBenchJob(form, protocol, dir.Path())) return figures;
     const bool opened = hart ? hartPort.Open("COM1") == 1 : OpenModbusPort(form, 9600, 1);
     if (!opened) {
         std::fprintf(stderr, "cannot open the port\n");

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchJob.h"
 #include "BmpBuilder.h"
 #include "ScopedEnv.h"
 #include "hart/CMyHRTimer.h"
@@ -216,18 +217,9 @@ bool MeasureAutomaticRun(int boards) {
     modbus::CAsyncSerialPort modbusPort;
     hart::tagHartComm hartPort;
     FormState form(hands, modbusPort, hartPort);
-    form.job.protocol = kProtocolHart;
-    form.job.address = 0;
-    form.job.displaySwitch = 1;
-    hands.ComboAdd(kComBox, "COM1", 1);
-    hands.ComboSelectByData(kComBox, 1);
-    const std::string bmp = dir / "logo.bmp";
-    test::WriteBytes(bmp,
-                     test::BuildBmp(test::MonoRecipe([](int x, int y) { return (x ^ y) & 1; })));
-    hands.SetText(kPathEdit, bmp);
-    WriteResult = kResultNone;
-    if (!LoadLogo(hands, form.job) || hartPort.Open("COM1") != 1) {
-        std::fprintf(stderr, "cannot load the logo or open the port\n");
+    if (!test::PrepareBenchJob(form, kProtocolHart, dir.Path())) return false;
+    if (hartPort.Open("COM1") != 1) {
+        std::fprintf(stderr, "cannot open the port\n");
         return false;
     }
     form.job.portOpen = 1;

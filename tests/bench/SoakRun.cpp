@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchJob.h"
 #include "BmpBuilder.h"
 #include "ScopedEnv.h"
 #include "hart/tagHartComm.h"
@@ -425,20 +426,7 @@ Result Soak(int protocol, int boards, unsigned seed) {
         modbus::CAsyncSerialPort modbusPort;
         hart::tagHartComm hartPort;
         FormState form(hands, modbusPort, hartPort);
-        form.job.protocol = protocol;
-        form.job.address = hart ? 0 : 1;
-        form.job.displaySwitch = 1;
-        hands.ComboAdd(kComBox, "COM1", 1);
-        hands.ComboSelectByData(kComBox, 1);
-        const std::string bmp = dir / "logo.bmp";
-        test::WriteBytes(
-            bmp, test::BuildBmp(test::MonoRecipe([](int x, int y) { return (x ^ y) & 1; })));
-        hands.SetText(kPathEdit, bmp);
-        WriteResult = kResultNone;
-        if (!LoadLogo(hands, form.job)) {
-            std::fprintf(stderr, "the logo did not load\n");
-            return result;
-        }
+        if (!test::PrepareBenchJob(form, protocol, dir.Path())) return result;
         const auto open = [&] {
             if (!hart) return OpenModbusPort(form, baud, 1);
             return hartPort.Open("COM1") == 1 && hartPort.SetCommParams(baud, 8, 0, 1) == 1;
