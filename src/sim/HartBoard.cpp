@@ -394,6 +394,9 @@ void HartBoard::Emit(const BoardEvent& event) {
 }
 
 void HartBoard::Run(SimLine* line) {
+    // A board answers in its own time whatever else the machine does: ahead of
+    // ordinary threads where the system permits it, as the line's pump.
+    platform::RaiseCurrentThreadPriority();
     const int fd = line->BoardFd();
     std::uint8_t buffer[512];
     for (;;) {

@@ -212,6 +212,9 @@ class ModbusBoard : public Board {
     }
 
     void Serve() {
+        // A board answers in its own time whatever else the machine does:
+        // ahead of ordinary threads where the system permits it.
+        platform::RaiseCurrentThreadPriority();
         int address = Current().address;
         RtuContext context(fd_, address);
         if (context.get() == nullptr) return;

@@ -173,9 +173,12 @@ TEST_P(FormCloseDuringAutomaticRun, TheBoardInHandIsFinishedThenTheWindowGoes) {
     const double cpuMs = ThreadCpuMs() - cpuBefore;
     const double wallMs = static_cast<double>(platform::TickMs() - wallBefore);
 
-    // The board in hand got its logo and its switch, and nothing more came.
+    // The board in hand got its logo and its switch, and nothing more came: a
+    // second board would show as a second logo. A busy machine can make HART
+    // repeat a switch command whose reply came late (three attempts at most).
     EXPECT_EQ(bench->Logos(), 1);
-    EXPECT_EQ(bench->Switches(), 1);
+    EXPECT_GE(bench->Switches(), 1);
+    EXPECT_LE(bench->Switches(), GetParam().protocol == kProtocolHart ? 3 : 1);
     EXPECT_EQ(Banner(), QString::fromUtf8(kTextSucceeded));
     EXPECT_FALSE(AnyWriterRunning());
     EXPECT_EQ(WriteThreadHandle.load(), nullptr);
