@@ -57,12 +57,4 @@ SysError ProbeComPort(int n) {
     return {};
 }
 
-std::vector<int> ListComPorts() {
-    std::vector<int> ports;
-    for (int n = 1; n <= kMaxComNumber; ++n) {
-        if (ProbeComPort(n).ok()) ports.push_back(n);
-    }
-    return ports;
-}
-
 }  // namespace velmora::platform

@@ -14,14 +14,38 @@ std::string SysError::Text() const {
 }
 
 bool SysError::DeviceGone() const {
-    return IsDeviceGoneErrno(code);
+    return IsDeviceGoneCode(code);
 }
 
 SysError SysError::FromErrno(const char* op) {
     return SysError{errno, op};
 }
 
-bool IsDeviceGoneErrno(int code) {
+SysError SysError::Last(const char* op) {
+    return FromErrno(op);
+}
+
+SysError SysError::Of(Cause cause, const char* op) {
+    switch (cause) {
+        case Cause::kNotFound:
+            return SysError{ENOENT, op};
+        case Cause::kInvalid:
+            return SysError{EINVAL, op};
+        case Cause::kDeviceGone:
+            return SysError{EIO, op};
+        case Cause::kNoResources:
+            return SysError{EAGAIN, op};
+        case Cause::kTimedOut:
+            return SysError{ETIMEDOUT, op};
+        case Cause::kCancelled:
+            return SysError{ECANCELED, op};
+        case Cause::kBusy:
+            return SysError{EBUSY, op};
+    }
+    return SysError{EINVAL, op};
+}
+
+bool IsDeviceGoneCode(int code) {
     return code == ENXIO || code == ENODEV || code == EIO || code == EBADF;
 }
 

@@ -1,0 +1,13 @@
+#include "platform/ComPorts.h"
+
+namespace velmora::platform {
+
+std::vector<int> ListComPorts() {
+    std::vector<int> ports;
+    for (int n = 1; n <= kMaxComNumber; ++n) {
+        if (ProbeComPort(n).ok()) ports.push_back(n);
+    }
+    return ports;
+}
+
+}  // namespace velmora::platform

@@ -1,0 +1,14 @@
+#include "FineTimer.h"
+
+#include <timeapi.h>
+#include <windows.h>
+
+namespace velmora::platform {
+
+void UseFineTimer() {
+    // Left raised until the process ends; the system restores it then.
+    static const bool raised = ::timeBeginPeriod(1) == TIMERR_NOERROR;
+    (void)raised;
+}
+
+}  // namespace velmora::platform
