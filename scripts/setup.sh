@@ -11,6 +11,7 @@ packages=(
     clang libclang-rt-14-dev
     fonts-wqy-microhei fonts-liberation
     xvfb xauth
+    g++-mingw-w64-x86-64-posix wine wine64
 )
 
 missing=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds, and runs every test,
 # first in a plain build and then under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer, and last the Windows build under Wine.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -20,3 +20,6 @@ ctest --test-dir build/plain --output-on-failure -j "$(nproc)" --timeout 600
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build"
 scripts/build.sh build/sanitize -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=address,undefined
 ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)" --timeout 900
+
+echo "== Windows build under Wine"
+scripts/wine-test.sh

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,39 @@ inline std::string ReadFile(const std::string& path) {
 inline bool LogoDot(int x, int y) {
     return x == 0 || y == 0 || x == 127 || y == 47 || x == y * 2 || (x == 77 && y == 5) ||
            (x == 3 && y == 40);
+}
+
+// The dots of a binary PBM of 128 x 48, or nothing when it is not one.
+inline std::optional<std::vector<bool>> PbmDots(const std::string& bytes) {
+    const std::string header = "P4\n128 48\n";
+    if (bytes.size() != header.size() + 16 * 48 || !StartsWith(bytes, header)) return {};
+    std::vector<bool> dots;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const auto byte = static_cast<unsigned char>(bytes[header.size() + y * 16 + x / 8]);
+            dots.push_back((byte >> (7 - x % 8)) & 1);
+        }
+    return dots;
+}
+
+inline std::vector<bool> ExpectedDots() {
+    std::vector<bool> dots;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 128; ++x)
+            dots.push_back(LogoDot(x, y));
+    return dots;
+}
+
+// What velmora-cli prints for one board written with the switch on.
+inline std::vector<std::string> LogoWriteLines() {
+    std::vector<std::string> lines = {std::string("writing: ") + kTextWriting};
+    for (int n = 1; n <= 12; ++n)
+        lines.push_back("progress: " + std::to_string(n) + "/13");
+    lines.push_back("written: 1");  // counted once the twelfth block is in
+    lines.push_back("progress: 13/13");
+    lines.push_back(std::string("success: ") + kTextSucceeded);
+    lines.push_back("result: written");
+    return lines;
 }
 
 // A child process with its output lines kept: waits consume lines, and every
@@ -148,7 +182,7 @@ class CliFixture : public ::testing::Test {
     // The simulator of protocol at COM number com, with its extra options.
     void StartSim(const std::string& protocol, std::vector<std::string> extra = {}, int com = 1) {
         std::vector<std::string> args = {"--protocol", protocol, "--link",
-                                         dir / ("com" + std::to_string(com))};
+                                         linkDir + "/com" + std::to_string(com)};
         args.insert(args.end(), extra.begin(), extra.end());
         ASSERT_TRUE(sim.Start(VELMORA_BOARD_SIM, args));
         ASSERT_TRUE(StartsWith(sim.WaitForPrefix("ready ", kStartMs), "ready "))
@@ -156,7 +190,9 @@ class CliFixture : public ::testing::Test {
     }
 
     void StartCli(const std::vector<std::string>& args) {
-        ASSERT_TRUE(cli.Start(VELMORA_CLI, args));
+        std::vector<std::string> all(cliCommand.begin() + 1, cliCommand.end());
+        all.insert(all.end(), args.begin(), args.end());
+        ASSERT_TRUE(cli.Start(cliCommand.front(), all));
     }
 
     // The options of a write to COM1, every one given.
@@ -174,6 +210,14 @@ class CliFixture : public ::testing::Test {
 
     TempDir dir;
     ScopedEnv ports{"VELMORA_PORTS", dir.Path().string()};
+    // Where StartSim links the simulator's COM ports.
+    std::string linkDir = dir.Path().string();
+#ifdef VELMORA_CLI_EXE
+    // The Windows build of velmora-cli, run by Wine.
+    std::vector<std::string> cliCommand = {VELMORA_WINE, VELMORA_CLI_EXE};
+#else
+    std::vector<std::string> cliCommand = {VELMORA_CLI};
+#endif
     std::string logo = dir / "logo.bmp";
     Child sim{"velmora-board-sim"};
     Child cli{"velmora-cli"};

@@ -1,7 +1,8 @@
 #include "FineTimer.h"
 
-#include <timeapi.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <timeapi.h>
 
 namespace velmora::platform {
 

@@ -17,9 +17,9 @@ namespace {
 
 constexpr std::size_t kReadChunk = 4096;
 constexpr DWORD kQueueBytes = 4096;
-// A pending read ends after this long without a byte and is issued again;
-// it only bounds how long one read stays with the driver.
-constexpr DWORD kReadWaitMs = 60'000;
+// A pending read waits as long as it takes for the first byte, then ends
+// once the line has been quiet this long (or its buffer is full).
+constexpr DWORD kReadGapMs = 1;
 
 // Ports without modem-control lines (Wine's COM port on a pseudo-terminal,
 // some virtual ports) refuse EscapeCommFunction with one of these.
@@ -77,7 +77,7 @@ struct PendingIo {
 }  // namespace
 
 // Reads: one overlapped read is kept with the driver. The comm time-outs make
-// it end as soon as any byte has arrived (with all that is there), so its
+// it end just after bytes have arrived (with all that is there), so its
 // completion is "the device is readable"; Read hands out what it brought.
 // Writes: the driver takes a whole write at once; Write leaves it pending and
 // only the next Write (or WriteAll) waits for it.
@@ -179,12 +179,12 @@ SysError SerialDevice::Open(const std::string& path) {
         return SysError{static_cast<int>(code != 0 ? code : ERROR_INVALID_HANDLE), "GetCommState"};
     }
     ::SetupComm(handle, kQueueBytes, kQueueBytes);
-    // A read ends as soon as a byte is there (with every byte there), or after
-    // kReadWaitMs with nothing. Writes have no time-out: WriteAll keeps its own.
+    // A read ends just after the first bytes (no total time-out: it waits for
+    // them). Not the "return at once when a byte is there" setting
+    // (MAXDWORD, MAXDWORD, n), which Wine does not keep. Writes have no
+    // time-out: WriteAll keeps its own.
     COMMTIMEOUTS timeouts{};
-    timeouts.ReadIntervalTimeout = MAXDWORD;
-    timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
-    timeouts.ReadTotalTimeoutConstant = kReadWaitMs;
+    timeouts.ReadIntervalTimeout = kReadGapMs;
     if (!::SetCommTimeouts(handle, &timeouts)) {
         const SysError error = SysError::Last("SetCommTimeouts");
         ::CloseHandle(handle);
