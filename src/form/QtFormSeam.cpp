@@ -8,7 +8,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
+#ifdef Q_OS_WIN
+#include <QWinEventNotifier>
+#else
 #include <QSocketNotifier>
+#endif
 #include <QThread>
 #include <type_traits>
 
@@ -178,8 +182,13 @@ bool QtFormSeam::PumpUntil(const platform::ManualResetEvent& event) {
     if (QThread::currentThread() != view_.thread()) return event.Wait(platform::kWaitForever);
     if (event.IsSet()) return true;
     QEventLoop loop;
+#ifdef Q_OS_WIN
+    QWinEventNotifier notifier(event.Handle());
+    QObject::connect(&notifier, &QWinEventNotifier::activated, &loop, [&loop] { loop.exit(1); });
+#else
     QSocketNotifier notifier(event.Fd(), QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&loop] { loop.exit(1); });
+#endif
     QEventLoop* outer = pump_;
     pump_ = &loop;
     const int how = event.IsSet() ? 1 : loop.exec();
