@@ -1,6 +1,9 @@
 #include "cli/CliOptions.h"
 
 #include <cctype>
+#include <optional>
+
+#include "settings/WholeNumber.h"
 
 namespace velmora {
 
@@ -53,11 +56,9 @@ const char* const kCliUsage =
 namespace {
 
 bool ParseNumber(const std::string& text, int& value) {
-    if (text.empty() || text.size() > 9) return false;
-    for (char c : text)
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    value = std::stoi(text);
-    return true;
+    const std::optional<long> number = ParseWholeNumber(text, 0, 999'999'999);
+    if (number) value = static_cast<int>(*number);
+    return number.has_value();
 }
 
 std::string Lower(std::string text) {

@@ -11,10 +11,9 @@
 #include "platform/ManualResetEvent.h"
 #include "platform/TerminationSignals.h"
 #include "procedures/CommParams.h"
-#include "procedures/HartLogoWrite.h"
-#include "procedures/ModbusLogoWrite.h"
 #include "procedures/WriteCommands.h"
 #include "settings/ConfigFile.h"
+#include "settings/ConfigKeys.h"
 #include "settings/ConfigPath.h"
 #include "settings/LeadingInt.h"
 #include "write/LogoBitmap.h"
@@ -43,7 +42,7 @@ int ListPorts() {
 // The saved choices of the desktop tool stand in for missing options.
 bool CompleteFromSettings(CliOptions& options, const std::string& configPath, std::string& error) {
     if (!options.protocol) {
-        const std::string saved = ReadConfigValue("COMM_PARAM", "PROTOCOL", configPath);
+        const std::string saved = ReadConfigValue(kSectionComm, kKeyProtocol, configPath);
         const int kind = saved.empty() ? kProtocolModbus : LeadingInt(saved);
         if (kind == kProtocolProfibusPa) {
             error = "the saved protocol is PROFIBUS PA, which writes nothing; give --protocol";
@@ -52,7 +51,7 @@ bool CompleteFromSettings(CliOptions& options, const std::string& configPath, st
         options.protocol = kind == kProtocolHart ? kProtocolHart : kProtocolModbus;
     }
     if (!options.port) {
-        const int saved = LeadingInt(ReadConfigValue("COMM_PARAM", "COMSTR1", configPath));
+        const int saved = LeadingInt(ReadConfigValue(kSectionComm, kKeyPort, configPath));
         if (saved < 1 || saved > 255) {
             error = "no serial port: give --port (no port is saved in " + configPath + ")";
             return false;
@@ -60,8 +59,8 @@ bool CompleteFromSettings(CliOptions& options, const std::string& configPath, st
         options.port = saved;
     }
     if (!options.displaySwitch) options.displaySwitch = 1;
-    if (*options.displaySwitch == 1 && !options.logo) {
-        const std::string saved = ReadConfigValue("BMP_FILE", "PATH", configPath);
+    if (*options.displaySwitch == kDisplaySwitchOn && !options.logo) {
+        const std::string saved = ReadConfigValue(kSectionBitmap, kKeyBitmapPath, configPath);
         if (saved.empty()) {
             error = "no logo: give --logo (no bitmap is saved in " + configPath + ")";
             return false;
@@ -87,18 +86,6 @@ void PrepareForm(FormState& form, const CliOptions& options) {
     form.ui.ComboSelectByData(kDisplaySwitchBox, form.job.displaySwitch);
     form.ui.ComboAdd(kComBox, "COM" + std::to_string(*options.port), *options.port);
     form.ui.ComboSelectByData(kComBox, *options.port);
-}
-
-bool OpenPort(FormState& form) {
-    if (form.job.protocol == kProtocolHart) {
-        form.job.portText = form.ui.Text(kComBox);
-        form.job.baudText = form.ui.Text(kBaudBox);
-        form.job.portOpen = 0;
-        OpenHartFromSelection(form);
-    } else {
-        OpenModbusFromControls(form);
-    }
-    return form.job.portOpen.load() == 1;
 }
 
 int SingleWrite(FormState& form, ConsoleFormSeam& ui) {
@@ -164,7 +151,7 @@ int main(int argc, char** argv) {
     form.configPath = location.configPath;
     PrepareForm(form, options);
 
-    if (form.job.displaySwitch == 1) {
+    if (form.job.WritesPicture()) {
         ui.SetText(kPathEdit, *options.logo);
         if (!LoadLogo(ui, form.job)) {
             const int code = WriteResult.load();
@@ -172,7 +159,7 @@ int main(int argc, char** argv) {
                                                                             : kExitUnreadableBitmap;
         }
     }
-    if (!OpenPort(form)) return kExitPortNotOpened;
+    if (!OpenPortInForce(form)) return kExitPortNotOpened;
 
     const int status = options.automatic ? AutomaticWrite(form, ui) : SingleWrite(form, ui);
     modbusPort.Close();

@@ -19,6 +19,7 @@
 #include "procedures/CommParams.h"
 #include "procedures/WriteCommands.h"
 #include "settings/ConfigFile.h"
+#include "settings/ConfigKeys.h"
 #include "settings/ConfigPath.h"
 #include "write/LogoBitmap.h"
 
@@ -273,7 +274,7 @@ void CTolvaneView::OnInitialUpdate() {
     SelectDefaultBaud(form_);
 
     auto* pathEdit = static_cast<QLineEdit*>(Control(kPathEdit));
-    pathEdit->setText(FromLocal(ReadConfigValue("BMP_FILE", "PATH", form_.configPath)));
+    pathEdit->setText(FromLocal(ReadConfigValue(kSectionBitmap, kKeyBitmapPath, form_.configPath)));
 
     startupWorker_.Start([this] { PortStartupWorker(form_); });
 
@@ -348,7 +349,7 @@ void CTolvaneView::ChooseBitmap() {
     pathEdit->setText(path);
     pathEdit->setCursorPosition(static_cast<int>(path.size()));
     if (LoadLogo(seam_, form_.job) == 1) ShowLogoPreview(path);
-    WriteConfigValue("BMP_FILE", "PATH", form_.configPath, ToLocal(path));
+    WriteConfigValue(kSectionBitmap, kKeyBitmapPath, form_.configPath, ToLocal(path));
 }
 
 QMenu* CTolvaneView::ContextMenu() {

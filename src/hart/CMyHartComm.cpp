@@ -8,11 +8,6 @@ namespace velmora::hart {
 
 namespace {
 
-// Frame byte positions (delimiter = 0) of the status bytes.
-constexpr std::size_t kShortResponseCodeAt = 4;
-constexpr std::size_t kLongResponseCodeAt = 8;
-// Identity data of a command 0 reply (short frame) starts after the status bytes.
-constexpr std::size_t kIdentityDataAt = 6;
 constexpr std::size_t kMinPreambles = 2;
 
 bool AllBytes(const UniqueAddress& address, std::uint8_t value) {
@@ -111,17 +106,17 @@ void CMyHartComm::HandleByteLocked(std::uint8_t byte) {
             [[fallthrough]];  // the same byte is the delimiter
         case RxDelimiter:
             switch (byte) {
-                case 0x01:
-                case 0x02:
-                case 0x06:
+                case kBurstFrame:
+                case kMasterToDeviceFrame:
+                case kDeviceToMasterFrame:
                     StoreLocked(byte);
                     longAddress_ = false;
                     runningCheck_ = byte;
                     rxState_ = RxAddress;
                     return;
-                case 0x81:
-                case 0x82:
-                case 0x86:
+                case kLongAddressBit | kBurstFrame:
+                case kLongAddressBit | kMasterToDeviceFrame:
+                case kLongAddressBit | kDeviceToMasterFrame:
                     StoreLocked(byte);
                     longAddress_ = true;
                     addressIndex_ = 0;
@@ -229,10 +224,13 @@ std::uint8_t CMyHartComm::ReplyResponseCode() const {
 
 void CMyHartComm::ParseIdentity() {
     std::lock_guard guard(rxLock_);
-    const std::uint8_t* d = rxBuffer_.data() + kIdentityDataAt;
-    const std::uint8_t revision = d[4];
+    // Command 0 is always sent with a short frame.
+    const std::uint8_t* d = rxBuffer_.data() + kShortReplyDataAt;
+    const std::uint8_t revision = d[kIdentityRevisionAt];
     if (revision != 5 && revision != 7) return;
-    UniqueAddress address{d[1], d[2], d[9], d[10], d[11]};
+    UniqueAddress address{d[kIdentityManufacturerAt], d[kIdentityDeviceTypeAt],
+                          d[kIdentityDeviceIdAt], d[kIdentityDeviceIdAt + 1],
+                          d[kIdentityDeviceIdAt + 2]};
     // An all-zero address is no address: later long frames are refused.
     if (AllBytes(address, 0x00)) address.fill(0xFF);
     uniqueAddress_ = address;

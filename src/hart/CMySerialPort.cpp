@@ -35,17 +35,6 @@ bool ToParity(int code, platform::Parity& parity) {
     }
 }
 
-platform::StopBits ToStopBits(int code) {
-    switch (code) {
-        case 0:
-            return platform::StopBits::One;
-        case 2:
-            return platform::StopBits::Two;
-        default:
-            return platform::StopBits::OnePointFive;
-    }
-}
-
 }  // namespace
 
 std::string DevicePathForPortName(const std::string& name) {
@@ -183,7 +172,7 @@ platform::SysError CMySerialPort::ConfigureLocked(int baud, int dataBits, int st
     platform::LineSettings settings;
     settings.baud = baud;
     settings.dataBits = dataBits;
-    settings.stopBits = ToStopBits(stopBitsCode);
+    settings.stopBits = StopBitsOfCode(stopBitsCode);
     if (!ToParity(parityCode, settings.parity))
         return platform::SysError::Of(platform::Cause::kInvalid, "configure");
     return device_.Configure(settings);

@@ -5,15 +5,6 @@
 
 namespace velmora::hart {
 
-namespace {
-// Frame byte positions (delimiter = 0) of the byte count; the data field
-// follows it, and the reply data follows the two status bytes.
-constexpr std::size_t kShortByteCountAt = 3;
-constexpr std::size_t kLongByteCountAt = 7;
-constexpr std::size_t kStatusBytes = 2;
-constexpr std::size_t kRevisionAt = 4;
-}  // namespace
-
 void HartReplyStore::StoreReply(const CMyHartComm& comm, std::uint8_t command) {
     const std::vector<std::uint8_t> frame = comm.ReceiveBuffer();
     const std::size_t countAt = comm.FrameKindIsLong() ? kLongByteCountAt : kShortByteCountAt;
@@ -26,7 +17,8 @@ void HartReplyStore::StoreReply(const CMyHartComm& comm, std::uint8_t command) {
     if (length > 0)
         std::copy_n(frame.begin() + static_cast<std::ptrdiff_t>(dataAt), length,
                     replyData_.begin());
-    if (command == 0) identityRevision_ = length > kRevisionAt ? replyData_[kRevisionAt] : 0;
+    if (command == 0)
+        identityRevision_ = length > kIdentityRevisionAt ? replyData_[kIdentityRevisionAt] : 0;
 }
 
 }  // namespace velmora::hart

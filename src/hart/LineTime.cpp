@@ -2,27 +2,24 @@
 
 namespace velmora::hart {
 
-double BitsPerCharacter(int dataBits, int stopBitsCode, int parityCode) {
-    double bits = 1.0 + dataBits;
-    if (parityCode != 0) bits += 1.0;
+platform::StopBits StopBitsOfCode(int stopBitsCode) {
     switch (stopBitsCode) {
         case 0:
-            bits += 1.0;
-            break;
+            return platform::StopBits::One;
         case 2:
-            bits += 2.0;
-            break;
+            return platform::StopBits::Two;
         default:
-            bits += 1.5;
-            break;
+            return platform::StopBits::OnePointFive;
     }
-    return bits;
 }
 
 double LineTimeMs(std::size_t count, int baud, int dataBits, int stopBitsCode, int parityCode) {
     if (baud <= 0) return 0.0;
-    return (static_cast<double>(count) + 0.5) *
-           BitsPerCharacter(dataBits, stopBitsCode, parityCode) * 1000.0 / baud;
+    // Which parity does not matter here, only whether there is a parity bit.
+    const platform::LineSettings line{
+        baud, dataBits, parityCode != 0 ? platform::Parity::Odd : platform::Parity::None,
+        StopBitsOfCode(stopBitsCode)};
+    return (static_cast<double>(count) + 0.5) * platform::BitsPerCharacter(line) * 1000.0 / baud;
 }
 
 }  // namespace velmora::hart

@@ -4,15 +4,15 @@
 
 #include <cstddef>
 
+#include "platform/SerialDevice.h"
+
 namespace velmora::hart {
 
-// Bits per character: start bit, data bits, a parity bit unless the parity
-// code is 0 (none), and the stop bits of the code (0: one, 1: one and a half,
-// 2: two, any other: one and a half).
-double BitsPerCharacter(int dataBits, int stopBitsCode, int parityCode);
+// The stop bits of a stop-bit code: 0 one, 2 two, any other one and a half.
+platform::StopBits StopBitsOfCode(int stopBitsCode);
 
 // (count + 0.5) characters in milliseconds; 0 for a baud rate that is not
-// positive.
+// positive. A parity code other than 0 (none) counts a parity bit.
 double LineTimeMs(std::size_t count, int baud, int dataBits, int stopBitsCode, int parityCode);
 
 }  // namespace velmora::hart

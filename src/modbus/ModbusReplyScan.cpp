@@ -18,7 +18,7 @@ std::uint8_t ScanReply(const std::uint8_t* chunk, std::size_t count, const std::
         const std::uint8_t* frame = chunk + p;
         if (frame[0] != slave) continue;
 
-        if (frame[1] == (function | 0x80)) {
+        if (frame[1] == (function | kExceptionFunctionBit)) {
             if (CheckCrc(frame, 5)) return frame[2];
             continue;
         }

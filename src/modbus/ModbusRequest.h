@@ -21,6 +21,11 @@ inline constexpr std::uint8_t kReadInputRegisters = 0x04;
 inline constexpr std::uint8_t kWriteSingleRegister = 0x06;
 inline constexpr std::uint8_t kWriteMultipleRegisters = 0x10;
 
+// An exception reply carries the request's function with this bit set, then
+// the exception code.
+inline constexpr std::uint8_t kExceptionFunctionBit = 0x80;
+inline constexpr std::uint8_t kExceptionIllegalDataAddress = 0x02;
+
 // Clears the buffer and lays down a read request for count registers from
 // start. Returns its length, 8.
 std::size_t BuildReadRequest(ModbusRequestBuffer& buffer, std::uint8_t slave, std::uint8_t function,

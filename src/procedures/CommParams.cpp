@@ -9,26 +9,17 @@
 #include "procedures/HartLogoWrite.h"
 #include "procedures/ModbusLogoWrite.h"
 #include "settings/ConfigFile.h"
+#include "settings/ConfigKeys.h"
 #include "settings/LeadingInt.h"
 #include "write/ComName.h"
 #include "write/StatusPanel.h"
 
 namespace velmora {
 
-namespace {
-
-constexpr const char* kSectionComm = "COMM_PARAM";
-constexpr const char* kKeyProtocol = "PROTOCOL";
-constexpr const char* kKeyPort = "COMSTR1";
-
-// Reopens the port of the protocol in force after a COM or baud change.
-void ReopenPortInForce(FormState& form) {
+bool OpenPortInForce(FormState& form) {
     switch (form.job.protocol) {
         case kProtocolHart:
-            form.job.portText = form.ui.Text(kComBox);
-            form.job.baudText = form.ui.Text(kBaudBox);
-            form.job.portOpen = 0;
-            OpenHartFromSelection(form);
+            OpenHartFromControls(form);
             break;
         case kProtocolProfibusPa:
             break;
@@ -36,9 +27,8 @@ void ReopenPortInForce(FormState& form) {
             OpenModbusFromControls(form);
             break;
     }
+    return form.job.portOpen.load() == 1;
 }
-
-}  // namespace
 
 void FillProtocolList(FormState& form) {
     form.ui.ComboClear(kProtocolBox);
@@ -123,11 +113,11 @@ int PortStartupWorker(FormState& form) {
 void OnCbnSelchangeComPort(FormState& form) {
     const std::string digits = StripComLetters(form.ui.Text(kComBox));
     WriteConfigValue(kSectionComm, kKeyPort, form.configPath, digits);
-    ReopenPortInForce(form);
+    OpenPortInForce(form);
 }
 
 void OnCbnSelchangeBaudRate(FormState& form) {
-    ReopenPortInForce(form);
+    OpenPortInForce(form);
 }
 
 void OnCbnSelchangeProtocol(FormState& form) {
@@ -146,10 +136,7 @@ void OnCbnSelchangeProtocol(FormState& form) {
         form.ui.SetEnabled(kAddressEdit, false);
         form.ui.ComboSelectByData(kBaudBox, 1200);
         form.ui.SetText(kAddressEdit, std::to_string(form.job.address));
-        form.job.portText = form.ui.Text(kComBox);
-        form.job.baudText = form.ui.Text(kBaudBox);
-        form.job.portOpen = 0;
-        OpenHartFromSelection(form);
+        OpenHartFromControls(form);
     } else {
         form.job.protocol = kProtocolModbus;
         form.job.address = 1;

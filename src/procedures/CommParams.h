@@ -16,6 +16,10 @@ void ShowDefaultAddress(FormState& form);
 void SelectDisplaySwitchOn(FormState& form);
 void SelectDefaultBaud(FormState& form);
 
+// Opens (or reopens) the port of the protocol in force from the COM and baud
+// boxes, as a COM or baud change does. True when the port is open.
+bool OpenPortInForce(FormState& form);
+
 // Lists the serial ports in the COM box (probing COM1..COM256).
 void EnumerateComPorts(FormState& form);
 // The start-up worker's body: lists the ports, then opens the saved one.

@@ -8,7 +8,7 @@
 #include "hart/tagHartComm.h"
 #include "platform/Clock.h"
 #include "settings/ConfigFile.h"
-#include "settings/LeadingInt.h"
+#include "settings/ConfigKeys.h"
 #include "write/ComName.h"
 #include "write/StatusPanel.h"
 #include "write/WriteControl.h"
@@ -31,11 +31,6 @@ constexpr int kPauseAfterEmptyPollMs = 100;
 
 tagHartComm& Hart(FormState& form) {
     return form.hartPort;
-}
-
-// "COM3", "3" and "MOC3" all give 3.
-int ComNumberOf(std::string_view text) {
-    return LeadingInt(StripComLetters(text));
 }
 
 void ReportOpenFailure(FormState& form) {
@@ -76,7 +71,7 @@ bool SendDisplayCommand(FormState& form, const std::uint8_t* data, std::size_t l
 
 void OpenHartFromSettings(FormState& form) {
     Hart(form).Close();
-    const int n = ComNumberOf(ReadConfigValue("COMM_PARAM", "COMSTR1", form.configPath));
+    const int n = ComNumberOf(ReadConfigValue(kSectionComm, kKeyPort, form.configPath));
     if (!form.ui.ComboSelectByData(kComBox, n)) {
         form.job.portOpen = 0;
         return;
@@ -86,6 +81,13 @@ void OpenHartFromSettings(FormState& form) {
     } else {
         ReportOpenFailure(form);
     }
+}
+
+int OpenHartFromControls(FormState& form) {
+    form.job.portText = form.ui.Text(kComBox);
+    form.job.baudText = form.ui.Text(kBaudBox);
+    form.job.portOpen = 0;
+    return OpenHartFromSelection(form);
 }
 
 int OpenHartFromSelection(FormState& form) {
@@ -170,9 +172,9 @@ int WriteLogoOnceHart(FormState& form) {
         return 0;
     }
     bool ok = true;
-    if (form.job.displaySwitch == 1) ok = WriteLogoBlocksHart(form) == 1;
+    if (form.job.WritesPicture()) ok = WriteLogoBlocksHart(form) == 1;
     if (ok) {
-        ok = (form.job.displaySwitch == 1
+        ok = (form.job.WritesPicture()
                   ? WriteDisplaySwitchHart(form, 1, false)
                   : WriteDisplaySwitchHart(form, form.job.displaySwitch, true)) == 1;
     }
@@ -185,7 +187,7 @@ int WriteLogoOnceHart(FormState& form) {
 }
 
 void AutoWriteHart(FormState& form) {
-    form.ui.SetProgressRange(form.job.displaySwitch == 1 ? 13 : 2);
+    form.ui.SetProgressRange(form.job.ProgressMaximum());
     RunFlag.store(1);
     ShowIdle(form, kSlot, kTextInsertBoard);
     bool endedOnItsOwn = false;
@@ -208,9 +210,9 @@ void AutoWriteHart(FormState& form) {
             std::lock_guard lock(form.job.writeLock);
             ShowWriting(form, kSlot, kTextWriting);
             form.ui.SetWaitCursor(true);
-            if (form.job.displaySwitch == 1) WriteLogoBlocksHart(form);
+            if (form.job.WritesPicture()) WriteLogoBlocksHart(form);
             if (WriteResult.load() == kResultNone) {
-                if (form.job.displaySwitch == 1)
+                if (form.job.WritesPicture())
                     WriteDisplaySwitchHart(form, 1, false);
                 else
                     WriteDisplaySwitchHart(form, form.job.displaySwitch, true);

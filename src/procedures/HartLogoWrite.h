@@ -9,6 +9,8 @@ namespace velmora {
 
 void OpenHartFromSettings(FormState& form);
 int OpenHartFromSelection(FormState& form);
+// Takes the COM and baud texts into the write job, then opens the selected port.
+int OpenHartFromControls(FormState& form);
 void ClassifyHartFailure(FormState& form);
 int WriteLogoBlocksHart(FormState& form);
 int WriteDisplaySwitchHart(FormState& form, int switchValue, bool countSuccess);

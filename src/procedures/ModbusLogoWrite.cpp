@@ -5,16 +5,23 @@
 #include <string>
 
 #include "modbus/CAsyncSerialPort.h"
+#include "modbus/ModbusRequest.h"
 #include "modbus/ModbusTransaction.h"
 #include "platform/Clock.h"
 #include "settings/ConfigFile.h"
+#include "settings/ConfigKeys.h"
 #include "settings/LeadingInt.h"
+#include "write/ComName.h"
 #include "write/StatusPanel.h"
 #include "write/WriteControl.h"
 
 namespace velmora {
 
 using modbus::CAsyncSerialPort;
+using modbus::kExceptionFunctionBit;
+using modbus::kExceptionIllegalDataAddress;
+using modbus::kReadHoldingRegisters;
+using modbus::kReadInputRegisters;
 using modbus::ReadRegisters;
 using modbus::WriteRegisters;
 
@@ -50,12 +57,14 @@ int SelectedComNumber(FormState& form) {
 void ClassifyModbusFailure(FormState& form) {
     CAsyncSerialPort& port = Port(form);
     const std::uint8_t* chunk = port.ReceiveBuffer();
-    const bool notSupported = port.ReceivedCount() != 0 && (chunk[1] & 0x80) != 0 && chunk[2] == 2;
+    const bool notSupported = port.ReceivedCount() != 0 &&
+                              (chunk[1] & kExceptionFunctionBit) != 0 &&
+                              chunk[2] == kExceptionIllegalDataAddress;
     WriteResult.store(notSupported ? kResultNotSupported : kResultRequestFailed);
 }
 
 bool ProbePresence(FormState& form) {
-    return ReadRegisters(Port(form), form.job.address, 0x03, kPresenceRegister, 2,
+    return ReadRegisters(Port(form), form.job.address, kReadHoldingRegisters, kPresenceRegister, 2,
                          form.modbus.identReply.data(), form.modbus.identLength) == 0;
 }
 
@@ -73,7 +82,7 @@ bool OpenModbusPort(FormState& form, int baud, int portNumber) {
 }
 
 void OpenModbusFromSettings(FormState& form) {
-    const int n = LeadingInt(ReadConfigValue("COMM_PARAM", "COMSTR1", form.configPath));
+    const int n = LeadingInt(ReadConfigValue(kSectionComm, kKeyPort, form.configPath));
     if (!form.ui.ComboSelectByData(kComBox, n)) {
         form.job.portOpen = 0;
         return;
@@ -92,13 +101,8 @@ bool OpenModbusFromControls(FormState& form) {
     form.job.portText = form.ui.Text(kComBox);
     form.job.baudText = form.ui.Text(kBaudBox);
     form.job.portOpen = 0;
-    const int baud = LeadingInt(form.job.baudText);
-    // "\\.\COM12" or "COM12" -> "12".
-    const std::string& text = form.job.portText;
-    std::size_t start = 0;
-    while (start < text.size() && std::string_view("\\.COM").find(text[start]) != std::string::npos)
-        ++start;
-    const int n = LeadingInt(std::string_view(text).substr(start));
+    const int baud = form.ui.ComboSelectedData(kBaudBox).value_or(0);
+    const int n = ComNumberOf(form.job.portText);
     if (n < 1 || n > 255) return true;
     if (!OpenModbusPort(form, baud, n)) {
         form.ui.MessageBox(BoxKind::Form, kTextOpenFailed);
@@ -110,7 +114,7 @@ bool OpenModbusFromControls(FormState& form) {
 
 bool IdentifyBoard(FormState& form) {
     ModbusIdentity& ident = form.modbus;
-    if (ReadRegisters(Port(form), form.job.address, 0x04, kIdentRegister, 8,
+    if (ReadRegisters(Port(form), form.job.address, kReadInputRegisters, kIdentRegister, 8,
                       ident.identReply.data(), ident.identLength) != 0)
         return false;
     ident.boardType = static_cast<std::uint16_t>(ident.identReply[2] << 8 | ident.identReply[3]);
@@ -129,16 +133,16 @@ bool WriteLogoBlocks(FormState& form) {
         WriteResult.store(kResultNoIdentification);
         return false;
     }
-    // The requests are built in rawBits, which is scratch once converted.
-    std::uint8_t* payload = form.job.rawBits.data();
+    // Each block: its offset in the picture (high byte first), then its bytes.
+    std::array<std::uint8_t, 2 + kLogoBlockBytes> payload{};
     for (int k = 0; k < kLogoBlocks; ++k) {
         StepProgress(form);
         const int offset = k * static_cast<int>(kLogoBlockBytes);
         payload[0] = static_cast<std::uint8_t>(offset >> 8);
         payload[1] = static_cast<std::uint8_t>(offset & 0xFF);
-        std::copy_n(form.job.logo.begin() + offset, kLogoBlockBytes, payload + 2);
-        if (WriteRegisters(Port(form), form.job.address, form.modbus.logoRegister, payload, 66) !=
-            0) {
+        std::copy_n(form.job.logo.begin() + offset, kLogoBlockBytes, payload.begin() + 2);
+        if (WriteRegisters(Port(form), form.job.address, form.modbus.logoRegister, payload.data(),
+                           payload.size()) != 0) {
             ClassifyModbusFailure(form);
             platform::SleepMs(kPauseAfterBlocksMs);
             return false;
@@ -195,9 +199,9 @@ int ModbusSingleWrite(FormState& form) {
     ShowWriting(form, kSlot, kTextWriting);
     WriteResult.store(kResultNone);
     bool ok = true;
-    if (form.job.displaySwitch == 1) ok = WriteLogoBlocks(form);
+    if (form.job.WritesPicture()) ok = WriteLogoBlocks(form);
     if (ok) {
-        ok = form.job.displaySwitch == 1
+        ok = form.job.WritesPicture()
                  ? WriteDisplaySwitch(form, 1, false, false)
                  : WriteDisplaySwitch(form, form.job.displaySwitch, true, true);
     }
@@ -212,7 +216,7 @@ int ModbusSingleWrite(FormState& form) {
 
 void ModbusAutoLoop(FormState& form) {
     CAsyncSerialPort& port = Port(form);
-    form.ui.SetProgressRange(form.job.displaySwitch == 1 ? 13 : 2);
+    form.ui.SetProgressRange(form.job.ProgressMaximum());
     RunFlag.store(1);
     ShowIdle(form, kSlot, kTextInsertBoard);
     int result = 0;
@@ -230,9 +234,9 @@ void ModbusAutoLoop(FormState& form) {
             std::lock_guard lock(form.job.writeLock);
             ShowWriting(form, kSlot, kTextWriting);
             form.ui.SetWaitCursor(true);
-            if (form.job.displaySwitch == 1) WriteLogoBlocks(form);
+            if (form.job.WritesPicture()) WriteLogoBlocks(form);
             if (WriteResult.load() == kResultNone) {
-                if (form.job.displaySwitch == 1)
+                if (form.job.WritesPicture())
                     WriteDisplaySwitch(form, 1, false, false);
                 else
                     WriteDisplaySwitch(form, form.job.displaySwitch, true, true);

@@ -53,14 +53,14 @@ void ReapWorker(FormState& form, platform::Thread& worker) {
 }
 
 int ProgressMaximum(const FormState& form) {
-    return form.job.displaySwitch == 1 ? 13 : 2;
+    return form.job.ProgressMaximum();
 }
 
 }  // namespace
 
 int RunSingleWrite(FormState& form) {
     EnableControls(form, false);
-    form.ui.SetProgressRange(ProgressMaximum(form));
+    form.ui.SetProgressRange(form.job.ProgressMaximum());
     switch (form.job.protocol) {
         case kProtocolHart:
             WriteLogoOnceHart(form);
@@ -85,7 +85,7 @@ void SingleWriteCommand(FormState& form) {
         form.ui.MessageBox(BoxKind::Form, kTextPortNotOpen);
         return;
     }
-    if (form.job.displaySwitch == 1) {
+    if (form.job.WritesPicture()) {
         const std::string path = form.ui.Text(kPathEdit);
         if (path.empty()) {
             form.ui.MessageBox(BoxKind::Form, kTextChooseBitmap);
@@ -114,7 +114,7 @@ void AutoWriteCommand(FormState& form) {
         form.ui.MessageBox(BoxKind::Application, kTextChoosePort);
         return;
     }
-    if (form.job.displaySwitch == 1) {
+    if (form.job.WritesPicture()) {
         const std::string path = form.ui.Text(kPathEdit);
         if (path.empty()) {
             form.ui.MessageBox(BoxKind::Application, kTextChooseBitmap);

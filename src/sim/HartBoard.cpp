@@ -7,11 +7,15 @@
 #include "platform/Clock.h"
 #include "platform/DescriptorWait.h"
 #include "platform/SocketPair.h"
+#include "settings/WholeNumber.h"
 
 namespace velmora::sim {
 
 namespace {
 
+// The board's own copy of the frame rules, written from the standard and kept
+// apart from src/hart on purpose: the board is an independent check of the
+// master, so a wrong constant there must not be repeated here.
 constexpr std::uint8_t kPreamble = 0xFF;
 constexpr std::uint8_t kMasterShort = 0x02;
 constexpr std::uint8_t kMasterLong = 0x82;
@@ -60,12 +64,9 @@ std::uint8_t Xor(const std::vector<std::uint8_t>& bytes, std::size_t from) {
 }
 
 bool ParseNumber(const std::string& text, int base, long min, long max, long& value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, base);
-    if (*end != '\0' || v < min || v > max) return false;
-    value = v;
-    return true;
+    const std::optional<long> number = ParseWholeNumber(text, min, max, base);
+    if (number) value = *number;
+    return number.has_value();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/DescriptorWait.h"
 #include "platform/ManualResetEvent.h"
 #include "platform/Thread.h"
+#include "settings/WholeNumber.h"
 
 namespace velmora::sim {
 
@@ -45,12 +46,13 @@ struct Behaviour {
     std::optional<int> stopAfterBlocks;
 };
 
+// The next word as a number within [min, max], and nothing after it.
 bool ParseNumber(std::istringstream& words, int min, int max, int& value) {
-    long v = 0;
-    std::string extra;
-    if (!(words >> v) || v < min || v > max || (words >> extra)) return false;
-    value = static_cast<int>(v);
-    return true;
+    std::string word, extra;
+    if (!(words >> word) || (words >> extra)) return false;
+    const std::optional<long> number = ParseWholeNumber(word, min, max);
+    if (number) value = static_cast<int>(*number);
+    return number.has_value();
 }
 
 // A libmodbus RTU context that talks over a descriptor it does not own.

@@ -20,6 +20,7 @@
 #include "platform/DescriptorWait.h"
 #include "platform/StandardInput.h"
 #include "platform/TerminationSignals.h"
+#include "settings/WholeNumber.h"
 #include "sim/Board.h"
 #include "sim/HartBoard.h"
 #include "sim/ModbusBoard.h"
@@ -105,16 +106,6 @@ int UsageError(const std::string& what) {
     return kExitUsage;
 }
 
-bool ParseInt(const std::string& text, long min, long max, long& value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < min || v > max) return false;
-    value = v;
-    return true;
-}
-
 // Returns an error text, or nothing when the options are usable.
 std::optional<std::string> ParseOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
@@ -134,10 +125,10 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& options)
         } else if (arg == "--link") {
             if (!value(options.link) || options.link.empty()) return "--link needs a path";
         } else if (arg == "--baud") {
-            long baud = 0;
             if (!value(text)) return "--baud needs a number";
-            if (!ParseInt(text, 50, 4'000'000, baud)) return "bad baud rate '" + text + "'";
-            options.baud = static_cast<int>(baud);
+            const std::optional<long> baud = ParseWholeNumber(text, 50, 4'000'000);
+            if (!baud) return "bad baud rate '" + text + "'";
+            options.baud = static_cast<int>(*baud);
         } else if (arg == "--no-pacing") {
             options.pacing = false;
         } else if (arg == "--logo-out") {
@@ -243,11 +234,11 @@ class CommandLoop {
         if (command == "pause") {
             std::string afterText, msText, extra;
             words >> afterText >> msText >> extra;
-            long after = 0, ms = 0;
-            if (!ParseInt(afterText, 0, 1'000'000, after) || !ParseInt(msText, 1, 600'000, ms) ||
-                !extra.empty())
+            const std::optional<long> after = ParseWholeNumber(afterText, 0, 1'000'000);
+            const std::optional<long> ms = ParseWholeNumber(msText, 1, 600'000);
+            if (!after || !ms || !extra.empty())
                 return "error pause needs AFTER_BYTES MS (bytes 0 or more, ms 1 or more)";
-            line_.PauseInNextReply(static_cast<std::size_t>(after), static_cast<int>(ms));
+            line_.PauseInNextReply(static_cast<std::size_t>(*after), static_cast<int>(*ms));
             return "ok pause of " + msText + " ms after " + afterText + " bytes of the next reply";
         }
         if (command == "status") {

@@ -1,5 +1,7 @@
 #include "write/ComName.h"
 
+#include "settings/LeadingInt.h"
+
 namespace velmora {
 
 std::string StripComLetters(std::string_view text) {
@@ -11,6 +13,10 @@ std::string StripComLetters(std::string_view text) {
     while (end > begin && isComLetter(text[end - 1]))
         --end;
     return std::string(text.substr(begin, end - begin));
+}
+
+int ComNumberOf(std::string_view text) {
+    return LeadingInt(StripComLetters(text));
 }
 
 }  // namespace velmora

@@ -16,6 +16,11 @@ inline constexpr ProtocolKind kProtocolModbus = 0;
 inline constexpr ProtocolKind kProtocolHart = 1;
 inline constexpr ProtocolKind kProtocolProfibusPa = 2;
 
+// The display switch: the board's start-up picture off or on. With it on, a
+// write sends the picture first and then the switch.
+inline constexpr int kDisplaySwitchOff = 0;
+inline constexpr int kDisplaySwitchOn = 1;
+
 struct WriteJob {
     // 1 while the serial port of the selected protocol is open.
     std::atomic<int> portOpen{0};
@@ -26,10 +31,16 @@ struct WriteJob {
     // Held by an automatic loop for the duration of one board's write.
     std::mutex writeLock;
     std::uint8_t address = 1;
-    // 0 start-up picture OFF, 1 ON (the picture is written before the switch).
-    int displaySwitch = 1;
+    // kDisplaySwitchOff or kDisplaySwitchOn.
+    int displaySwitch = kDisplaySwitchOn;
     RawBits rawBits{};
     LogoFrame logo{};
+
+    // True when a write sends the picture before the switch.
+    bool WritesPicture() const { return displaySwitch == kDisplaySwitchOn; }
+    // Steps of one board's write for the progress bar: the twelve blocks and
+    // the switch, or the identification and the switch.
+    int ProgressMaximum() const { return WritesPicture() ? kLogoBlocks + 1 : 2; }
 };
 
 }  // namespace velmora
