@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "Utf8Path.h"
 
 TEST(ConfigPath, IsConfigIniBesideTheExecutable) {
     const velmora::ConfigLocation location = velmora::InitConfigPath();
 #ifdef _WIN32
-    wchar_t* program = nullptr;
-    ASSERT_EQ(_get_wpgmptr(&program), 0);
+    wchar_t program[32768];
+    ASSERT_GT(::GetModuleFileNameW(nullptr, program, 32768), 0u);
     const std::filesystem::path exe(program);
     EXPECT_EQ(velmora::test::Utf8Path(location.moduleDir), exe.parent_path() / "");
 #else
