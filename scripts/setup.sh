@@ -7,10 +7,13 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libgl-dev
     libmodbus-dev
+    libsqlite3-dev libpq-dev postgresql
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
+    qt6-translations-l10n
     fonts-wqy-microhei fonts-liberation
     xvfb xauth
+    dpkg-dev lintian desktop-file-utils man-db file
     g++-mingw-w64-x86-64-posix wine wine64
 )
 

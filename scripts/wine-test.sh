@@ -18,6 +18,9 @@ export WINEPREFIX="$win/wine-prefix"
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko prompts in a headless boot
 unset DISPLAY WAYLAND_DISPLAY
 
+stage_start=$(date +%s)
+elapsed() { echo "($(( $(date +%s) - stage_start )) s into the Windows stage)"; }
+
 echo "== Windows build (mingw-w64)"
 scripts/build.sh "$win" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_GUI=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
@@ -29,14 +32,26 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineserver -w
     echo "wineboot: $(( $(date +%s) - start )) s"
 fi
+elapsed
 # One wineserver for the whole stage: each test starts in a second, not ten.
 wineserver -p
 trap 'wineserver -k || true' EXIT
 
 echo "== Windows tests under Wine"
 ctest --test-dir "$win" --output-on-failure -j "$(nproc)" --timeout 600
+elapsed
 
 echo "== velmora-cli.exe under Wine writing the simulated boards"
-scripts/build.sh build/plain -DVELMORA_WINDOWS_CLI="$win/bin/velmora-cli.exe" \
-    -DVELMORA_WINE_PREFIX="$WINEPREFIX"
-ctest --test-dir build/plain --output-on-failure -R '^CliWineWriteTest\.' --timeout 600
+cmake -S "$root" -B build/plain -DVELMORA_WINDOWS_CLI="$win/bin/velmora-cli.exe" \
+    -DVELMORA_WINE_PREFIX="$WINEPREFIX" >/dev/null
+cmake --build build/plain -j "$(nproc)" --target cli_wine_write_test
+# Verbose into a log: the tests print how long each write took under Wine.
+log="$win/cli-wine-write.log"
+status=0
+ctest --test-dir build/plain -V -R '^CliWineWriteTest\.' --timeout 600 >"$log" 2>&1 || status=$?
+grep -E 'velmora-cli.exe under Wine|\[ +(OK|FAILED|SKIPPED) +\]' "$log" || true
+if [ "$status" -ne 0 ]; then
+    cat "$log"
+    exit "$status"
+fi
+elapsed

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QResizeEvent>
 #include <QScreen>
+#include <algorithm>
 #include <atomic>
 
 #include "form/CTolvaneView.h"
@@ -35,19 +36,26 @@ void CMainFrame::resizeEvent(QResizeEvent* event) {
     if (screen == nullptr) return;
     const QRect whole = screen->geometry();
     const QRect frame = frameGeometry();
-    move(whole.x() + (whole.width() - frame.width()) / 2,
-         whole.y() + (whole.height() - frame.height()) / 2);
+    move(CentredPosition(whole, screen->availableGeometry(), frame.size()));
+}
+
+QPoint CMainFrame::CentredPosition(const QRect& screen, const QRect& available,
+                                   const QSize& frame) {
+    // Centred on the screen; a frame larger than the free area keeps its
+    // title bar and top-left corner on it.
+    const int left = screen.x() + (screen.width() - frame.width()) / 2;
+    const int top = screen.y() + (screen.height() - frame.height()) / 2;
+    return {std::max(left, available.x()), std::max(top, available.y())};
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    // A close that arrives while the form waits for the automatic worker ends
-    // that wait and is dropped; the window stays open for the next one.
-    if (view_->Seam().TakeCloseRequest() || closing_) {
+    // The window goes only once no worker uses the form. Until then the form
+    // finishes the board in hand and closes the window itself; nothing waits
+    // here, so further close requests are simply refused.
+    if (!view_->ReadyToClose()) {
         event->ignore();
         return;
     }
-    closing_ = true;
-    // No worker may outlive the form: stop the automatic one and wait for all.
     view_->OnDestroy();
     event->accept();
 }

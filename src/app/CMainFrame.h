@@ -18,6 +18,9 @@ class CMainFrame : public QMainWindow {
     CTolvaneView* View() const { return view_; }
     // Size events of the frame so far, process-wide.
     static int SizeEventCount();
+    // Where a frame of the given outer size goes on a screen with the given
+    // whole and available (free of panels) areas.
+    static QPoint CentredPosition(const QRect& screen, const QRect& available, const QSize& frame);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -25,7 +28,6 @@ class CMainFrame : public QMainWindow {
 
   private:
     CTolvaneView* view_;
-    bool closing_ = false;
 };
 
 }  // namespace velmora

@@ -3,14 +3,23 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
+#include <QSocketNotifier>
 
 #include "app/CMainFrame.h"
+#include "app/QtTranslations.h"
 #include "app/ShownReport.h"
 #include "controls/WindowsFont.h"
 #include "form/CTolvaneView.h"
 #include "hart/tagHartComm.h"
 #include "modbus/CAsyncSerialPort.h"
 #include "platform/InstanceLock.h"
+#include "platform/ManualResetEvent.h"
+#include "platform/TerminationSignals.h"
+#include "procedures/BoardWriteRecord.h"
+#include "procedures/RecordSetup.h"
+#include "records/RecordSupport.h"
+#include "records/Recorder.h"
+#include "settings/ConfigPath.h"
 
 // The icon is compiled into the GUI library; a static library must register
 // its resources itself.
@@ -27,12 +36,15 @@ CTolvaneApp::CTolvaneApp()
     QApplication::setApplicationName(QString::fromUtf8(kAppTitle));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora/velmora.png")));
     InstallFontSubstitutes();
+    InstallQtTranslations();
 }
 
 CTolvaneApp::~CTolvaneApp() {
     // The frame and its form go first: no worker outlives them, and the ports
     // they use close after them.
     frame_.reset();
+    AttachRecorder(nullptr);
+    recorder_.reset();  // stores the rows still queued
 }
 
 std::optional<int> CTolvaneApp::InitInstance() {
@@ -42,6 +54,11 @@ std::optional<int> CTolvaneApp::InitInstance() {
                         QString::fromUtf8(kAlreadyRunning), QMessageBox::Ok);
         box.exec();
         return kExitAlreadyRunning;
+    }
+    if (records::RecordsMissingCause().empty()) {
+        recorder_ = std::make_unique<records::Recorder>(
+            RecorderSettingsFor(InitConfigPath().configPath, std::nullopt, "velmora"));
+        AttachRecorder(recorder_.get());
     }
 
     auto* view = new CTolvaneView(*modbusPort_, *hartPort_);
@@ -55,6 +72,14 @@ std::optional<int> CTolvaneApp::InitInstance() {
 int CTolvaneApp::Run(std::int64_t startNs) {
     if (const std::optional<int> status = InitInstance()) return *status;
     ReportWhenShown(*frame_, startNs);
+    // SIGTERM (a desktop logout) and SIGINT close the window as its close
+    // button does: the board in hand is finished first.
+    const platform::ManualResetEvent& signalled = platform::WatchTerminationSignals();
+    QSocketNotifier signalWatch(signalled.Fd(), QSocketNotifier::Read);
+    QObject::connect(&signalWatch, &QSocketNotifier::activated, frame_.get(), [this, &signalWatch] {
+        signalWatch.setEnabled(false);  // the event stays set; one close request is enough
+        frame_->close();
+    });
     return QApplication::exec();
 }
 

@@ -1,6 +1,6 @@
 // The application: makes sure it runs once, builds the main frame with its
-// form, and owns what lives as long as the process (the instance lock and the
-// two port objects).
+// form, and owns what lives as long as the process (the instance lock, the
+// two port objects and the recorder of boards written).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,9 @@ class CAsyncSerialPort;
 }
 namespace hart {
 class tagHartComm;
+}
+namespace records {
+class Recorder;
 }
 
 inline constexpr const char* kAppTitle = "Velmora";
@@ -49,6 +52,8 @@ class CTolvaneApp {
     std::unique_ptr<platform::InstanceLock> instanceLock_;
     std::unique_ptr<modbus::CAsyncSerialPort> modbusPort_;
     std::unique_ptr<hart::tagHartComm> hartPort_;
+    // Records every board; outlives the frame so that the last board's row is stored.
+    std::unique_ptr<records::Recorder> recorder_;
     std::unique_ptr<CMainFrame> frame_;
 };
 

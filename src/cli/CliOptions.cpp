@@ -5,11 +5,16 @@
 
 #include "settings/WholeNumber.h"
 
+#include "records/RecordFilter.h"
+
 namespace velmora {
 
 const char* const kCliUsage =
     "Usage: velmora-cli [options]\n"
-    "Writes the start-up logo into a display board, once or board after board.\n"
+    "       velmora-cli records [--since T] [--until T] [--station S] [--result R]\n"
+    "                           [--csv | --summary] [--record TARGET]\n"
+    "Writes the start-up logo into a display board, once or board after board; every\n"
+    "board is recorded. \"records\" lists the record.\n"
     "\n"
     "  --protocol modbus|hart  protocol (default: the one saved by the desktop tool, else modbus)\n"
     "  --port COMn | n         serial port (default: the one saved by the desktop tool)\n"
@@ -24,14 +29,37 @@ const char* const kCliUsage =
     "                          fails in a way that ends the run\n"
     "  --list-ports            list the COM ports present and free, one \"COMn<TAB>device\"\n"
     "                          a line (a port another program holds is not listed)\n"
+    "  --trace[=FILE]          print every frame sent and received, one line each (time\n"
+    "                          in ms since the start, device, TX/RX, bytes in hex, a short\n"
+    "                          decode), to standard error or to FILE\n"
+    "  --record TARGET         where boards are recorded: a PostgreSQL URL\n"
+    "                          (postgresql://user@host/db, postgresql:///db?host=/socket/dir)\n"
+    "                          shared by several benches, with records.sqlite as the\n"
+    "                          outbox while the server cannot be reached; or a SQLite file\n"
+    "                          in place of records.sqlite (default: RECORDS/DATABASE of\n"
+    "                          config.ini, else records.sqlite beside config.ini)\n"
     "  --help                  this text\n"
     "  Options also take the form --name=value.\n"
     "\n"
+    "records: the boards recorded in the bench's SQLite file (records.sqlite, or the file\n"
+    "--record names; with a PostgreSQL target, this bench's own rows in records.sqlite):\n"
+    "  --since T, --until T    UTC times as recorded (2026-12-15T08:30:00.000Z) or a\n"
+    "                          prefix (2026-12-15, 2026-12-15T08); --until takes in every\n"
+    "                          time that begins with it, so a day means the whole day\n"
+    "  --station NAME          one bench (RECORDS/STATION of config.ini, else host name)\n"
+    "  --result R              written, failed, or a result code (2, 5, 6, 9, ...)\n"
+    "  --csv                   every column as CSV (UTF-8) on standard output\n"
+    "  --summary               boards written and failed per day and station\n"
+    "\n"
     "COM numbers: $VELMORA_PORTS/comN when VELMORA_PORTS names a directory, else\n"
     "COM1-32 /dev/ttyS0-31, COM33-64 /dev/ttyUSB0-31, COM65-96 /dev/ttyACM0-31.\n"
-    "config.ini beside the executable is read, never written: COMM_PARAM/PROTOCOL\n"
+    "config.ini, the desktop tool's settings, is read, never written: COMM_PARAM/PROTOCOL\n"
     "(0 MODBUS, 1 HART), COMM_PARAM/COMSTR1 (the COM number, digits only) and\n"
     "BMP_FILE/PATH stand in for --protocol, --port and --logo when these are left out.\n"
+    "It lives beside the executable when that directory is writable, else in\n"
+    "$XDG_CONFIG_HOME/velmora/ (~/.config/velmora/ by default); see the end of this text.\n"
+    "A port that cannot be opened for lack of permission is named on standard error\n"
+    "with the group that owns the device and the command to join it.\n"
     "\n"
     "Output (UTF-8), one line per event on standard output, \"label: text\":\n"
     "  status:   grey banner (waiting for a board)    writing:  a board is being written\n"
@@ -51,12 +79,17 @@ const char* const kCliUsage =
     "communication error, 5 not supported, 6 write-protected, 9 no identification);\n"
     "1 a board that did not answer (HART) or a HART revision error; 3 the port cannot\n"
     "be opened; 10 or 11 the bitmap is not 128x48 or not 1 bit per pixel; 65 the bitmap\n"
-    "cannot be read; 64 usage error.\n";
+    "cannot be read; 64 usage error; 66 (records) no record file to list.\n";
+
+std::string SettingsUsage(const std::string& configPath, bool besideExecutable) {
+    return "\nconfig.ini here: " + configPath +
+           (besideExecutable ? " (beside the executable)\n" : " (the user's settings)\n");
+}
 
 namespace {
 
 bool ParseNumber(const std::string& text, int& value) {
-    const std::optional<long> number = ParseWholeNumber(text, 0, 999'999'999);
+    const std::optional<std::int64_t> number = ParseWholeNumber(text, 0, 999'999'999);
     if (number) value = static_cast<int>(*number);
     return number.has_value();
 }
@@ -72,7 +105,14 @@ std::string Lower(std::string text) {
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
                                           std::string& error) {
     CliOptions options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
+    std::size_t first = 0;
+    if (!args.empty() && args[0] == "records") {
+        options.listRecords = true;
+        first = 1;
+    }
+    bool writeOption = false;
+    bool recordsOption = false;
+    for (std::size_t i = first; i < args.size(); ++i) {
         std::string name = args[i];
         std::optional<std::string> inlineValue;
         if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
@@ -101,6 +141,11 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
 
         std::string text;
         int number = 0;
+        const bool forRecords = name == "--since" || name == "--until" || name == "--station" ||
+                                name == "--result" || name == "--csv" || name == "--summary";
+        const bool forBoth = name == "--help" || name == "-h" || name == "--record";
+        if (forRecords) recordsOption = true;
+        if (!forRecords && !forBoth) writeOption = true;
         if (name == "--help" || name == "-h") {
             if (!flag()) return std::nullopt;
             options.help = true;
@@ -110,6 +155,12 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
         } else if (name == "--list-ports") {
             if (!flag()) return std::nullopt;
             options.listPorts = true;
+        } else if (name == "--trace") {
+            if (inlineValue && inlineValue->empty()) {
+                error = "--trace=FILE needs a file name";
+                return std::nullopt;
+            }
+            options.trace = inlineValue.value_or("");
         } else if (name == "--protocol") {
             if (!value(text)) return std::nullopt;
             text = Lower(text);
@@ -165,10 +216,61 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
                 return std::nullopt;
             }
             options.logo = text;
+        } else if (name == "--record") {
+            if (!value(text)) return std::nullopt;
+            if (text.empty()) {
+                error = "--record needs a PostgreSQL URL or a file name";
+                return std::nullopt;
+            }
+            options.record = text;
+        } else if (name == "--since" || name == "--until") {
+            if (!value(text)) return std::nullopt;
+            if (!records::IsRecordTime(text)) {
+                error = name + " must be a UTC time like 2026-12-15T08:30 or a day like " +
+                        "2026-12-15, not \"" + text + "\"";
+                return std::nullopt;
+            }
+            (name == "--since" ? options.filter.since : options.filter.until) = text;
+        } else if (name == "--station") {
+            if (!value(text)) return std::nullopt;
+            options.filter.station = text;
+        } else if (name == "--result") {
+            if (!value(text)) return std::nullopt;
+            text = Lower(text);
+            if (text == "written" || text == "failed") {
+                options.filter.written = text == "written";
+            } else if (const auto code = ParseWholeNumber(text, 0, 255)) {
+                options.filter.result = static_cast<int>(*code);
+            } else {
+                error = "--result must be written, failed or a result code, not \"" + text + "\"";
+                return std::nullopt;
+            }
+        } else if (name == "--csv") {
+            if (!flag()) return std::nullopt;
+            options.csv = true;
+        } else if (name == "--summary") {
+            if (!flag()) return std::nullopt;
+            options.summary = true;
         } else {
             error = "unknown option \"" + args[i] + "\"";
             return std::nullopt;
         }
+    }
+    if (options.listRecords && writeOption) {
+        error =
+            "records takes only --since, --until, --station, --result, --csv, --summary "
+            "and --record";
+        return std::nullopt;
+    }
+    if (!options.listRecords && recordsOption) {
+        error =
+            "--since, --until, --station, --result, --csv and --summary belong to "
+            "\"velmora-cli records\"";
+        return std::nullopt;
+    }
+    if (options.csv && options.summary) {
+        error = "--csv and --summary do not go together";
+        return std::nullopt;
     }
     return options;
 }

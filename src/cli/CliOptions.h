@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "records/RecordFilter.h"
+
 namespace velmora {
 
 struct CliOptions {
@@ -14,9 +16,19 @@ struct CliOptions {
     std::optional<int> address;
     std::optional<int> displaySwitch;  // 0 OFF, 1 ON
     std::optional<std::string> logo;
+    // --trace: every frame on the line to standard error (empty) or, with
+    // --trace=FILE, to FILE.
+    std::optional<std::string> trace;
     bool automatic = false;
     bool listPorts = false;
     bool help = false;
+    // Where the boards are recorded: a PostgreSQL URL or a SQLite file.
+    std::optional<std::string> record;
+    // "velmora-cli records": list the record instead of writing.
+    bool listRecords = false;
+    records::RecordFilter filter;
+    bool csv = false;
+    bool summary = false;
 };
 
 // Parses argv[1..]. On a usage error returns nothing and puts what is wrong
@@ -24,5 +36,8 @@ struct CliOptions {
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error);
 
 extern const char* const kCliUsage;
+
+// The usage text's closing lines: where config.ini is for this process.
+std::string SettingsUsage(const std::string& configPath, bool besideExecutable);
 
 }  // namespace velmora

@@ -75,6 +75,10 @@ void ConsoleFormSeam::ShowFailurePrompt(int protocol, int portNumber) {
     Line(err_, "prompt", FailurePromptText(protocol, portNumber));
 }
 
+void ConsoleFormSeam::Notice(const std::string& text) {
+    Line(err_, "notice", text);
+}
+
 int ConsoleFormSeam::FailedBanners() const {
     std::lock_guard lock(mutex_);
     return failedBanners_;

@@ -20,6 +20,7 @@ class ConsoleFormSeam : public MemoryFormSeam {
     void SetText(ControlId id, const std::string& text) override;
     void MessageBox(BoxKind kind, const std::string& text) override;
     void ShowFailurePrompt(int protocol, int portNumber) override;
+    void Notice(const std::string& text) override;
 
     // Boards reported failed (red banners) since the start.
     int FailedBanners() const;

@@ -1,5 +1,6 @@
 // velmora-cli: the write procedures of the desktop tool without a window.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,13 +10,22 @@
 #include "modbus/CAsyncSerialPort.h"
 #include "platform/ComPorts.h"
 #include "platform/ManualResetEvent.h"
+#include "platform/OutputFile.h"
 #include "platform/TerminationSignals.h"
+#include "procedures/BoardWriteRecord.h"
 #include "procedures/CommParams.h"
+#include "procedures/RecordSetup.h"
 #include "procedures/WriteCommands.h"
+#include "records/RecordListing.h"
+#include "records/RecordSupport.h"
+#include "records/RecordTarget.h"
+#include "records/Recorder.h"
+#include "records/SqliteRecordStore.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigKeys.h"
 #include "settings/ConfigPath.h"
 #include "settings/LeadingInt.h"
+#include "trace/LineTrace.h"
 #include "write/LogoBitmap.h"
 #include "write/StatusPanel.h"
 #include "write/WriteControl.h"
@@ -27,6 +37,7 @@ namespace {
 constexpr int kExitUsage = 64;
 constexpr int kExitPortNotOpened = 3;
 constexpr int kExitUnreadableBitmap = 65;
+constexpr int kExitNoRecord = 66;
 
 int Usage(const std::string& error) {
     std::fprintf(stderr, "velmora-cli: %s\n(see velmora-cli --help)\n", error.c_str());
@@ -36,6 +47,38 @@ int Usage(const std::string& error) {
 int ListPorts() {
     for (int n : platform::ListComPorts())
         std::printf("COM%d\t%s\n", n, platform::ComDevicePath(n).c_str());
+    return 0;
+}
+
+// velmora-cli records: the bench's own file, filtered, as a table, CSV or summary.
+int ListRecords(const CliOptions& options, const std::string& configPath) {
+    if (const std::string missing = records::RecordsMissingCause(); !missing.empty()) {
+        std::fprintf(stderr, "velmora-cli: no record to list: %s\n", missing.c_str());
+        return kExitNoRecord;
+    }
+    const records::RecorderSettings settings =
+        RecorderSettingsFor(configPath, options.record, "velmora-cli");
+    records::SqliteRecordStore store(settings.localPath);
+    if (records::RecordError error = store.Open(false)) {
+        std::fprintf(stderr, "velmora-cli: no record to list: %s\n", error.text.c_str());
+        return kExitNoRecord;
+    }
+    std::string text;
+    records::RecordError error;
+    if (options.summary) {
+        std::vector<records::DaySummary> days;
+        error = store.Summarise(options.filter, days);
+        text = records::SummaryTable(days);
+    } else {
+        std::vector<records::StoredRow> rows;
+        error = store.Select(options.filter, rows);
+        text = options.csv ? records::RecordCsv(rows) : records::RecordTable(rows);
+    }
+    if (error) {
+        std::fprintf(stderr, "velmora-cli: %s\n", error.text.c_str());
+        return kExitNoRecord;
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
 }
 
@@ -134,14 +177,33 @@ int main(int argc, char** argv) {
     const auto parsed = ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!parsed) return Usage(error);
     CliOptions options = *parsed;
+    const ConfigLocation location = InitConfigPath();
     if (options.help) {
         std::fputs(kCliUsage, stdout);
+        std::fputs(
+            SettingsUsage(location.configPath, location.configDir == location.moduleDir).c_str(),
+            stdout);
         return 0;
     }
     if (options.listPorts) return ListPorts();
 
-    const ConfigLocation location = InitConfigPath();
+    if (options.listRecords) return ListRecords(options, location.configPath);
     if (!CompleteFromSettings(options, location.configPath, error)) return Usage(error);
+    const std::string recordsMissing = records::RecordsMissingCause();
+    if (options.record && !recordsMissing.empty())
+        return Usage("cannot record to " + records::MaskedTarget(*options.record) + ": " +
+                     recordsMissing);
+
+    platform::OutputFile traceOutput;
+    std::optional<trace::LineTrace> lineTrace;
+    if (options.trace) {
+        if (options.trace->empty()) {
+            traceOutput.UseStandardError();
+        } else if (const platform::SysError failed = traceOutput.Create(*options.trace)) {
+            return Usage("cannot write the trace to " + *options.trace + ": " + failed.Text());
+        }
+        lineTrace.emplace([&traceOutput](std::string_view line) { traceOutput.Write(line); });
+    }
 
     ConsoleFormSeam ui;
     modbus::CAsyncSerialPort modbusPort;
@@ -161,7 +223,17 @@ int main(int argc, char** argv) {
     }
     if (!OpenPortInForce(form)) return kExitPortNotOpened;
 
+    // Every board written or failed is recorded off the write's thread (where
+    // this build keeps records); the rows in hand are stored before the
+    // program ends.
+    std::optional<records::Recorder> recorder;
+    if (recordsMissing.empty()) {
+        recorder.emplace(RecorderSettingsFor(location.configPath, options.record, "velmora-cli"));
+        AttachRecorder(&*recorder);
+    }
     const int status = options.automatic ? AutomaticWrite(form, ui) : SingleWrite(form, ui);
+    AttachRecorder(nullptr);
+    if (recorder) recorder->Finish();
     modbusPort.Close();
     hartPort.Close();
     return status;

@@ -8,10 +8,17 @@
 
 namespace velmora {
 
+namespace {
+// Until told otherwise the control takes the colours of its dialog.
+QPalette DialogPalette(const QWidget* parent) {
+    return parent != nullptr ? parent->palette() : QApplication::palette();
+}
+}  // namespace
+
 CColorStaticST::CColorStaticST(QWidget* parent)
     : QLabel(parent),
-      textColour_(ToWinColour(QApplication::palette().color(QPalette::ButtonText))),
-      backColour_(ToWinColour(QApplication::palette().color(QPalette::Button))) {
+      textColour_(ToWinColour(DialogPalette(parent).color(QPalette::ButtonText))),
+      backColour_(ToWinColour(DialogPalette(parent).color(QPalette::Button))) {
     setAutoFillBackground(true);
     ApplyColours();
 }

@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QImageReader>
 #include <QLabel>
@@ -11,9 +12,13 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
+#include <cstring>
+#include <optional>
 
 #include "controls/CColorGroupBox.h"
 #include "controls/CColorStaticST.h"
+#include "controls/FormPalette.h"
 #include "controls/WinColour.h"
 #include "controls/WindowsFont.h"
 #include "procedures/CommParams.h"
@@ -22,6 +27,7 @@
 #include "settings/ConfigKeys.h"
 #include "settings/ConfigPath.h"
 #include "write/LogoBitmap.h"
+#include "write/WriteControl.h"
 
 namespace velmora {
 
@@ -91,12 +97,27 @@ constexpr unsigned kPreviewBack = 0xC0DCC0;
 constexpr int kPictureWidth = 384;  // the band of the background and the preview
 constexpr int kBackgroundHeight = 192;
 constexpr int kPreviewHeight = 144;  // three times 128 x 48
+constexpr int kCloseWatchMs = 50;    // how often a closing form looks at its workers
 
 void SetBackground(QWidget* widget, unsigned colour) {
     QPalette p = widget->palette();
     p.setColor(QPalette::Window, FromWinColour(colour));
     widget->setPalette(p);
     widget->setAutoFillBackground(true);
+}
+
+// A 1-bit logo picture as an image in the colours of its table; null when
+// there is none.
+QImage MonoImage(const std::optional<BmpPicture>& picture) {
+    if (!picture) return QImage();
+    QImage image(picture->width, picture->height, QImage::Format_Mono);
+    // 0xRRGGBB with an opaque alpha is Qt's QRgb.
+    image.setColorTable(
+        {0xFF000000u | picture->monoColours[0], 0xFF000000u | picture->monoColours[1]});
+    const int rowBytes = (picture->width + 7) / 8;
+    for (int y = 0; y < picture->height; ++y)
+        std::memcpy(image.scanLine(y), picture->monoRows.data() + y * rowBytes, rowBytes);
+    return image;
 }
 
 // A BMP file at its own size, whatever its extension says; null when the
@@ -126,9 +147,10 @@ CTolvaneView::CTolvaneView(modbus::CAsyncSerialPort& modbusPort, hart::tagHartCo
     setFont(DialogFont(QStringLiteral("Microsoft Sans Serif"), 10, 700));
     setObjectName(QStringLiteral("101"));
     setFixedSize(units_.X(kFormWidthUnits), units_.Y(kFormHeightUnits));
-    chooseFile_ = [] {
-        return QFileDialog::getOpenFileName(nullptr, QString(), QString(), QStringLiteral("*.bmp"));
-    };
+    // The form keeps its light look in a dark desktop theme.
+    setPalette(FormPalette());
+    setAutoFillBackground(true);
+    chooseFile_ = [this] { return ChooseFileInLogoFolder(); };
     CreateControls();
     ConnectHandlers();
 }
@@ -154,10 +176,14 @@ void CTolvaneView::CreateControls() {
                 widget = label;
                 break;
             }
-            case Kind::Button:
-                widget = new QPushButton(text, this);
-                widget->setFocusPolicy(Qt::StrongFocus);
+            case Kind::Button: {
+                auto* button = new QPushButton(text, this);
+                button->setFocusPolicy(Qt::StrongFocus);
+                // Enter presses the focused button, as on a dialog-based form.
+                button->setAutoDefault(true);
+                widget = button;
                 break;
+            }
             case Kind::GroupBox:
                 widget = new CColorGroupBox(text, this);
                 break;
@@ -324,7 +350,7 @@ QRect CTolvaneView::BandRect(int height) const {
 
 void CTolvaneView::ShowBackgroundPicture() {
     backgroundPicture_->setGeometry(BandRect(kBackgroundHeight));
-    const QImage image = LoadBmp(FromLocal(form_.moduleDir) + QStringLiteral("backgrnd.jpg"));
+    const QImage image = LoadBmp(FromLocal(FindDataFile(form_.moduleDir, "backgrnd.jpg")));
     backgroundPicture_->setPixmap(
         image.isNull()
             ? QPixmap()
@@ -334,12 +360,23 @@ void CTolvaneView::ShowBackgroundPicture() {
 
 void CTolvaneView::ShowLogoPreview(const QString& path) {
     logoPreview_->setGeometry(BandRect(kPreviewHeight));
-    const QImage image = LoadBmp(path);
+    // Drawn from what our own reader takes, so that every logo that loads is
+    // previewed, in the colours of its colour table.
+    const QImage image = MonoImage(ReadLogoPicture(ToLocal(path)));
     logoPreview_->setPixmap(image.isNull() ? QPixmap()
                                            : QPixmap::fromImage(image.scaled(
                                                  kPictureWidth, kPreviewHeight,
                                                  Qt::IgnoreAspectRatio, Qt::FastTransformation)));
     logoPreview_->show();
+}
+
+QString CTolvaneView::ChooseFileInLogoFolder() {
+    // The dialog opens in the folder of the current logo when there is one.
+    const QFileInfo current(static_cast<QLineEdit*>(Control(kPathEdit))->text());
+    const QString folder = !current.filePath().isEmpty() && current.dir().exists()
+                               ? current.absolutePath()
+                               : QString();
+    return QFileDialog::getOpenFileName(nullptr, QString(), folder, QStringLiteral("*.bmp"));
 }
 
 void CTolvaneView::ChooseBitmap() {
@@ -363,13 +400,44 @@ QMenu* CTolvaneView::ContextMenu() {
 }
 
 void CTolvaneView::contextMenuEvent(QContextMenuEvent* event) {
-    ContextMenu()->exec(event->globalPos());
     event->accept();
+    if (seam_.Closing()) return;  // no input while the window closes
+    ContextMenu()->exec(event->globalPos());
+}
+
+bool CTolvaneView::WorkersDone() const {
+    return !AnyWriterRunning() && startupWorker_.Finished();
+}
+
+bool CTolvaneView::ReadyToClose() {
+    if (WorkersDone()) return true;
+    BeginClosing();
+    return false;
+}
+
+void CTolvaneView::BeginClosing() {
+    if (seam_.Closing()) return;
+    // The banner of the board in hand stays; the controls go off for good.
+    EnableControls(form_, false);
+    Control(kStopButton)->setEnabled(false);
+    seam_.SetClosing();
+    RunFlag.store(0);
+    // The workers end by themselves; the window then closes as asked. No wait
+    // runs here, so a close request never nests inside another one.
+    closeWatch_ = new QTimer(this);
+    closeWatch_->setInterval(kCloseWatchMs);
+    connect(closeWatch_, &QTimer::timeout, this, [this] {
+        if (!WorkersDone()) return;
+        closeWatch_->stop();
+        window()->close();
+    });
+    closeWatch_->start();
 }
 
 void CTolvaneView::OnDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
+    if (closeWatch_ != nullptr) closeWatch_->stop();
     seam_.SetClosing();
     StopWritersForDestroy(form_);
     // The port start-up worker also acts on the form.

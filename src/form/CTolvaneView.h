@@ -20,6 +20,7 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 namespace velmora {
 
@@ -42,15 +43,23 @@ class CTolvaneView : public QWidget {
 
     // Start-up in its fixed order: settings path, parameter lists and saved
     // protocol, saved logo path, the port start-up worker, colours and fonts,
-    // background picture, saved logo. The settings live beside the executable
-    // unless Form().configPath (and moduleDir, where "backgrnd.jpg" is looked
+    // background picture, saved logo. The settings live where InitConfigPath
+    // says unless Form().configPath (and moduleDir, where "backgrnd.jpg" is looked
     // up) were set before.
     void OnInitialUpdate();
 
-    // Places and loads "backgrnd.jpg" (BMP data) from beside the executable.
+    // Places and loads "backgrnd.jpg" (BMP data) from beside the executable,
+    // else from the installed data directory.
     void ShowBackgroundPicture();
     // Shows the picture at path three times magnified under "通讯参数".
     void ShowLogoPreview(const QString& path);
+
+    // A close request for the window. True when it may close now: no worker
+    // uses the form. Otherwise the first request starts the closing: the
+    // form takes no more input, the automatic run ends after the board in
+    // hand, and once no worker runs the form closes its window itself. Later
+    // requests change nothing.
+    bool ReadyToClose();
 
     // The window is going away: stops the automatic worker and waits, with
     // the event pump, until no worker uses the form any more.
@@ -79,7 +88,10 @@ class CTolvaneView : public QWidget {
     void CreateControls();
     void ConnectHandlers();
     void ChooseBitmap();
+    QString ChooseFileInLogoFolder();
     QRect BandRect(int height) const;
+    void BeginClosing();
+    bool WorkersDone() const;
 
     QtFormSeam seam_;
     FormState form_;
@@ -95,6 +107,7 @@ class CTolvaneView : public QWidget {
     CColorGroupBox* commGroup_ = nullptr;   // 1008
     CColorGroupBox* writeGroup_ = nullptr;  // 1009
     QMenu* contextMenu_ = nullptr;
+    QTimer* closeWatch_ = nullptr;  // closes the window once the workers are done
 };
 
 }  // namespace velmora

@@ -8,12 +8,14 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QScreen>
 #ifdef Q_OS_WIN
 #include <QWinEventNotifier>
 #else
 #include <QSocketNotifier>
 #endif
 #include <QThread>
+#include <cstdio>
 #include <type_traits>
 
 #include "controls/CColorStaticST.h"
@@ -28,20 +30,38 @@ namespace {
 QString Utf8(const std::string& text) {
     return QString::fromStdString(text);
 }
+
+// A message box over its owner's window; while that window is not shown yet
+// (the start-up's own messages) it goes to the middle of the screen instead
+// of over where the hidden window would be.
+class OwnedMessageBox : public QMessageBox {
+  public:
+    using QMessageBox::QMessageBox;
+
+  protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);  // sizes the box and places it over the owner
+        const QWidget* owner = parentWidget();
+        if (owner != nullptr && owner->window()->isVisible()) return;
+        if (const QScreen* screen = this->screen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
+};
 }  // namespace
 
 template <typename Call>
 auto QtFormSeam::OnUiThread(Call&& call) {
     using Result = std::invoke_result_t<Call>;
     if (QThread::currentThread() == view_.thread()) return call();
-    if constexpr (std::is_void_v<Result>) {
-        QMetaObject::invokeMethod(&view_, std::forward<Call>(call), Qt::BlockingQueuedConnection);
-    } else {
-        Result result{};
-        QMetaObject::invokeMethod(&view_, std::forward<Call>(call), Qt::BlockingQueuedConnection,
-                                  &result);
-        return result;
-    }
+    // The result is stored by the call itself, on the user-interface thread.
+    std::conditional_t<std::is_void_v<Result>, int, Result> result{};
+    uiCall_.Run([&] {
+        if constexpr (std::is_void_v<Result>)
+            call();
+        else
+            result = call();
+    });
+    if constexpr (!std::is_void_v<Result>) return result;
 }
 
 void QtFormSeam::ShowBanner(BannerState state, const std::string& text) {
@@ -76,7 +96,10 @@ void QtFormSeam::ResetProgress() {
 }
 
 void QtFormSeam::SetEnabled(ControlId id, bool enabled) {
-    OnUiThread([&] { view_.Control(id)->setEnabled(enabled); });
+    OnUiThread([&] {
+        if (enabled && closing_) return;
+        view_.Control(id)->setEnabled(enabled);
+    });
 }
 
 void QtFormSeam::SetVisible(ControlId id, bool visible) {
@@ -160,12 +183,12 @@ void QtFormSeam::SetWaitCursor(bool on) {
 void QtFormSeam::MessageBox(BoxKind kind, const std::string& text) {
     OnUiThread([&] {
         if (kind == BoxKind::Form) {
-            QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), Utf8(text),
-                            QMessageBox::Ok, &view_);
+            OwnedMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), Utf8(text),
+                                QMessageBox::Ok, &view_);
             box.exec();
         } else {
-            QMessageBox box(QMessageBox::Warning, QStringLiteral("Velmora"), Utf8(text),
-                            QMessageBox::Ok, view_.window());
+            OwnedMessageBox box(QMessageBox::Warning, QStringLiteral("Velmora"), Utf8(text),
+                                QMessageBox::Ok, view_.window());
             box.exec();
         }
     });
@@ -178,28 +201,27 @@ void QtFormSeam::ShowFailurePrompt(int protocol, int portNumber) {
     });
 }
 
-bool QtFormSeam::PumpUntil(const platform::ManualResetEvent& event) {
-    if (QThread::currentThread() != view_.thread()) return event.Wait(platform::kWaitForever);
-    if (event.IsSet()) return true;
-    QEventLoop loop;
-#ifdef Q_OS_WIN
-    QWinEventNotifier notifier(event.Handle());
-    QObject::connect(&notifier, &QWinEventNotifier::activated, &loop, [&loop] { loop.exit(1); });
-#else
-    QSocketNotifier notifier(event.Fd(), QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&loop] { loop.exit(1); });
-#endif
-    QEventLoop* outer = pump_;
-    pump_ = &loop;
-    const int how = event.IsSet() ? 1 : loop.exec();
-    pump_ = outer;
-    return how == 1;
+void QtFormSeam::Notice(const std::string& text) {
+    std::fprintf(stderr, "velmora: %s\n", text.c_str());
+    std::fflush(stderr);
 }
 
-bool QtFormSeam::TakeCloseRequest() {
-    if (pump_ == nullptr) return false;
-    if (!closing_) pump_->exit(0);
-    return true;
+void QtFormSeam::PumpUntil(const platform::ManualResetEvent& event) {
+    if (QThread::currentThread() != view_.thread()) {
+        event.Wait(platform::kWaitForever);
+        return;
+    }
+    // The notifier wakes the dispatcher when the event is set. Events are
+    // processed one batch at a time rather than by a nested QEventLoop: a
+    // loop's exec() returns at once while the application is quitting, and
+    // this wait would then spin without carrying out the workers' calls.
+#ifdef Q_OS_WIN
+    QWinEventNotifier notifier(event.Handle());
+#else
+    QSocketNotifier notifier(event.Fd(), QSocketNotifier::Read);
+#endif
+    while (!event.IsSet())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace velmora

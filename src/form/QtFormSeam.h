@@ -1,15 +1,14 @@
 // The form seam on the Qt window. A call from a worker is carried out on the
 // user-interface thread and returns when it is done (a blocking queued call);
 // a call on the user-interface thread runs at once. Waits of the
-// user-interface thread run a nested event loop, so that the workers' calls
-// still get through.
+// user-interface thread keep dispatching events, so that the workers' calls
+// still get through whatever else arrives.
 #pragma once
 
 #include <QObject>
 
+#include "form/UiCall.h"
 #include "write/FormSeam.h"
-
-class QEventLoop;
 
 namespace velmora {
 
@@ -35,24 +34,20 @@ class QtFormSeam : public FormSeam {
     void SetWaitCursor(bool on) override;
     void MessageBox(BoxKind kind, const std::string& text) override;
     void ShowFailurePrompt(int protocol, int portNumber) override;
-    bool PumpUntil(const platform::ManualResetEvent& event) override;
+    void Notice(const std::string& text) override;
+    void PumpUntil(const platform::ManualResetEvent& event) override;
 
-    // A close request for the window arrived. While a wait runs, the request
-    // is taken by the wait: it ends the wait (unless the form is already
-    // going away, when nothing may end it) and the window stays open. True
-    // when the request was taken that way.
-    bool TakeCloseRequest();
-    // From now on close requests no longer end a wait: the form waits for
-    // its workers before it goes away.
+    // The window is closing: from now on no control is enabled again, so
+    // the form takes no input until it is gone. User-interface thread only.
     void SetClosing() { closing_ = true; }
-    bool Waiting() const { return pump_ != nullptr; }
+    bool Closing() const { return closing_; }
 
   private:
     template <typename Call>
     auto OnUiThread(Call&& call);
 
     CTolvaneView& view_;
-    QEventLoop* pump_ = nullptr;  // the innermost running wait
+    UiCall uiCall_;
     bool closing_ = false;
     bool waitCursor_ = false;
 };

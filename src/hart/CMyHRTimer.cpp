@@ -18,6 +18,11 @@ void CMyHRTimer::Start() {
     currentCount_ = startCount_;
 }
 
+void CMyHRTimer::StartAt(std::int64_t monotonicNs) {
+    startCount_ = monotonicNs;
+    currentCount_ = startCount_;
+}
+
 double CMyHRTimer::ElapsedMs() {
     currentCount_ = platform::MonotonicNs();
     return static_cast<double>(currentCount_ - startCount_) / frequency_ * 1000.0;
@@ -25,7 +30,7 @@ double CMyHRTimer::ElapsedMs() {
 
 void CMyHRTimer::HoldUntilElapsedMs(double ms) {
     if (ms < 0) ms = 0;
-    const auto offsetNs = static_cast<std::int64_t>(std::floor(ms * frequency_ / 1000.0));
+    const auto offsetNs = static_cast<std::int64_t>(std::ceil(ms * frequency_ / 1000.0));
     platform::HoldUntilNs(startCount_ + offsetNs);
     currentCount_ = platform::MonotonicNs();
 }

@@ -19,15 +19,18 @@ class CMyHRTimer {
 
     // Takes the start reading.
     void Start();
+    // Takes a reading taken elsewhere on the monotonic clock (nanoseconds) as
+    // the start: the moment a write call started.
+    void StartAt(std::int64_t monotonicNs);
     std::int64_t StartCount() const { return startCount_; }
 
     // Milliseconds from the start reading to now.
     double ElapsedMs();
 
     // Returns once more than ms milliseconds have passed since the start
-    // reading. It sleeps for most of the time and spins only for the last
-    // fraction of a millisecond (platform::HoldUntilNs), so a long hold does
-    // not keep a processor busy.
+    // reading. It sleeps for most of the time and spins only for a margin
+    // learned from how late this machine wakes up (platform::HoldUntilNs), so
+    // a long hold does not keep a processor busy.
     void HoldUntilElapsedMs(double ms);
 
   private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Clock.h"
+#include "platform/PreciseHold.h"
 
 namespace velmora::hart {
 
@@ -193,10 +194,15 @@ bool CMyHartComm::ExchangeOnce(const std::vector<std::uint8_t>& frame) {
         rxLength_ = 0;
         ResetLocked();
     }
-    if (IsOpen() && RtsKeying()) RaiseRts();
-    rxEnabled_.store(1);
-    const int written = WriteTimed(frame.data(), frame.size());
-    if (IsOpen() && RtsKeying()) LowerRts();
+    int written = 0;
+    {
+        // From raising RTS to dropping it nothing ordinary may delay the thread.
+        const platform::RealTimeSection realTime;
+        if (IsOpen() && RtsKeying()) RaiseRts();
+        rxEnabled_.store(1);
+        written = WriteTimed(frame.data(), frame.size());
+        if (IsOpen() && RtsKeying()) LowerRts();
+    }
     bool ok = false;
     if (written == 1 && preambleEvent_.Wait(kPreambleWaitMs)) ok = frameEvent_.Wait(kFrameWaitMs);
     rxEnabled_.store(0);

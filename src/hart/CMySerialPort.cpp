@@ -187,7 +187,12 @@ int CMySerialPort::WriteTimed(const std::uint8_t* bytes, std::size_t count) {
     // Queued input is discarded, so a reply can only come from this request on.
     device_.Purge(platform::PurgeWhat::Both);
     const int budgetMs = static_cast<int>(std::ceil(lineMs)) + kWriteGraceMs;
-    const platform::SysError error = device_.WriteAll(bytes, count, budgetMs);
+    std::int64_t writeStartNs = timer.StartCount();
+    const platform::SysError error =
+        device_.WriteAll(bytes, count, budgetMs, nullptr, &writeStartNs);
+    // The line time counts from the start of the write: counted from before
+    // the purge, the purge's time would come off the half character.
+    timer.StartAt(writeStartNs);
     {
         std::lock_guard state(stateLock_);
         lastWriteError_ = error;
@@ -200,15 +205,18 @@ int CMySerialPort::WriteTimed(const std::uint8_t* bytes, std::size_t count) {
     return 1;
 }
 
+// RTS is switched without the device lock: a reply's first byte may come in
+// the last half character of the hold, and the reader then holds the lock for
+// its read. Waiting for it (a thread of ordinary priority on a busy machine)
+// could drop RTS milliseconds late. The modem-line call does not disturb a
+// read, and the port is not closed while a request is being sent.
 void CMySerialPort::RaiseRts() {
     if (!open_.load() || rtsKeying_ != 1) return;
-    std::lock_guard guard(lock_);
     device_.SetRts(true);
 }
 
 void CMySerialPort::LowerRts() {
     if (!open_.load() || rtsKeying_ != 1) return;
-    std::lock_guard guard(lock_);
     device_.SetRts(false);
 }
 

@@ -63,10 +63,9 @@ class CMySerialPort {
     virtual int SetCommParams(int baud, int dataBits, int stopBitsCode, int parityCode);
 
     // Purges both directions, writes the bytes and holds until their line
-    // time (LineTimeMs) has passed since the clock reading just before the
-    // purge. Returns 1 when written and held; 0 when the port is not open or
-    // the write failed (a device gone away fails at once, a device that does
-    // not take the bytes within the line time and a second more fails then).
+    // time (LineTimeMs) has passed since the write started. Returns 1 when written and held; 0 when
+    // the port is not open or the write failed (a device gone away fails at once, a device that
+    // does not take the bytes within the line time and a second more fails then).
     int WriteTimed(const std::uint8_t* bytes, std::size_t count);
 
     // The modem lines, each only while the port is open and its flag is 1.

@@ -1,10 +1,12 @@
 #include "modbus/CAsyncSerialPort.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "modbus/CRuntimeException.h"
 #include "platform/Clock.h"
+#include "platform/PreciseHold.h"
 
 namespace velmora::modbus {
 
@@ -102,10 +104,12 @@ bool CAsyncSerialPort::Send(const std::uint8_t* data, std::size_t length, int& e
 
 void CAsyncSerialPort::Transmit(std::size_t length, bool& handedToReader) {
     if (SysError e = device_.Purge(PurgeWhat::Output)) throw CRuntimeException(e);
+    // From the write to the drop of RTS nothing ordinary may delay the thread.
+    const platform::RealTimeSection realTime;
     if (SysError e = device_.SetRts(true)) throw CRuntimeException(e);
-    const std::int64_t startNs = platform::MonotonicNs();
+    std::int64_t startNs = platform::MonotonicNs();
     std::size_t written = 0;
-    const SysError writeError = device_.Write(transmitBuffer_.data(), length, written);
+    const SysError writeError = device_.Write(transmitBuffer_.data(), length, written, &startNs);
     if (!writeError) {
         if (written == length) {
             busy_ = false;  // before write-done, so that the next Send finds the port free
@@ -121,17 +125,37 @@ void CAsyncSerialPort::Transmit(std::size_t length, bool& handedToReader) {
             writePending_.Set();
         }
     }
-    // RTS keys the line for the request's time on the wire, however the write went.
-    platform::SleepMs(TransmissionTimeMs(lineSettings, length));
+    // RTS keys the line for the request's time on the wire from the moment the
+    // write started, however the write went: the last stop bit and 0.6 of a
+    // character beyond it.
+    platform::HoldUntilNs(startNs + TransmissionTimeNs(lineSettings, length));
     if (SysError e = device_.SetRts(false)) throw CRuntimeException(e);
     if (writeError) throw CRuntimeException(writeError);
 }
 
-int CAsyncSerialPort::TransmissionTimeMs(const platform::LineSettings& line, std::size_t length) {
+std::int64_t CAsyncSerialPort::TransmissionTimeNs(const platform::LineSettings& line,
+                                                  std::size_t length) {
     if (line.baud <= 0) return 0;
-    const double ms =
-        platform::BitsPerCharacter(line) / line.baud * 1000.0 * (static_cast<double>(length) + 0.6);
-    return static_cast<int>(ms);
+    const double ns =
+        platform::BitsPerCharacter(line) / line.baud * 1e9 * (static_cast<double>(length) + 0.6);
+    return static_cast<std::int64_t>(std::ceil(ns));
+}
+
+std::uint32_t CAsyncSerialPort::CopyReceived(std::uint8_t* destination,
+                                             std::size_t capacity) const {
+    std::lock_guard guard(receiveLock_);
+    std::memcpy(destination, receiveBuffer_.data(), std::min(capacity, kBufferSize));
+    return receivedCount_;
+}
+
+std::uint32_t CAsyncSerialPort::ReceivedCount() const {
+    std::lock_guard guard(receiveLock_);
+    return receivedCount_;
+}
+
+void CAsyncSerialPort::SetReceivedCount(std::uint32_t count) {
+    std::lock_guard guard(receiveLock_);
+    receivedCount_ = count;
 }
 
 bool CAsyncSerialPort::RaiseDtr() {
@@ -190,8 +214,11 @@ int CAsyncSerialPort::Run() {
         if (SysError e = device_.Purge(PurgeWhat::Input)) endReading(e);
     };
     const auto completeRead = [&] {
-        std::memcpy(receiveBuffer_.data(), chunk.data(), chunkLength);
-        receivedCount_ = static_cast<std::uint32_t>(chunkLength);  // stored before the signal
+        {
+            std::lock_guard guard(receiveLock_);
+            std::memcpy(receiveBuffer_.data(), chunk.data(), chunkLength);
+            receivedCount_ = static_cast<std::uint32_t>(chunkLength);  // stored before the signal
+        }
         dataReceived_.Set();
         issueRead();
     };

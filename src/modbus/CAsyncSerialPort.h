@@ -21,9 +21,9 @@
 // again.
 //
 // Threads: Connect and Close on one thread (the user interface), Send and the
-// events on a write worker, and the reader. Data passes between the reader and
-// the sender by events only; the received count is stored before
-// data-received is signalled.
+// events on a write worker, and the reader. A received chunk is handed over
+// under the receive buffer's lock and announced by data-received; the
+// received count is stored before data-received is signalled.
 //
 // A class that overrides OnError must call Close() in its own destructor, so
 // that the reader is gone before the override is.
@@ -33,6 +33,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "modbus/CSerialPort.h"
@@ -66,7 +67,8 @@ class CAsyncSerialPort : public CSerialPort, public CThread {
     // Starts sending one request of at most 4096 bytes. errorCode receives 0,
     // or the error code of a failed system call (0 for the port's own
     // refusals "发送数据过长！", "设备没有连接！" and "数据发送忙！"). Returns
-    // after the request's transmission time, with RTS dropped again.
+    // after the request's transmission time (TransmissionTimeNs from the start
+    // of the write, held precisely), with RTS dropped again.
     virtual bool Send(const std::uint8_t* data, std::size_t length, int& errorCode);
 
     // Receives the text of every error the port catches. Does nothing here.
@@ -80,9 +82,11 @@ class CAsyncSerialPort : public CSerialPort, public CThread {
     // opening procedure copies them into lineSettings.
     platform::LineSettings LineSettingsInForce() const { return lineInForce_; }
 
-    // Milliseconds that length bytes take on a line with these settings, plus
-    // 0.6 character: bits / baud * 1000 * (length + 0.6), cut to whole ms.
-    static int TransmissionTimeMs(const platform::LineSettings& line, std::size_t length);
+    // How long RTS stays up from the start of the write: the time length bytes
+    // take on a line with these settings, plus 0.6 character, in nanoseconds
+    // (bits / baud * (length + 0.6), rounded up). Not cut to whole
+    // milliseconds: that would drop RTS before the last stop bit.
+    static std::int64_t TransmissionTimeNs(const platform::LineSettings& line, std::size_t length);
 
     int PortNumber() const { return portNumber_; }
 
@@ -102,11 +106,14 @@ class CAsyncSerialPort : public CSerialPort, public CThread {
     platform::ManualResetEvent& WriteDone() { return writeDone_; }
     platform::ManualResetEvent& WriteFailed() { return writeFailed_; }
 
-    // The last completed chunk and its byte count. Read them after
-    // data-received; the buffer keeps the chunk until the next one completes.
-    const std::uint8_t* ReceiveBuffer() const { return receiveBuffer_.data(); }
-    std::uint32_t ReceivedCount() const { return receivedCount_.load(); }
-    void SetReceivedCount(std::uint32_t count) { receivedCount_.store(count); }
+    // The last completed chunk: copies the first capacity bytes of the
+    // receive buffer (at most all of it) and returns the chunk's byte count.
+    // Read it after data-received; the buffer keeps the chunk until the next
+    // one completes. The copy is taken under the buffer's lock, so a chunk
+    // that completes meanwhile cannot tear it.
+    std::uint32_t CopyReceived(std::uint8_t* destination, std::size_t capacity) const;
+    std::uint32_t ReceivedCount() const;
+    void SetReceivedCount(std::uint32_t count);
 
     // 1 from Send until the write completes or fails.
     bool Busy() const { return busy_.load(); }
@@ -139,9 +146,12 @@ class CAsyncSerialPort : public CSerialPort, public CThread {
     // Set by Send when it leaves a remainder for the reader to write.
     platform::ManualResetEvent writePending_;
 
+    // The reader completes a chunk into the receive buffer while a caller may
+    // still be copying the previous one out: the lock keeps the two apart.
+    mutable std::mutex receiveLock_;
     std::array<std::uint8_t, kBufferSize> receiveBuffer_{};
+    std::uint32_t receivedCount_ = 0;
     std::array<std::uint8_t, kBufferSize> transmitBuffer_{};
-    std::atomic<std::uint32_t> receivedCount_{0};
     std::atomic<bool> busy_{false};
 
     // The pending write: handed to the reader by writePending_.

@@ -1,8 +1,9 @@
 // A thread wrapper whose body is the virtual Run() of a derived class.
 //
 // The thread has no window to show its errors in: they go to the message-box
-// hook, which the application may set to show an application message box and
-// which does nothing by default.
+// hook, which does nothing by default. The opening of the MODBUS port sets it
+// to an application message box of the form, so that a reader that cannot be
+// started reaches the operator.
 #pragma once
 
 #include <functional>

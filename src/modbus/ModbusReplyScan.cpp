@@ -8,8 +8,8 @@
 
 namespace velmora::modbus {
 
-std::uint8_t ScanReply(const std::uint8_t* chunk, std::size_t count, const std::uint8_t* request,
-                       ModbusReplyData& replyData, std::uint8_t& receivedLength) {
+int ScanReply(const std::uint8_t* chunk, std::size_t count, const std::uint8_t* request,
+              ModbusReplyData& replyData, std::uint8_t& receivedLength) {
     const std::uint8_t slave = request[0];
     const std::uint8_t function = request[1];
     for (std::size_t p = 0; p < count; ++p) {
@@ -19,8 +19,9 @@ std::uint8_t ScanReply(const std::uint8_t* chunk, std::size_t count, const std::
         if (frame[0] != slave) continue;
 
         if (frame[1] == (function | kExceptionFunctionBit)) {
-            if (CheckCrc(frame, 5)) return frame[2];
-            continue;
+            if (!CheckCrc(frame, 5)) continue;
+            // An exception reply is a refusal whatever its code.
+            return frame[2] == 0 ? kModbusExceptionCodeZero : frame[2];
         }
         if (frame[1] != function) continue;
 

@@ -21,10 +21,11 @@ using ModbusReplyData = std::array<std::uint8_t, kModbusReplyDataSize>;
 
 // Returns 0 for an accepted reply (for a read reply, receivedLength becomes 2q
 // and the data is copied into replyData; otherwise both stay untouched), the
-// exception code of an exception reply as received, or 21 when the chunk holds
+// exception code of an exception reply as received (an exception code of 0,
+// which would read as success, as kModbusExceptionCodeZero), or 21 when the chunk holds
 // no acceptable frame: fewer than 5 bytes left to scan, or a frame of the
 // request's function that is cut short by the end of the chunk (21 at once).
-std::uint8_t ScanReply(const std::uint8_t* chunk, std::size_t count, const std::uint8_t* request,
-                       ModbusReplyData& replyData, std::uint8_t& receivedLength);
+int ScanReply(const std::uint8_t* chunk, std::size_t count, const std::uint8_t* request,
+              ModbusReplyData& replyData, std::uint8_t& receivedLength);
 
 }  // namespace velmora::modbus

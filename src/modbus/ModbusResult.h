@@ -1,7 +1,7 @@
 // Result codes of a MODBUS transaction. A code of 0 to 255 is the outcome of
 // the exchange: 0, one of the codes below, or the exception code of an
-// exception reply as received. kModbusWaitFailed is no protocol outcome: the
-// wait for the port's events itself failed.
+// exception reply as received (code 0 as kModbusExceptionCodeZero). kModbusWaitFailed is no
+// protocol outcome: the wait for the port's events itself failed.
 #pragma once
 
 namespace velmora::modbus {
@@ -19,6 +19,10 @@ inline constexpr int kModbusNoReply = 25;
 inline constexpr int kModbusDeviceGone = 103;
 // The wait for the port's events failed (outside 0..255 on purpose).
 inline constexpr int kModbusWaitFailed = -1;
+// An exception reply whose exception code is 0: a refusal like any other
+// exception reply, which its code as received (0, success) would hide.
+// Outside 0..255 so that no exception code can be mistaken for it.
+inline constexpr int kModbusExceptionCodeZero = 256;
 
 // The exception code that means "illegal data address".
 inline constexpr int kModbusIllegalDataAddress = 2;

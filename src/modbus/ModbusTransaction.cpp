@@ -24,7 +24,6 @@ int ReadRegisters(CAsyncSerialPort& port, std::uint8_t slave, std::uint8_t funct
     std::uint8_t replyLength = 0;
     const int code = ModbusTransact(port, request.data(), length, replyLength, reply);
     if (code == kModbusOk) {
-        // Also for an exception reply with code 0, which counts as accepted.
         receivedLength = static_cast<std::uint8_t>(2 * registers);
         std::memcpy(destination, reply.data(), 2 * registers);
     }
@@ -98,9 +97,8 @@ int ParseReply(CAsyncSerialPort& port, int timeoutMs, const std::uint8_t* reques
     // The scan works on a private copy: the reader may complete the next chunk
     // into the receive buffer meanwhile.
     std::array<std::uint8_t, CAsyncSerialPort::kBufferSize> chunk;
-    const std::size_t count =
-        std::min<std::size_t>(port.ReceivedCount(), CAsyncSerialPort::kBufferSize);
-    std::memcpy(chunk.data(), port.ReceiveBuffer(), count);
+    const std::size_t count = std::min<std::size_t>(port.CopyReceived(chunk.data(), chunk.size()),
+                                                    CAsyncSerialPort::kBufferSize);
     return ScanReply(chunk.data(), count, request, replyData, receivedLength);
 }
 

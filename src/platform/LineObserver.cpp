@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace velmora::platform {
@@ -13,6 +14,15 @@ struct Registry {
     std::vector<LineObserver*> observers;
     // Lets the devices skip the lock when nobody watches (the usual case).
     std::atomic<int> count{0};
+
+    struct Refusal {
+        std::string path;
+        LineEventKind kind;
+        int errnoValue;
+        int skip;
+    };
+    std::vector<Refusal> refusals;
+    std::atomic<int> refusalCount{0};
 };
 
 Registry& TheRegistry() {
@@ -43,6 +53,31 @@ void NotifyLineObservers(const LineEvent& event) {
     std::lock_guard<std::mutex> guard(r.lock);
     for (LineObserver* observer : r.observers)
         observer->OnLineEvent(event);
+}
+
+void RefuseLineChange(const std::string& path, LineEventKind kind, int errnoValue, int skip) {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.refusals.push_back({path, kind, errnoValue, skip});
+    r.refusalCount.store(static_cast<int>(r.refusals.size()));
+}
+
+int TakeLineChangeRefusal(const std::string& path, LineEventKind kind) {
+    Registry& r = TheRegistry();
+    if (r.refusalCount.load(std::memory_order_acquire) == 0) return 0;
+    std::lock_guard<std::mutex> guard(r.lock);
+    for (auto it = r.refusals.begin(); it != r.refusals.end(); ++it) {
+        if (it->path != path || it->kind != kind) continue;
+        if (it->skip > 0) {
+            --it->skip;
+            return 0;
+        }
+        const int code = it->errnoValue;
+        r.refusals.erase(it);
+        r.refusalCount.store(static_cast<int>(r.refusals.size()));
+        return code;
+    }
+    return 0;
 }
 
 }  // namespace velmora::platform

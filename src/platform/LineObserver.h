@@ -17,7 +17,8 @@ namespace velmora::platform {
 enum class LineEventKind {
     kOpened,   // the device was opened (path set)
     kClosed,   // the device was closed
-    kRtsOn,    // RTS raised (or taken as done on a device without modem lines)
+    kRtsOn,    // RTS raised (or taken as done on a device without modem lines);
+               // timeNs is when the call started, as for every modem-line change
     kRtsOff,   // RTS dropped
     kDtrOn,    // DTR raised
     kDtrOff,   // DTR dropped
@@ -46,5 +47,15 @@ void RemoveLineObserver(LineObserver* observer);
 
 // For the devices: tells every observer (nothing to do when none is attached).
 void NotifyLineObservers(const LineEvent& event);
+
+// For tests: a change of kind (kRtsOn, kRtsOff, kDtrOn, kDtrOff) on the
+// device opened as path fails with errnoValue, as on an adapter whose driver
+// refuses to switch the line: the one after `skip` such changes that still
+// succeed. The device reports the refused change with done false.
+void RefuseLineChange(const std::string& path, LineEventKind kind, int errnoValue, int skip = 0);
+
+// For the devices: the errno of a refusal waiting for this change (and it is
+// used up), 0 when none waits.
+int TakeLineChangeRefusal(const std::string& path, LineEventKind kind);
 
 }  // namespace velmora::platform

@@ -74,7 +74,7 @@ class SerialDevice {
     SysError Configure(const LineSettings& settings);
 
     // Modem lines. A device without them (a pseudo-terminal) takes the
-    // request as done.
+    // request as done. Reported to the observers with the time the call started.
     SysError SetRts(bool on);
     SysError SetDtr(bool on);
 
@@ -92,13 +92,18 @@ class SerialDevice {
 
     // Writes as much as the device takes now, without waiting. On Windows
     // the driver takes the whole write while no earlier one is pending.
-    SysError Write(const std::uint8_t* data, std::size_t size, std::size_t& written);
+    // startedNs, when given, receives the moment the write call started (the
+    // time stamp the line observers see): a transmission is timed from it.
+    SysError Write(const std::uint8_t* data, std::size_t size, std::size_t& written,
+                   std::int64_t* startedNs = nullptr);
 
     // Writes all bytes, waiting for the device to take them, at most
     // timeoutMs in total (kWaitForever: no limit) and giving up when stop is
     // set. ETIMEDOUT or ECANCELED when the wait ended without all bytes written.
+    // startedNs as for Write, of the first write call (the call itself when
+    // there is nothing to write).
     SysError WriteAll(const std::uint8_t* data, std::size_t size, int timeoutMs,
-                      const ManualResetEvent* stop = nullptr);
+                      const ManualResetEvent* stop = nullptr, std::int64_t* startedNs = nullptr);
 
     // Waits until the device is readable (or writable, with forWrite), one of
     // the events is set, or timeoutMs passes. eventIndex receives the index of
@@ -122,6 +127,7 @@ class SerialDevice {
   private:
     void Notify(LineEventKind kind, std::int64_t timeNs, std::span<const std::uint8_t> bytes,
                 bool done) const;
+    SysError SetModemLine(int line, bool on, LineEventKind kind);
 
 #ifdef _WIN32
     struct Overlapped;          // the handle and the pending read and write

@@ -38,4 +38,8 @@ SysError ReadSocket(int fd, std::uint8_t* buffer, std::size_t size, std::size_t&
 // Writes as much as the socket takes now, without waiting and without SIGPIPE.
 SysError WriteSocket(int fd, const std::uint8_t* data, std::size_t size, std::size_t& written);
 
+// Ends the sending direction of fd: the other end reads what is queued, then
+// the end of the stream. fd can still read.
+SysError ShutdownWriting(int fd);
+
 }  // namespace velmora::platform

@@ -7,6 +7,9 @@
 
 #include "hart/tagHartComm.h"
 #include "platform/Clock.h"
+#include "procedures/BoardWriteRecord.h"
+#include "procedures/PortPermissionHint.h"
+#include "procedures/PortRecovery.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigKeys.h"
 #include "write/ComName.h"
@@ -33,7 +36,8 @@ tagHartComm& Hart(FormState& form) {
     return form.hartPort;
 }
 
-void ReportOpenFailure(FormState& form) {
+void ReportOpenFailure(FormState& form, int comNumber) {
+    ReportPortPermission(form, comNumber);
     form.ui.MessageBox(BoxKind::Form, kTextOpenFailed);
     form.ui.ComboClearSelection(kComBox);
     form.job.portOpen = 0;
@@ -79,7 +83,7 @@ void OpenHartFromSettings(FormState& form) {
     if (Hart(form).Open("COM" + std::to_string(n))) {
         form.job.portOpen = 1;
     } else {
-        ReportOpenFailure(form);
+        ReportOpenFailure(form, n);
     }
 }
 
@@ -96,7 +100,7 @@ int OpenHartFromSelection(FormState& form) {
         form.job.portOpen = 1;
         return 1;
     }
-    ReportOpenFailure(form);
+    ReportOpenFailure(form, n);
     return 0;
 }
 
@@ -163,10 +167,12 @@ int ReportHartResult(FormState& form, bool enableStop) {
 }
 
 int WriteLogoOnceHart(FormState& form) {
+    BoardWriteRecord record(form);
     ShowWriting(form, kSlot, kTextWriting);
     WriteResult.store(kResultNone);
     if (!Identify(form)) {
         const int portNumber = form.ui.ComboSelectedData(kComBox).value_or(0) & 0xFF;
+        record.StopClock();
         form.ui.ShowFailurePrompt(form.job.protocol, portNumber);
         ShowFailed(form, kSlot, kTextFailed);
         return 0;
@@ -193,6 +199,11 @@ void AutoWriteHart(FormState& form) {
     bool endedOnItsOwn = false;
     while (RunFlag.load() != 0) {
         if (!PollPresence(form)) {
+            if (Hart(form).DeviceGone()) {
+                const std::string name = Hart(form).Name();
+                AwaitPortBack(form, name, [&form, name] { return Hart(form).Open(name) == 1; });
+                continue;
+            }
             ShowIdle(form, kSlot, kTextInsertBoard);
             platform::SleepMs(kPauseAfterEmptyPollMs);
             continue;
@@ -208,6 +219,7 @@ void AutoWriteHart(FormState& form) {
         int result = 0;
         {
             std::lock_guard lock(form.job.writeLock);
+            const BoardWriteRecord record(form);
             ShowWriting(form, kSlot, kTextWriting);
             form.ui.SetWaitCursor(true);
             if (form.job.WritesPicture()) WriteLogoBlocksHart(form);

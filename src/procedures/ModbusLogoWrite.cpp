@@ -6,8 +6,12 @@
 
 #include "modbus/CAsyncSerialPort.h"
 #include "modbus/ModbusRequest.h"
+#include "modbus/ModbusResult.h"
 #include "modbus/ModbusTransaction.h"
 #include "platform/Clock.h"
+#include "procedures/BoardWriteRecord.h"
+#include "procedures/PortPermissionHint.h"
+#include "procedures/PortRecovery.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigKeys.h"
 #include "settings/LeadingInt.h"
@@ -55,17 +59,27 @@ int SelectedComNumber(FormState& form) {
 // After a failed block or switch request: an exception reply "illegal data
 // address" at the start of the last chunk means the board does not support it.
 void ClassifyModbusFailure(FormState& form) {
-    CAsyncSerialPort& port = Port(form);
-    const std::uint8_t* chunk = port.ReceiveBuffer();
-    const bool notSupported = port.ReceivedCount() != 0 &&
-                              (chunk[1] & kExceptionFunctionBit) != 0 &&
+    std::array<std::uint8_t, 3> chunk{};
+    const std::uint32_t count = Port(form).CopyReceived(chunk.data(), chunk.size());
+    const bool notSupported = count != 0 && (chunk[1] & kExceptionFunctionBit) != 0 &&
                               chunk[2] == kExceptionIllegalDataAddress;
     WriteResult.store(notSupported ? kResultNotSupported : kResultRequestFailed);
 }
 
-bool ProbePresence(FormState& form) {
+// The presence probe's transaction result (0: a board answered).
+int ProbeBoard(FormState& form) {
     return ReadRegisters(Port(form), form.job.address, kReadHoldingRegisters, kPresenceRegister, 2,
-                         form.modbus.identReply.data(), form.modbus.identLength) == 0;
+                         form.modbus.identReply.data(), form.modbus.identLength);
+}
+
+bool ProbePresence(FormState& form) {
+    return ProbeBoard(form) == 0;
+}
+
+// The same port at the same rate again, once its device is back.
+bool ReopenModbusPort(FormState& form) {
+    CAsyncSerialPort& port = Port(form);
+    return OpenModbusPort(form, port.lineSettings.baud, port.PortNumber());
 }
 
 }  // namespace
@@ -75,8 +89,16 @@ bool OpenModbusPort(FormState& form, int baud, int portNumber) {
     port.interByteTimeout = kInterByteTimeoutMs;
     port.writeWaitTimeout = kWriteWaitTimeoutMs;
     port.responseTimeout = kOpenResponseTimeoutMs;
+    // A reader that cannot be started is told to the operator in an
+    // application box, as the port's other failures reach the form.
+    port.SetMessageBoxHook(
+        [&form](const std::string& text) { form.ui.MessageBox(BoxKind::Application, text); });
     if (!port.Connect(portNumber, baud)) return false;
-    if (!port.RaiseDtr()) return false;
+    if (!port.RaiseDtr()) {
+        // Not left connected behind a closed port: the device would stay held.
+        port.Close();
+        return false;
+    }
     port.lineSettings = port.LineSettingsInForce();
     return true;
 }
@@ -91,6 +113,7 @@ void OpenModbusFromSettings(FormState& form) {
         if (OpenModbusPort(form, 9600, n)) {
             form.job.portOpen = 1;
         } else {
+            ReportPortPermission(form, n);
             form.ui.MessageBox(BoxKind::Form, kTextOpenFailed);
             form.job.portOpen = 0;
         }
@@ -105,6 +128,7 @@ bool OpenModbusFromControls(FormState& form) {
     const int n = ComNumberOf(form.job.portText);
     if (n < 1 || n > 255) return true;
     if (!OpenModbusPort(form, baud, n)) {
+        ReportPortPermission(form, n);
         form.ui.MessageBox(BoxKind::Form, kTextOpenFailed);
         return false;
     }
@@ -196,6 +220,7 @@ int ReportModbusResult(FormState& form, bool enableStop) {
 int ModbusSingleWrite(FormState& form) {
     const int portNumber = SelectedComNumber(form);
     const int protocol = form.job.protocol;
+    BoardWriteRecord record(form);
     ShowWriting(form, kSlot, kTextWriting);
     WriteResult.store(kResultNone);
     bool ok = true;
@@ -209,6 +234,7 @@ int ModbusSingleWrite(FormState& form) {
         ShowSucceeded(form, kSlot, kTextSucceeded);
         return 1;
     }
+    record.StopClock();
     form.ui.ShowFailurePrompt(protocol, portNumber);
     ReportModbusResult(form, false);
     return 0;
@@ -222,7 +248,13 @@ void ModbusAutoLoop(FormState& form) {
     int result = 0;
     while (RunFlag.load() != 0) {
         port.responseTimeout = kProbeResponseTimeoutMs;
-        if (!ProbePresence(form)) {
+        const int probe = ProbeBoard(form);
+        if (probe == modbus::kModbusDeviceGone) {
+            AwaitPortBack(form, "COM" + std::to_string(port.PortNumber()),
+                          [&form] { return ReopenModbusPort(form); });
+            continue;
+        }
+        if (probe != 0) {
             ShowIdle(form, kSlot, kTextInsertBoard);
             platform::SleepMs(kPauseAfterEmptyProbeMs);
             continue;
@@ -232,6 +264,7 @@ void ModbusAutoLoop(FormState& form) {
         WriteResult.store(kResultNone);
         {
             std::lock_guard lock(form.job.writeLock);
+            const BoardWriteRecord record(form);
             ShowWriting(form, kSlot, kTextWriting);
             form.ui.SetWaitCursor(true);
             if (form.job.WritesPicture()) WriteLogoBlocks(form);

@@ -43,17 +43,12 @@ bool FileExists(const std::string& path) {
     return std::filesystem::is_regular_file(std::filesystem::u8path(path), ec);
 }
 
-// Joins a worker that has ended (or is about to: its last control update may
-// still be on its way to the user-interface thread, so wait with the pump).
+// Joins a worker, waiting with the pump: its last control updates may still
+// be on their way to the user-interface thread.
 void ReapWorker(FormState& form, platform::Thread& worker) {
     if (!worker.Started()) return;
-    while (!worker.Finished())
-        form.ui.PumpUntil(worker.FinishedEvent());
+    form.ui.PumpUntil(worker.FinishedEvent());
     worker.Join();
-}
-
-int ProgressMaximum(const FormState& form) {
-    return form.job.ProgressMaximum();
 }
 
 }  // namespace
@@ -166,19 +161,31 @@ void StopCommand(FormState& form) {
 }
 
 void AwaitWriter(FormState& form, int slot) {
+    // A second "停止" while the first still waits (the loop enables the button
+    // after each board) leaves the wait to the first: a nested wait would
+    // reset the event that the outer one still waits for.
+    static bool waiting = false;  // user-interface thread only
+    if (waiting) return;
+    waiting = true;
     if (WriteThreadHandle.load() != nullptr) {
-        // False: a close request for the window ended the wait; it is dropped.
-        if (form.ui.PumpUntil(StopEvent(slot))) StopEvent(slot).Reset();
+        form.ui.PumpUntil(StopEvent(slot));
+        StopEvent(slot).Reset();
     }
+    waiting = false;
     EnableControls(form, true);
 }
 
 void StopWritersForDestroy(FormState& form) {
     RunFlag.store(0);
-    AwaitWriter(form, kSlot);
-    // The form must outlive every worker that uses it, whatever ended the wait.
+    if (WriteThreadHandle.load() != nullptr) {
+        form.ui.PumpUntil(StopEvent(kSlot));
+        StopEvent(kSlot).Reset();
+    }
+    // The form must outlive every worker that uses it, and the controls come
+    // back only once none runs: a single write may still be going on here.
     ReapWorker(form, AutomaticWorker());
     ReapWorker(form, SingleWorker());
+    EnableControls(form, true);
 }
 
 bool AnyWriterRunning() {

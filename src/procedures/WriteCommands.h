@@ -20,12 +20,13 @@ void AutoWriteCommand(FormState& form);
 // carrying out its updates (AwaitWriter).
 void StopCommand(FormState& form);
 
-// Waits for the automatic worker's StopEvent with the form's event pump; a
-// close request ends the wait early. Then enables the controls.
+// Waits for the automatic worker's StopEvent with the form's event pump,
+// whatever else arrives meanwhile. Then enables the controls.
 void AwaitWriter(FormState& form, int slot);
 
-// The form is going away: stops the automatic worker, waits for it, and also
-// for a single-write worker that may still be running.
+// The form is going away: stops the automatic worker and waits, with the
+// pump, for it and for a single-write worker that may still be running; only
+// then enables the controls.
 void StopWritersForDestroy(FormState& form);
 
 // The single-write worker's body.

@@ -1,8 +1,10 @@
 #include "settings/ConfigFile.h"
 
+#include <mutex>
 #include <optional>
 
 #include "platform/Files.h"
+#include "settings/ConfigPath.h"
 #include "settings/IniText.h"
 
 namespace velmora {
@@ -10,6 +12,16 @@ namespace {
 
 // A settings file is a few hundred bytes; anything past this is not one.
 constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
+
+// A write reads the file, changes one line and replaces the file. Two writers
+// in this process (the window and a worker) would each replace the file with
+// their own change and lose the other's: they take turns. Readers need no
+// turn, since the file is replaced in one step and each read sees one whole
+// file.
+std::mutex& WriteTurn() {
+    static std::mutex turn;
+    return turn;
+}
 
 // The file's text: empty when there is none; nullopt when something is there
 // that cannot be read as a settings file.
@@ -35,10 +47,12 @@ std::string ReadConfigValue(const std::string& section, const std::string& key,
 bool WriteConfigValue(const std::string& section, const std::string& key, const std::string& path,
                       const std::string& value) {
     if (path.empty() || !IsStorableIniEntry(section, key, value)) return false;
+    std::lock_guard turn(WriteTurn());
     const std::optional<platform::SmallFile> old = ReadSettingsFile(path);
     if (!old) return false;
     const std::string text = SetIniValue(old->bytes, section, key, value);
     if (old->Read() && text == old->bytes) return true;
+    MakeUserConfigDirFor(path);
     return platform::ReplaceFile(path, text).ok();
 }
 

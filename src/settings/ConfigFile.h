@@ -1,4 +1,4 @@
-// config.ini beside the executable: the only access to the tool's saved
+// config.ini (settings/ConfigPath.h says where): the only access to the tool's saved
 // choices. A missing file, section or key, or a file that cannot be read,
 // reads as empty text; each caller then takes its default.
 #pragma once
@@ -19,7 +19,8 @@ std::string ReadConfigValue(const std::string& section, const std::string& key,
                             const std::string& path);
 
 // Stores value under key in section, creating the file and the section when
-// they are missing and keeping every other line. The new file replaces the old
+// they are missing (and the user's configuration directory, the first time:
+// ConfigPath.h) and keeping every other line. The new file replaces the old
 // one in one step (written beside it, then renamed over it), so a crash leaves
 // either the old file or the new one. False, with nothing changed, when the
 // file cannot be read or written or the entry cannot be stored (a line break

@@ -1,4 +1,5 @@
-// The sections and keys of config.ini: the three choices the tool keeps.
+// The sections and keys of config.ini: the three choices the tool keeps, and
+// where it records the boards it writes.
 #pragma once
 
 namespace velmora {
@@ -9,5 +10,10 @@ inline constexpr const char* kKeyPort = "COMSTR1";       // the COM number as a 
 
 inline constexpr const char* kSectionBitmap = "BMP_FILE";
 inline constexpr const char* kKeyBitmapPath = "PATH";  // the logo bitmap's path
+
+// The record of boards written. Read only, never written by the tool.
+inline constexpr const char* kSectionRecords = "RECORDS";
+inline constexpr const char* kKeyStation = "STATION";    // the bench's name; the host name if empty
+inline constexpr const char* kKeyDatabase = "DATABASE";  // postgresql://... or a SQLite file path
 
 }  // namespace velmora

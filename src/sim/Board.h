@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "sim/LogoAssembler.h"
 #include "sim/SimLine.h"
 
 namespace velmora::sim {

@@ -1,10 +1,8 @@
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include "sim/LogoAssembler.h"
+
 #include <string_view>
 
 #include "platform/Files.h"
-#include "sim/SimLine.h"
 
 namespace velmora::sim {
 

@@ -2,6 +2,7 @@
 
 #include <modbus/modbus.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -12,6 +13,7 @@
 
 #include "platform/DescriptorWait.h"
 #include "platform/ManualResetEvent.h"
+#include "platform/SocketPair.h"
 #include "platform/Thread.h"
 #include "settings/WholeNumber.h"
 
@@ -40,6 +42,7 @@ RegisterPair RegistersOf(int boardType) {
 struct Behaviour {
     int boardType = kType970;
     int address = 1;
+    std::optional<int> identifyException;
     std::optional<int> logoException;
     std::optional<int> switchException;
     bool silentIdentify = false;
@@ -50,7 +53,7 @@ struct Behaviour {
 bool ParseNumber(std::istringstream& words, int min, int max, int& value) {
     std::string word, extra;
     if (!(words >> word) || (words >> extra)) return false;
-    const std::optional<long> number = ParseWholeNumber(word, min, max);
+    const std::optional<std::int64_t> number = ParseWholeNumber(word, min, max);
     if (number) value = static_cast<int>(*number);
     return number.has_value();
 }
@@ -121,6 +124,13 @@ class ModbusBoard : public Board {
         thread_.Join();
     }
 
+    // Serves fd on the calling thread until its other end stops sending.
+    void ServeHere(int fd) {
+        fd_ = fd;
+        stop_.Reset();
+        Serve();
+    }
+
     bool Command(const std::string& text, std::string& reply) override {
         std::istringstream words(text);
         std::string command;
@@ -142,9 +152,12 @@ class ModbusBoard : public Board {
         if (command == "exception") {
             std::string which;
             words >> which;
-            if ((which != "logo" && which != "switch") || !ParseNumber(words, 0, 255, n))
-                return Refuse(reply, "exception needs logo|switch and a code 0-255");
-            (which == "logo" ? behaviour_.logoException : behaviour_.switchException) = n;
+            if ((which != "identify" && which != "logo" && which != "switch") ||
+                !ParseNumber(words, 0, 255, n))
+                return Refuse(reply, "exception needs identify|logo|switch and a code 0-255");
+            (which == "identify" ? behaviour_.identifyException
+             : which == "logo"   ? behaviour_.logoException
+                                 : behaviour_.switchException) = n;
             reply = "exception " + which + " " + std::to_string(n);
             return true;
         }
@@ -235,6 +248,10 @@ class ModbusBoard : public Board {
 
     void Answer(modbus_t* ctx, const std::uint8_t* req, int length, const Behaviour& now) {
         const int function = req[1];
+        // A function code with bit 7 set is no request (it marks exception
+        // replies); libmodbus would answer it with function + 0x80 cut to a
+        // byte, a frame no master can read. A board stays silent.
+        if (function & 0x80) return;
         const int start = req[2] << 8 | req[3];
         const int count = req[4] << 8 | req[5];
         const RegisterPair registers = RegistersOf(now.boardType);
@@ -244,6 +261,10 @@ class ModbusBoard : public Board {
             const bool identification =
                 function == MODBUS_FC_READ_INPUT_REGISTERS && start == kIdentRegister;
             if (identification && now.silentIdentify) return;
+            if (identification && now.identifyException) {
+                SendException(ctx, req, *now.identifyException);
+                return;
+            }
             Mapping map(kPresenceRegister, 1, kIdentRegister, kIdentRegisters);
             map.get()->tab_input_registers[0] = 0x0001;
             map.get()->tab_input_registers[1] = static_cast<std::uint16_t>(now.boardType);
@@ -316,6 +337,30 @@ class ModbusBoard : public Board {
 
 std::unique_ptr<Board> MakeModbusBoard() {
     return std::make_unique<ModbusBoard>();
+}
+
+std::vector<std::uint8_t> ModbusBoardAnswers(const std::vector<std::string>& commands,
+                                             const std::uint8_t* bytes, std::size_t count) {
+    constexpr std::size_t kMaxRequestBytes = 2048;
+    std::vector<std::uint8_t> answers;
+    platform::SocketPair line;
+    if (line.Create()) return answers;
+    ModbusBoard board;
+    std::string reply;
+    for (const std::string& command : commands)
+        board.Command(command, reply);
+    std::size_t written = 0;
+    if (platform::WriteSocket(line.NearFd(), bytes, std::min(count, kMaxRequestBytes), written) ||
+        platform::ShutdownWriting(line.NearFd()))
+        return answers;
+    board.ServeHere(line.FarFd());
+    std::uint8_t buffer[512];
+    for (;;) {
+        std::size_t got = 0;
+        if (platform::ReadSocket(line.NearFd(), buffer, sizeof buffer, got) || got == 0) break;
+        answers.insert(answers.end(), buffer, buffer + got);
+    }
+    return answers;
 }
 
 }  // namespace velmora::sim

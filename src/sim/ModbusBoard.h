@@ -22,6 +22,7 @@
 // Commands (Board::Command), one a line:
 //   type N                  the board type in register 0x8001 (0-65535)
 //   address N               the slave address (1-247)
+//   exception identify N    answer the identification with exception code N
 //   exception logo N        answer logo-block writes with exception code N
 //   exception switch N      answer switch writes with exception code N
 //   silent identify         do not answer the identification read
@@ -32,12 +33,22 @@
 //   normal                  clear every fault above (type and address stay)
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "sim/Board.h"
 
 namespace velmora::sim {
 
 std::unique_ptr<Board> MakeModbusBoard();
+
+// The board without a line: a board set up with these commands takes the
+// request bytes as one stream, answers every request in it on the calling
+// thread, and returns all it wrote back. At most 2048 bytes of requests (the
+// replies must fit the socket pair's buffer).
+std::vector<std::uint8_t> ModbusBoardAnswers(const std::vector<std::string>& commands,
+                                             const std::uint8_t* bytes, std::size_t count);
 
 }  // namespace velmora::sim

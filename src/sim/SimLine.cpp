@@ -133,6 +133,11 @@ void SimLine::NoiseBeforeNextReply(std::vector<std::uint8_t> noise) {
     nextNoise_ = std::move(noise);
 }
 
+void SimLine::DripNextReply(int gapMs) {
+    std::lock_guard lock(mutex_);
+    nextDripNs_ = std::int64_t{std::max(gapMs, 0)} * 1'000'000;
+}
+
 void SimLine::PauseInNextReply(std::size_t afterBytes, int pauseMs) {
     std::lock_guard lock(mutex_);
     nextPause_ = pauseMs > 0;
@@ -261,7 +266,7 @@ void SimLine::TakeBoardBytesLocked() {
             // A byte is heard when its stop bit has passed: one character
             // after it started, as a request byte reaches the board.
             std::int64_t dueNs =
-                replyStartNs_ + static_cast<std::int64_t>(replyIndex_ + 1) * characterNs_;
+                replyStartNs_ + static_cast<std::int64_t>(replyIndex_ + 1) * replyCharacterNs_;
             if (pauseNs_ > 0 && replyIndex_ >= pauseAt_) dueNs += pauseNs_;
             // Bytes that the board writes late start a new schedule from now
             // rather than leave in a burst to catch up.
@@ -277,6 +282,8 @@ void SimLine::TakeBoardBytesLocked() {
             replyStartNs_ = nowNs;
             replyIndex_ = 0;
             pauseNs_ = 0;
+            replyCharacterNs_ = std::max(characterNs_, nextDripNs_);
+            nextDripNs_ = 0;
             std::vector<std::uint8_t> noise;
             noise.swap(nextNoise_);
             if (nextPause_) {

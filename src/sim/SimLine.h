@@ -44,7 +44,8 @@ class SimLine {
     void Stop();
 
     // The board's end of the line: a SOCK_STREAM socket (libmodbus can use it
-    // as its descriptor). Read requests from it, write replies to it.
+    // as its descriptor). Read requests from it, write replies to it. Stop and
+    // Start close it: stop the board that reads it first.
     int BoardFd() const;
 
     // The board on the fixture (the default) or taken off it.
@@ -60,6 +61,9 @@ class SimLine {
     // Faults applied to the next reply only.
     void NoiseBeforeNextReply(std::vector<std::uint8_t> noise);
     void PauseInNextReply(std::size_t afterBytes, int pauseMs);
+    // Every byte of the next reply gapMs after the one before it (a board
+    // that drips its reply out; slower than the line's own pace only).
+    void DripNextReply(int gapMs);
 
     // Every byte that reached the board from the tool, in order (for tests).
     std::vector<std::uint8_t> ReceivedBytes() const;
@@ -98,51 +102,20 @@ class SimLine {
     // The reply in progress and the faults waiting for the next one.
     bool replyExpected_ = true;  // the next board byte starts a new reply
     std::int64_t replyStartNs_ = 0;
-    std::size_t replyIndex_ = 0;      // position of the next byte in the reply (noise included)
-    std::size_t pauseAt_ = 0;         // reply position where the pause begins
-    std::int64_t pauseNs_ = 0;        // 0: no pause in this reply
-    std::deque<PacedByte> outgoing_;  // reply bytes on their way to the tool
-    std::deque<PacedByte> incoming_;  // request bytes on their way to the board
+    std::size_t replyIndex_ = 0;         // position of the next byte in the reply (noise included)
+    std::size_t pauseAt_ = 0;            // reply position where the pause begins
+    std::int64_t pauseNs_ = 0;           // 0: no pause in this reply
+    std::int64_t replyCharacterNs_ = 0;  // between two bytes of this reply
+    std::deque<PacedByte> outgoing_;     // reply bytes on their way to the tool
+    std::deque<PacedByte> incoming_;     // request bytes on their way to the board
     std::int64_t lastIncomingDueNs_ = 0;
     std::vector<std::uint8_t> nextNoise_;
     bool nextPause_ = false;
     std::size_t nextPauseAfter_ = 0;
     int nextPauseMs_ = 0;
+    std::int64_t nextDripNs_ = 0;
 
     std::vector<std::uint8_t> received_;
-};
-
-// The 768-byte logo as a board assembles it from its twelve blocks.
-class LogoAssembler {
-  public:
-    // Stores 64 bytes at the given byte offset (0, 64, ... 704). False for an
-    // offset that is not a block boundary inside the logo.
-    bool PutBlock(int offset, const std::uint8_t* data64);
-    // True once all twelve blocks have been received since the last Clear().
-    bool Complete() const;
-    void Clear();
-    const std::uint8_t* Frame() const;  // 768 bytes in the board's order
-
-    // The dot at column x (0..127), row y (0..47): true for black.
-    bool Black(int x, int y) const;
-
-    // The picture as a 128 x 48 plain PBM (P1) or binary PBM (P4) file; a
-    // 1-bit is a black dot. The file is replaced whole, never left half written.
-    bool WritePbm(const std::string& path, bool plain = false) const;
-    // The picture as a 128 x 48 grey-scale PNG of one bit per dot.
-    bool WritePng(const std::string& path) const;
-    // The picture as text art, 48 lines of 128 characters ('#' black, '.' white).
-    std::string TextArt() const;
-
-    static constexpr int kWidth = 128;
-    static constexpr int kHeight = 48;
-    static constexpr int kFrameSize = 768;
-    static constexpr int kBlockSize = 64;
-    static constexpr int kBlocks = 12;
-
-  private:
-    std::array<std::uint8_t, kFrameSize> frame_{};
-    std::uint16_t receivedBlocks_ = 0;  // bit i: block i stored since Clear()
 };
 
 }  // namespace velmora::sim

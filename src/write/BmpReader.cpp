@@ -176,6 +176,12 @@ BmpReadResult ReadBmp(std::span<const std::uint8_t> file) {
     picture.height = static_cast<int>(height);
     picture.bitsPerPixel = static_cast<int>(depth);
     if (depth == 1) {
+        for (std::uint64_t i = 0; i < colours && i < 2; ++i) {
+            const std::size_t at = static_cast<std::size_t>(tableStart + i * entryBytes);
+            // Blue, green, red, as a Windows colour table stores them.
+            picture.monoColours[i] = static_cast<std::uint32_t>(file[at + 2]) << 16 |
+                                     static_cast<std::uint32_t>(file[at + 1]) << 8 | file[at];
+        }
         const std::size_t rowBytes = static_cast<std::size_t>((width + 7) / 8);
         picture.monoRows.resize(rowBytes * static_cast<std::size_t>(height));
         for (std::int64_t row = 0; row < height; ++row) {

@@ -7,6 +7,7 @@
 // given.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -42,6 +43,10 @@ struct BmpPicture {
     // top row first, leftmost pixel in bit 7, each bit the pixel's index in
     // the colour table (the table itself is not looked at).
     std::vector<std::uint8_t> monoRows;
+    // 1-bit pictures: the colours of entries 0 and 1 of the colour table as
+    // 0xRRGGBB, for showing the picture as it looks (black and white where
+    // the table holds fewer entries).
+    std::array<std::uint32_t, 2> monoColours{0x000000, 0xFFFFFF};
 };
 
 struct BmpReadResult {

@@ -1,5 +1,7 @@
 #include "write/FormSeam.h"
 
+#include <cstdio>
+
 namespace velmora {
 
 unsigned BannerColour(BannerState state) {
@@ -14,6 +16,10 @@ unsigned BannerColour(BannerState state) {
             return 0x0000FF;
     }
     return 0x969696;
+}
+
+void FormSeam::ConsoleHint(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 }  // namespace velmora

@@ -62,13 +62,21 @@ class FormSeam {
     // Modal message box; returns when the operator has closed it.
     virtual void MessageBox(BoxKind kind, const std::string& text) = 0;
 
+    // A hint for whoever started the program from a terminal (why a port
+    // cannot be opened, and what to do about it): standard error unless an
+    // implementation keeps it elsewhere. The window shows nothing of it.
+    virtual void ConsoleHint(const std::string& text);
+
     // The failure prompt of a single write; modal, returns when closed.
     virtual void ShowFailurePrompt(int protocol, int portNumber) = 0;
 
+    // A line for the operator's log (standard error), for what the controls
+    // do not show by themselves: a serial device that went away and came back.
+    virtual void Notice(const std::string& text) = 0;
+
     // Waits until the event is set, while still carrying out the updates that
-    // a worker sends meanwhile. False when a close request for the window
-    // ended the wait first.
-    virtual bool PumpUntil(const platform::ManualResetEvent& event) = 0;
+    // a worker sends meanwhile, whatever else arrives.
+    virtual void PumpUntil(const platform::ManualResetEvent& event) = 0;
 };
 
 }  // namespace velmora

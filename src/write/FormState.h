@@ -43,7 +43,11 @@ struct FormState {
     ModbusIdentity modbus;
     int previousProtocol = -1;
     std::int32_t successCount = 0;
-    // Directory of the executable (with its trailing '/') and config.ini in it.
+    // The status banner as the status operations last set it.
+    BannerState banner = BannerState::Idle;
+    std::string bannerText;
+    // Directory of the executable (with its trailing '/', where the read-only
+    // files are looked for first) and config.ini (settings/ConfigPath.h).
     std::string moduleDir;
     std::string configPath;
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "platform/Files.h"
 #include "write/BmpReader.h"
@@ -21,18 +22,32 @@ constexpr const char* kNotMonochromeText =
 // A logo file is under a kilobyte; a file past this is not one we load.
 constexpr std::size_t kMaxFileBytes = 64 * 1024 * 1024;
 
+BmpReadResult ReadPictureFile(const std::string& path) {
+    // A FIFO or device chosen by mistake is refused without blocking the window.
+    const platform::SmallFile file = platform::ReadSmallFile(path, kMaxFileBytes);
+    if (!file.Read()) return BmpReadResult{BmpError::kNotBmp, {}};
+    return ReadBmp(
+        std::span(reinterpret_cast<const std::uint8_t*>(file.bytes.data()), file.bytes.size()));
+}
+
+bool IsLogoPicture(const BmpPicture& picture) {
+    return picture.width == kLogoWidth && picture.height == kLogoHeight &&
+           picture.bitsPerPixel == 1;
+}
+
 }  // namespace
+
+std::optional<BmpPicture> ReadLogoPicture(const std::string& path) {
+    BmpReadResult bmp = ReadPictureFile(path);
+    if (!bmp.Ok() || !IsLogoPicture(bmp.picture)) return std::nullopt;
+    return std::move(bmp.picture);
+}
 
 int LoadLogo(FormSeam& ui, WriteJob& job) {
     const std::string path = ui.Text(kPathEdit);
     if (path.empty()) return 0;
 
-    // A FIFO or device chosen by mistake is refused without blocking the window.
-    const platform::SmallFile file = platform::ReadSmallFile(path, kMaxFileBytes);
-    const BmpReadResult bmp =
-        file.Read() ? ReadBmp(std::span(reinterpret_cast<const std::uint8_t*>(file.bytes.data()),
-                                        file.bytes.size()))
-                    : BmpReadResult{BmpError::kNotBmp, {}};
+    const BmpReadResult bmp = ReadPictureFile(path);
     if (!bmp.Ok()) {
         ui.MessageBox(BoxKind::Form, kCannotLoadText);
         return 0;
@@ -52,6 +67,7 @@ int LoadLogo(FormSeam& ui, WriteJob& job) {
     job.rawBits.fill(0);
     std::copy_n(bmp.picture.monoRows.begin(), kLogoBytes, job.rawBits.begin());
     ConvertLogo(job);
+    job.logoPath = path;
 
     std::int32_t code = WriteResult.load();
     if (code == kResultWrongSize || code == kResultNotMonochrome) {

@@ -96,10 +96,11 @@ void MemoryFormSeam::MessageBox(BoxKind, const std::string&) {}
 
 void MemoryFormSeam::ShowFailurePrompt(int, int) {}
 
-bool MemoryFormSeam::PumpUntil(const platform::ManualResetEvent& event) {
+void MemoryFormSeam::Notice(const std::string&) {}
+
+void MemoryFormSeam::PumpUntil(const platform::ManualResetEvent& event) {
     // Workers call this seam directly, so there is nothing to carry out here.
     event.Wait(platform::kWaitForever);
-    return true;
 }
 
 BannerState MemoryFormSeam::Banner() const {

@@ -37,7 +37,8 @@ class MemoryFormSeam : public FormSeam {
     void SetWaitCursor(bool on) override;
     void MessageBox(BoxKind kind, const std::string& text) override;
     void ShowFailurePrompt(int protocol, int portNumber) override;
-    bool PumpUntil(const platform::ManualResetEvent& event) override;
+    void Notice(const std::string& text) override;
+    void PumpUntil(const platform::ManualResetEvent& event) override;
 
     // Inspection (copies, taken under the lock).
     BannerState Banner() const;

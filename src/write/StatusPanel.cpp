@@ -4,21 +4,31 @@
 
 namespace velmora {
 
+namespace {
+
+void SetBanner(FormState& form, BannerState state, const std::string& text) {
+    form.banner = state;
+    form.bannerText = text;
+    form.ui.ShowBanner(state, text);
+}
+
+}  // namespace
+
 void ShowIdle(FormState& form, int /*slot*/, const std::string& text) {
-    form.ui.ShowBanner(BannerState::Idle, text);
+    SetBanner(form, BannerState::Idle, text);
     form.ui.SetEnabled(kStopButton, true);
 }
 
 void ShowWriting(FormState& form, int /*slot*/, const std::string& text) {
-    form.ui.ShowBanner(BannerState::Writing, text);
+    SetBanner(form, BannerState::Writing, text);
 }
 
 void ShowSucceeded(FormState& form, int /*slot*/, const std::string& text) {
-    form.ui.ShowBanner(BannerState::Succeeded, text);
+    SetBanner(form, BannerState::Succeeded, text);
 }
 
 void ShowFailed(FormState& form, int /*slot*/, const std::string& text) {
-    form.ui.ShowBanner(BannerState::Failed, text);
+    SetBanner(form, BannerState::Failed, text);
 }
 
 void StepProgress(FormState& form) {

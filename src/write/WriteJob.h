@@ -35,6 +35,8 @@ struct WriteJob {
     int displaySwitch = kDisplaySwitchOn;
     RawBits rawBits{};
     LogoFrame logo{};
+    // The file logo was last loaded from, for the record of each board.
+    std::string logoPath;
 
     // True when a write sends the picture before the switch.
     bool WritesPicture() const { return displaySwitch == kDisplaySwitchOn; }

@@ -6,7 +6,9 @@
 //
 // Printed: boards written per hour beside the ideal that the fixed constants
 // allow, and the time from plugging a board in to its first logo request
-// reaching the board.
+// reaching the board; each protocol runs twice, with the record of boards
+// off and on (a SQLite file in the run's directory), and the two rates are
+// set side by side.
 //
 // usage: auto_loop_bench [modbus boards] [hart boards]   (default 10 and 3)
 #include <algorithm>
@@ -25,8 +27,11 @@
 #include "platform/Clock.h"
 #include "platform/ManualResetEvent.h"
 #include "platform/Thread.h"
+#include "procedures/BoardWriteRecord.h"
 #include "procedures/ModbusLogoWrite.h"
 #include "procedures/WriteCommands.h"
+#include "records/Recorder.h"
+#include "records/SqliteRecordStore.h"
 #include "sim/HartBoard.h"
 #include "sim/ModbusBoard.h"
 #include "sim/SimLine.h"
@@ -57,10 +62,9 @@ constexpr int kPauseAfterBlocksMs = 50;
 constexpr int kPauseAfterSwitchMs = 30;
 constexpr int kPauseAfterEmptyProbeMs = 100;
 
-// The transmission hold of a MODBUS request: the characters and 0.6 of one,
-// in whole milliseconds.
+// The transmission hold of a MODBUS request: the characters and 0.6 of one.
 double ModbusHoldMs(int bytes) {
-    return static_cast<int>((bytes + 0.6) * kModbusCharMs);
+    return (bytes + 0.6) * kModbusCharMs;
 }
 
 // One answered MODBUS exchange: the request's hold, the reply at the line's
@@ -247,6 +251,8 @@ class FirstBlockWatch {
 
 struct Figures {
     bool ok = false;
+    std::size_t recordedRows = 0;
+    double hookUs = 0;  // the record's cost on the write thread, per board
     std::vector<double> cyclesMs;
     std::vector<double> firstBlockMs;
 };
@@ -265,7 +271,7 @@ double Mean(const std::vector<double>& values) {
     return values.empty() ? 0 : sum / values.size();
 }
 
-Figures RunLoop(int protocol, int boards) {
+Figures RunLoop(int protocol, int boards, bool record) {
     Figures figures;
     test::TempDir dir;
     test::ScopedEnv env("VELMORA_PORTS", dir.Path().string());
@@ -295,7 +301,8 @@ Figures RunLoop(int protocol, int boards) {
     hands.ComboAdd(kComBox, "COM1", 1);
     hands.ComboSelectByData(kComBox, 1);
     const std::string bmp = dir / "logo.bmp";
-    test::WriteBytes(bmp, test::BuildBmp(test::MonoSpec([](int x, int y) { return (x ^ y) & 1; })));
+    test::WriteBytes(bmp,
+                     test::BuildBmp(test::MonoRecipe([](int x, int y) { return (x ^ y) & 1; })));
     hands.SetText(kPathEdit, bmp);
     WriteResult = kResultNone;
     if (!LoadLogo(hands, form.job)) {
@@ -315,6 +322,14 @@ Figures RunLoop(int protocol, int boards) {
     Bytes pattern = hart ? Bytes{199, 68, 0x04, 0x17, 0x00, 0x00}
                          : Bytes{1, 0x10, 0x04, 0x16, 0x00, 33, 66, 0x00, 0x00};
     const std::size_t tail = hart ? 64 + 1 : 64 + 2;  // logo bytes, then check byte or CRC
+    std::unique_ptr<records::Recorder> recorder;
+    if (record) {
+        records::RecorderSettings settings;
+        settings.localPath = dir / "records.sqlite";
+        settings.origin = {"bench", "auto_loop_bench", "2.0"};
+        recorder = std::make_unique<records::Recorder>(settings);
+        AttachRecorder(recorder.get());
+    }
     {
         FirstBlockWatch watch(line, hands, pattern, tail);
         AutoWriteCommand(form);
@@ -324,6 +339,21 @@ Figures RunLoop(int protocol, int boards) {
         StopWritersForDestroy(form);
         platform::SleepMs(20);  // the watch sees the last board's blocks
         figures.firstBlockMs = watch.DelaysMs();
+    }
+    if (recorder) {
+        // What the write thread itself pays per board: the row made and queued.
+        constexpr int kRows = 200;
+        const std::int64_t start = platform::MonotonicNs();
+        for (int i = 0; i < kRows; ++i) {
+            const BoardWriteRecord row(form);
+        }
+        figures.hookUs = (platform::MonotonicNs() - start) / 1e3 / kRows;
+        AttachRecorder(nullptr);
+        recorder->Finish();
+        records::SqliteRecordStore store(dir / "records.sqlite");
+        std::vector<records::StoredRow> rows;
+        store.Select({}, rows);
+        figures.recordedRows = rows.size() - kRows;  // the run's boards
     }
     modbusPort.Close();
     hartPort.Close();
@@ -363,6 +393,26 @@ void PrintProtocol(const char* title, const Figures& f, const std::vector<Ideal>
 
 }  // namespace
 
+// Boards per hour with the record off and on (by the mean and by the median
+// cycle, which a stray slow board on a busy machine moves less), and what the
+// record costs the write thread per board.
+void PrintRecordCost(const Figures& off, const Figures& on, const char* which) {
+    std::printf("  record on against the run with the record off %s:\n", which);
+    const double offMedian = PerHour(Median(off.cyclesMs));
+    const double onMedian = PerHour(Median(on.cyclesMs));
+    std::printf(
+        "  by the median cycle: record off %9.0f per hour, on %9.0f per hour: on/off %.4f\n",
+        offMedian, onMedian, onMedian / offMedian);
+    std::printf("  the record on the write thread: %.1f us per board, %.5f %% of a cycle\n",
+                on.hookUs, on.hookUs / 1e3 / Mean(on.cyclesMs) * 100);
+    const double offRate = PerHour(Mean(off.cyclesMs));
+    const double onRate = PerHour(Mean(on.cyclesMs));
+    std::printf(
+        "  record off %9.0f per hour, on %9.0f per hour (%zu rows of the run): on/off %.4f (%+.2f "
+        "%%)\n",
+        offRate, onRate, on.recordedRows, onRate / offRate, (onRate / offRate - 1) * 100);
+}
+
 int main(int argc, char** argv) {
     const int modbusBoards = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     const int hartBoards = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
@@ -373,12 +423,22 @@ int main(int argc, char** argv) {
         "unanswered probes and the fixed pauses, the 100 ms empty-probe pause included)\n"
         "first logo request = complete block 0 request received by the board (1 ms polling)\n\n");
 
-    const Figures modbus = RunLoop(kProtocolModbus, modbusBoards);
-    if (!modbus.ok) return 1;
-    PrintProtocol("MODBUS 9600 baud", modbus, {ModbusIdeal()}, {""});
+    // Off, on, off again: the first run of the process tends to be the slowest,
+    // so the record is set against both runs without it.
+    const Figures modbusOff = RunLoop(kProtocolModbus, modbusBoards, false);
+    const Figures modbus = RunLoop(kProtocolModbus, modbusBoards, true);
+    const Figures modbusOffAgain = RunLoop(kProtocolModbus, modbusBoards, false);
+    if (!modbusOff.ok || !modbus.ok || !modbusOffAgain.ok) return 1;
+    PrintProtocol("MODBUS 9600 baud, record on", modbus, {ModbusIdeal()}, {""});
+    PrintRecordCost(modbusOff, modbus, "before it");
+    PrintRecordCost(modbusOffAgain, modbus, "after it");
     std::printf("\n");
-    const Figures hart = RunLoop(kProtocolHart, hartBoards);
-    if (!hart.ok) return 1;
-    PrintProtocol("HART 1200 baud", hart, {HartIdeal()}, {""});
+    const Figures hartOff = RunLoop(kProtocolHart, hartBoards, false);
+    const Figures hart = RunLoop(kProtocolHart, hartBoards, true);
+    const Figures hartOffAgain = RunLoop(kProtocolHart, hartBoards, false);
+    if (!hartOff.ok || !hart.ok || !hartOffAgain.ok) return 1;
+    PrintProtocol("HART 1200 baud, record on", hart, {HartIdeal()}, {""});
+    PrintRecordCost(hartOff, hart, "before it");
+    PrintRecordCost(hartOffAgain, hart, "after it");
     return 0;
 }

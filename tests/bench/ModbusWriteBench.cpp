@@ -52,7 +52,7 @@ std::vector<Exchange> WriteExchanges() {
 double IdealMs(const platform::LineSettings& line) {
     double ms = kPauseAfterBlocksMs + kPauseAfterSwitchMs;
     for (const Exchange& e : WriteExchanges()) {
-        ms += CAsyncSerialPort::TransmissionTimeMs(line, e.requestBytes);
+        ms += CAsyncSerialPort::TransmissionTimeNs(line, e.requestBytes) / 1e6;
         ms += e.replyBytes * kCharacterUs / 1000.0;
         ms += kInterByteMs;
     }

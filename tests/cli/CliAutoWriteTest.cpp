@@ -144,3 +144,26 @@ TEST_F(CliAutoWriteTest, AnAdapterLostWhileABoardIsWrittenEndsTheRun) {
     EXPECT_EQ(rest[rest.size() - 2], std::string("failure: ") + kTextFailed);
     EXPECT_EQ(rest.back(), "boards written: 0, failed: 1");
 }
+
+TEST_F(CliAutoWriteTest, AnAdapterPulledBetweenBoardsIsWaitedForAndTheNextBoardWritten) {
+    StartEmpty("modbus", "on");
+    ASSERT_EQ(sim.Ask("insert"), "ok board inserted");
+    ASSERT_EQ(cli.WaitForPrefix("success: ", kModbusWriteMs), kSuccessLine) << Transcripts();
+    RemoveBoard();
+    EXPECT_EQ(sim.Ask("lose-adapter"), "ok adapter lost");
+    const std::string goneLine = kWaitingLine + "（串口已断开）";
+    ASSERT_EQ(cli.WaitForPrefix(goneLine, kStartMs), goneLine) << Transcripts();
+    ASSERT_TRUE(StartsWith(sim.Ask("restore-adapter"), "ok adapter restored")) << Transcripts();
+    ASSERT_EQ(sim.Ask("insert"), "ok board inserted");
+    ASSERT_EQ(cli.WaitForPrefix("success: ", kModbusWriteMs), kSuccessLine) << Transcripts();
+    ASSERT_TRUE(sim.WaitForLine("switch 1", kStartMs)) << sim.Transcript();
+
+    cli.Signal(platform::ChildSignal::Interrupt);
+    EXPECT_EQ(cli.Exit(kModbusWriteMs), 0) << Transcripts();
+    const Lines rest = cli.Rest(1000);
+    ASSERT_FALSE(rest.empty());
+    EXPECT_EQ(rest.back(), "boards written: 2, failed: 0");
+    const std::string errors = cli.Errors(1000);
+    EXPECT_NE(errors.find("notice: COM1 串口已断开"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("notice: COM1 串口已重新连接"), std::string::npos) << errors;
+}

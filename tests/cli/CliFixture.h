@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BannerTexts.h"
 #include "BmpBuilder.h"
 #include "ScopedEnv.h"
 #include "platform/ChildProcess.h"
@@ -28,11 +29,6 @@ namespace velmora::test {
 inline constexpr int kStartMs = 10'000;
 inline constexpr int kModbusWriteMs = 30'000;
 inline constexpr int kHartWriteMs = 60'000;
-
-inline constexpr const char* kTextWriting = "正在写入，请稍候... ...";
-inline constexpr const char* kTextInsertBoard = "请插入新板卡... ...";
-inline constexpr const char* kTextSucceeded = "写入成功，请插入新板卡... ...";
-inline constexpr const char* kTextFailed = "写入失败，请插入新板卡... ...";
 
 inline bool StartsWith(const std::string& text, const std::string& head) {
     return text.rfind(head, 0) == 0;
@@ -109,7 +105,7 @@ class Child {
                                   end - std::chrono::steady_clock::now())
                                   .count();
             std::string line;
-            if (left <= 0 || !process_.ReadLine(line, static_cast<int>(left))) return kNone;
+            if (left <= 0 || !NextLine(line, static_cast<int>(left))) return kNone;
             lines_.push_back(line);
             if (match(line)) return line;
         }
@@ -142,7 +138,7 @@ class Child {
         std::vector<std::string> rest(pending_.begin(), pending_.end());
         pending_.clear();
         std::string line;
-        while (process_.ReadLine(line, timeoutMs)) {
+        while (NextLine(line, timeoutMs)) {
             lines_.push_back(line);
             rest.push_back(line);
         }
@@ -169,6 +165,13 @@ class Child {
     static constexpr const char* kNone = "<none>";
 
   private:
+    bool NextLine(std::string& line, int timeoutMs) {
+        if (!process_.ReadLine(line, timeoutMs)) return false;
+        // velmora-cli.exe writes text as Windows does, lines ending in CR LF.
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+    }
+
     std::string name_;
     platform::ChildProcess process_;
     std::vector<std::string> lines_;
@@ -177,7 +180,7 @@ class Child {
 
 class CliFixture : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(WriteBytes(logo, BuildBmp(MonoSpec(LogoDot)))); }
+    void SetUp() override { ASSERT_TRUE(WriteBytes(logo, BuildBmp(MonoRecipe(LogoDot)))); }
 
     // The simulator of protocol at COM number com, with its extra options.
     void StartSim(const std::string& protocol, std::vector<std::string> extra = {}, int com = 1) {
@@ -207,6 +210,18 @@ class CliFixture : public ::testing::Test {
     }
 
     std::string Transcripts() const { return cli.Transcript() + sim.Transcript(); }
+
+    // After a logo write: the board wrote pbm, switched on, holds the bitmap's
+    // dots, and ends when told to.
+    void ExpectTheBoardShowsTheLogo(const std::string& pbm) {
+        EXPECT_TRUE(sim.WaitForLine("logo written to " + pbm, kStartMs)) << sim.Transcript();
+        EXPECT_TRUE(sim.WaitForLine("switch 1", kStartMs)) << sim.Transcript();
+        const auto dots = PbmDots(ReadFile(pbm));
+        ASSERT_TRUE(dots.has_value());
+        EXPECT_TRUE(*dots == ExpectedDots()) << "the board's logo differs from the bitmap";
+        EXPECT_EQ(sim.Ask("quit"), "ok quit");
+        EXPECT_EQ(sim.Exit(kStartMs), 0);
+    }
 
     TempDir dir;
     ScopedEnv ports{"VELMORA_PORTS", dir.Path().string()};

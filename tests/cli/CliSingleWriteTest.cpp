@@ -34,13 +34,7 @@ TEST_F(CliSingleWriteTest, AWriteWithTheSwitchOnPrintsEachStepAndTheBoardGetsThe
 
         EXPECT_TRUE(sim.WaitForLine("identified", kStartMs));
         EXPECT_TRUE(sim.WaitForLine("logo complete", kStartMs));
-        EXPECT_TRUE(sim.WaitForLine("logo written to " + pbm, kStartMs));
-        EXPECT_TRUE(sim.WaitForLine("switch 1", kStartMs)) << sim.Transcript();
-        const auto dots = PbmDots(ReadFile(pbm));
-        ASSERT_TRUE(dots.has_value());
-        EXPECT_TRUE(*dots == ExpectedDots()) << "the board's logo differs from the bitmap";
-        EXPECT_EQ(sim.Ask("quit"), "ok quit");
-        EXPECT_EQ(sim.Exit(kStartMs), 0);
+        ExpectTheBoardShowsTheLogo(pbm);
     }
 }
 
@@ -137,8 +131,8 @@ TEST_F(CliSingleWriteTest, ABitmapThatCannotBeUsedEndsTheRunBeforeAnyRequest) {
     const std::string wrongSize = dir / "wide.bmp";
     const std::string wrongDepth = dir / "grey.bmp";
     const std::string garbage = dir / "garbage.bmp";
-    ASSERT_TRUE(WriteBytes(wrongSize, BuildBmp(MonoSpec(LogoDot, 129, 48))));
-    BmpSpec grey = MonoSpec(LogoDot);
+    ASSERT_TRUE(WriteBytes(wrongSize, BuildBmp(MonoRecipe(LogoDot, 129, 48))));
+    BmpRecipe grey = MonoRecipe(LogoDot);
     grey.bitsPerPixel = 8;
     ASSERT_TRUE(WriteBytes(wrongDepth, BuildBmp(grey)));
     ASSERT_TRUE(WriteBytes(garbage, {'B', 'M', 1, 2, 3}));

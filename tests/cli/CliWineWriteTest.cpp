@@ -4,11 +4,13 @@
 // that the Linux build is tested on, and the board must receive the same logo.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "CliFixture.h"
+#include "platform/Clock.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -42,22 +44,32 @@ TEST_F(CliWineWriteTest, BothBoardsGetTheLogoByteExact) {
         SCOPED_TRACE(protocol);
         const std::string pbm = dir / (protocol + ".pbm");
         StartSim(protocol, {"--logo-out", pbm}, 5);
+        const std::int64_t startNs = platform::MonotonicNs();
         StartCli({"--protocol", protocol, "--port", "COM5", "--baud", "9600", "--address", "1",
                   "--switch", "on", "--logo", logo});
         const int code = cli.Exit(kWineWriteMs);
+        // A figure for the reader, not a limit: Wine's start is in it.
+        std::printf("velmora-cli.exe under Wine, %s write: %.1f s\n", protocol.c_str(),
+                    (platform::MonotonicNs() - startNs) / 1e9);
         EXPECT_EQ(cli.Rest(1000), LogoWriteLines()) << cli.Errors(1000);
         EXPECT_EQ(code, 0) << cli.Errors(1000);
-        EXPECT_TRUE(sim.WaitForLine("logo written to " + pbm, kStartMs)) << sim.Transcript();
-        EXPECT_TRUE(sim.WaitForLine("switch 1", kStartMs)) << sim.Transcript();
-        const auto dots = PbmDots(ReadFile(pbm));
-        ASSERT_TRUE(dots.has_value());
-        EXPECT_TRUE(*dots == ExpectedDots()) << "the board's logo differs from the bitmap";
-        EXPECT_EQ(sim.Ask("quit"), "ok quit");
-        EXPECT_EQ(sim.Exit(kStartMs), 0);
+        ExpectTheBoardShowsTheLogo(pbm);
     }
 }
 
 TEST_F(CliWineWriteTest, AComPortThatDoesNotExistEnds3) {
     StartCli({"--protocol", "modbus", "--port", "COM5", "--logo", logo});
     EXPECT_EQ(cli.Exit(kWineWriteMs), 3) << cli.Transcript() << cli.Errors(1000);
+}
+
+// The Windows build keeps no record (it has neither SQLite nor libpq): asked
+// for one, it refuses before it opens a port and names the cause.
+TEST_F(CliWineWriteTest, ARecordTargetIsRefusedWithItsCause) {
+    StartCli({"--protocol", "modbus", "--port", "COM5", "--logo", logo, "--record",
+              "postgresql://bench:secret@db/velmora"});
+    EXPECT_EQ(cli.Exit(kWineWriteMs), 64) << cli.Transcript();
+    const std::string errors = cli.Errors(1000);
+    EXPECT_NE(errors.find("postgresql://bench:***@db/velmora"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("neither SQLite nor the PostgreSQL client library"), std::string::npos)
+        << errors;
 }

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "FuzzTargets.h"
@@ -33,10 +35,32 @@ int Replay(const char* corpus, void (*target)(const std::uint8_t*, std::size_t))
 
 }  // namespace
 
-TEST(FuzzCorpus, BmpReaderTakesEveryFile) {
-    EXPECT_GT(Replay("bmp", velmora::fuzz::FuzzBmpReader), 0);
+struct Corpus {
+    const char* directory;
+    void (*target)(const std::uint8_t*, std::size_t);
+};
+
+// The directory names the case in test listings.
+void PrintTo(const Corpus& corpus, std::ostream* out) {
+    *out << corpus.directory;
 }
 
-TEST(FuzzCorpus, IniTextTakesEveryFile) {
-    EXPECT_GT(Replay("ini", velmora::fuzz::FuzzIniText), 0);
+class FuzzCorpus : public testing::TestWithParam<Corpus> {};
+
+TEST_P(FuzzCorpus, TargetTakesEveryFile) {
+    EXPECT_GT(Replay(GetParam().directory, GetParam().target), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus,
+                         testing::Values(Corpus{"bmp", velmora::fuzz::FuzzBmpReader},
+                                         Corpus{"ini", velmora::fuzz::FuzzIniText},
+                                         Corpus{"modbus-reply", velmora::fuzz::FuzzModbusReply},
+                                         Corpus{"hart-receiver", velmora::fuzz::FuzzHartReceiver},
+                                         Corpus{"hart-identity", velmora::fuzz::FuzzHartIdentity},
+                                         Corpus{"hart-board", velmora::fuzz::FuzzHartBoard},
+                                         Corpus{"modbus-board", velmora::fuzz::FuzzModbusBoard}),
+                         [](const testing::TestParamInfo<Corpus>& info) {
+                             std::string name = info.param.directory;
+                             std::erase(name, '-');
+                             return name;
+                         });

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 
 #include "FormUnderTest.h"
 #include "GuiTestApp.h"
@@ -145,6 +146,10 @@ TEST_F(FormStartupTest, SavedLogoOfTheWrongSizeIsReportedAndNotShown) {
     EXPECT_EQ(box.text,
               QStringLiteral("错误: 当前位图格式错误, 位图格式必须是128*48点阵!\n请重新选择位图!"));
     EXPECT_EQ(box.parent, form.view);  // a form box
+    // The window is not up yet: the box comes up in the middle of the screen.
+    const QPoint middle = form.frame->screen()->availableGeometry().center();
+    EXPECT_LE((box.geometry.center() - middle).manhattanLength(), 8)
+        << box.geometry.center().x() << "," << box.geometry.center().y();
     EXPECT_FALSE(form.view->Control(kLogoPreview)->isVisible());
     // The path stays for the operator to see; the automatic write will refuse it.
     EXPECT_EQ(form.Get<QLineEdit>(kPathEdit)->text().toStdString(), logo);

@@ -1,7 +1,7 @@
 // Writes driven through the real form, as the operator makes them, against
 // the simulated MODBUS board on a pseudo-terminal: the controls' states, the
-// banner, the counter, the failure prompt, "停止" and closing the window
-// during an automatic run.
+// banner, the counter, the failure prompt, "停止", the Enter key, a pulled
+// adapter and closing the window during an automatic run.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -20,6 +20,7 @@
 #include "form/CTolvaneView.h"
 #include "hart/tagHartComm.h"
 #include "modbus/CAsyncSerialPort.h"
+#include "procedures/PortRecovery.h"
 #include "procedures/WriteCommands.h"
 #include "sim/ModbusBoard.h"
 #include "sim/SimLine.h"
@@ -129,8 +130,13 @@ TEST_F(FormWriteTest, LegendGoesAtTheFirstWriteAndStaysAway) {
     EXPECT_EQ(legendVisible(), 0);
     line.SetBoardPresent(false);
     Click(kAutoWriteButton);
+    // The grey banner comes first, then the loop enables "停止".
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return Banner()->text() == QString::fromUtf8(kTextInsertBoard); }, kLong));
+        [&] {
+            return Banner()->text() == QString::fromUtf8(kTextInsertBoard) &&
+                   view->Control(kStopButton)->isEnabled();
+        },
+        kLong));
     Click(kStopButton);
     EXPECT_TRUE(Idle());
     EXPECT_EQ(legendVisible(), 0);
@@ -178,7 +184,9 @@ TEST_F(FormWriteTest, AutomaticRunWritesWaitsAndStops) {
     for (const ControlId id : {kAutoWriteButton, kComBox, kBaudBox, kAddressEdit, kProtocolBox,
                                kChooseBitmapButton, kDisplaySwitchBox, kPathEdit})
         EXPECT_TRUE(view->Control(id)->isEnabled()) << id;
-    EXPECT_FALSE(AnyWriterRunning());
+    // "停止" waits for the worker's own stop signal; its thread ends a moment
+    // after it has given that signal.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !AnyWriterRunning(); }, kLong));
     EXPECT_EQ(static_cast<QLabel*>(view->Control(kCounter))->text(), QStringLiteral("1"));
 }
 
@@ -187,9 +195,49 @@ TEST_F(FormWriteTest, ClosingTheWindowDuringAnAutomaticRunStopsItFirst) {
     Click(kAutoWriteButton);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return Banner()->text() == QString::fromUtf8(kTextInsertBoard); }, kLong));
-    EXPECT_TRUE(frame->close());
+    // The close is refused while the worker runs; the form closes the window
+    // itself once the run has ended.
+    EXPECT_FALSE(frame->close());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->isVisible(); }, kLong));
     EXPECT_FALSE(AnyWriterRunning());
-    EXPECT_FALSE(frame->isVisible());
+}
+
+TEST_F(FormWriteTest, EnterOnTheFocusedButtonPressesItAndEscapeLeavesTheWindowOpen) {
+    QWidget* single = view->Control(kSingleWriteButton);
+    single->setFocus();
+    QTest::keyClick(single, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Logos() == 1 && Idle(); }, kLong));
+    QTest::keyClick(single, Qt::Key_Escape);
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(Logos(), 1);
+}
+
+TEST_F(FormWriteTest, AnAutomaticRunOutlivesAPulledAdapter) {
+    Click(kAutoWriteButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Banner()->text() == QString::fromUtf8(kTextSucceeded); }, kLong));
+    line.SetBoardPresent(false);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Banner()->text() == QString::fromUtf8(kTextInsertBoard); }, kLong));
+    // The adapter pulled between boards: the grey banner says the port is gone.
+    line.LoseAdapter();
+    const QString gone = QString::fromUtf8(kTextInsertBoard) + QString::fromUtf8(kTextPortGone);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Banner()->text() == gone; }, kLong));
+    EXPECT_EQ(view->Form().job.portOpen.load(), 0);
+    // Plugged back at the same path, with a board on the fixture: written
+    // without anyone touching the form.
+    ASSERT_TRUE(line.RestoreAdapter().ok());
+    line.SetBoardPresent(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Logos() == 2; }, kLong));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Banner()->text() == QString::fromUtf8(kTextSucceeded); }, kLong));
+    EXPECT_EQ(view->Form().job.portOpen.load(), 1);
+    EXPECT_EQ(static_cast<QLabel*>(view->Control(kCounter))->text(), QStringLiteral("2"));
+    line.SetBoardPresent(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->Control(kStopButton)->isEnabled(); }, kLong));
+    Click(kStopButton);
+    EXPECT_TRUE(Idle());
 }
 
 }  // namespace

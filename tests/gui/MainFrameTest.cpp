@@ -1,13 +1,13 @@
 // The main frame: fixed size, no maximize box, centred for its first five
-// size events, and its close handling around the waits of the form.
+// size events, kept on the free area of the screen when larger than it.
 #include <gtest/gtest.h>
 
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTest>
-#include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 
 #include "GuiTestApp.h"
 #include "ScopedEnv.h"
@@ -15,7 +15,6 @@
 #include "form/CTolvaneView.h"
 #include "hart/tagHartComm.h"
 #include "modbus/CAsyncSerialPort.h"
-#include "platform/ManualResetEvent.h"
 
 namespace velmora {
 namespace {
@@ -34,11 +33,13 @@ class MainFrameTest : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->StartupFinished(); }, 10000));
     }
 
+    // Centred on the screen, the top-left corner kept on its free area.
     QPoint Centred() const {
         const QRect screen = frame->screen()->geometry();
+        const QRect available = frame->screen()->availableGeometry();
         const QRect outer = frame->frameGeometry();
-        return {screen.x() + (screen.width() - outer.width()) / 2,
-                screen.y() + (screen.height() - outer.height()) / 2};
+        return {std::max(available.x(), screen.x() + (screen.width() - outer.width()) / 2),
+                std::max(available.y(), screen.y() + (screen.height() - outer.height()) / 2)};
     }
 
     test::TempDir dir;
@@ -82,14 +83,25 @@ TEST_F(MainFrameTest, CentredForTheFirstFiveSizeEventsOnly) {
     EXPECT_EQ(frame->pos(), moved);
 }
 
-TEST_F(MainFrameTest, CloseDuringAWaitEndsTheWaitAndTheWindowStays) {
-    platform::ManualResetEvent never;
-    QTimer::singleShot(50, frame.get(), [&] { frame->close(); });
-    EXPECT_FALSE(view->Seam().PumpUntil(never));
-    EXPECT_TRUE(frame->isVisible());
-    // The next close, with no wait running, closes the window.
-    EXPECT_TRUE(frame->close());
-    EXPECT_FALSE(frame->isVisible());
+TEST(MainFramePlacement, CentredUnlessLargerThanTheFreeArea) {
+    struct Case {
+        QRect screen, available;
+        QSize frame;
+        QPoint expected;
+    } cases[] = {
+        // Fits: centred on the whole screen.
+        {{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, {1000, 600}, {460, 240}},
+        // A second screen to the right.
+        {{1920, 0, 1280, 1024}, {1920, 0, 1280, 1024}, {1000, 600}, {2060, 212}},
+        // Twice the size of a 1280 x 1024 screen's worth (QT_SCALE_FACTOR=2):
+        // the title bar and the top-left corner stay on the free area.
+        {{0, 0, 640, 512}, {0, 0, 640, 512}, {1704, 1050}, {0, 0}},
+        // Wider only, with a panel at the top: below the panel, centred upright.
+        {{0, 0, 1280, 1024}, {0, 28, 1280, 996}, {1704, 1000}, {0, 28}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CMainFrame::CentredPosition(c.screen, c.available, c.frame), c.expected)
+            << c.frame.width() << "x" << c.frame.height();
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ class ModalWatch {
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QObject* parent = nullptr;
         QString objectName;
+        QRect geometry;  // where it came up, frame included
     };
 
     // onModal, when given, runs on each dialog before it is closed.
@@ -38,8 +39,9 @@ class ModalWatch {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal == nullptr || modal == handled_) return;
         handled_ = modal;
-        Seen seen{
-            modal->windowTitle(), {}, QMessageBox::NoIcon, modal->parent(), modal->objectName()};
+        Seen seen{modal->windowTitle(), {},
+                  QMessageBox::NoIcon,  modal->parent(),
+                  modal->objectName(),  modal->frameGeometry()};
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             seen.text = box->text();
             seen.icon = box->icon();

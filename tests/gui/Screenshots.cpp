@@ -1,6 +1,7 @@
 // Takes the screenshots of docs/screenshots: the tool as it first comes up,
-// during a write, each colour of the status banner, HART selected, and its two
-// dialogs. Run it under a display, e.g.
+// during a write, each colour of the status banner, under a dark theme, HART
+// selected, a message box, the file dialog, a previewed logo with a 56-byte
+// header, and its two dialogs. Run it under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1280x800x24" velmora_screenshots docs/screenshots
 // The window is built as the application builds it, with its settings in a
 // scratch directory (never those beside the executable) and one serial port,
@@ -10,6 +11,8 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QTest>
 
@@ -18,6 +21,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "BmpBuilder.h"
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
 #include "app/CTolvaneApp.h"
@@ -146,6 +150,52 @@ int main(int argc, char** argv) {
             (void)QTest::qWaitForWindowExposed(&about);
             ok &= Save(about.grab(), out + "/about.png");
             about.close();
+        }
+        {
+            // The tool under a dark desktop theme: the form keeps its own colours.
+            const QPalette before = QApplication::palette();
+            QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x20, 0x20, 0x20));
+            for (const QPalette::ColorRole role :
+                 {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+                dark.setColor(role, QColor(0xEE, 0xEE, 0xEE));
+            dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+            QApplication::setPalette(dark);
+            Window window(config);
+            ok &= window.Shot(out + "/dark-theme.png");
+            QApplication::setPalette(before);
+        }
+        {
+            Window window(config);
+            // A form message box: Qt's button text in Chinese.
+            QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"),
+                            QStringLiteral("错误: 串口未打开!"), QMessageBox::Ok, window.view);
+            box.show();
+            (void)QTest::qWaitForWindowExposed(&box);
+            QTest::qWait(200);
+            ok &= Save(box.grab(), out + "/message-box.png");
+            box.close();
+
+            // The open-file dialog of "选择位图", in the folder of the logo.
+            const std::filesystem::path logos = scratch / "logos";
+            std::filesystem::create_directories(logos);
+            const std::string logo56 = (logos / "logo-56-byte-header.bmp").string();
+            test::BmpRecipe recipe = test::MonoRecipe([](int x, int y) {
+                return x == 0 || y == 0 || x == 127 || y == 47 || (x / 4 + y / 4) % 6 == 0;
+            });
+            recipe.header = test::BmpHeaderKind::kV3;
+            test::WriteBytes(logo56, test::BuildBmp(recipe));
+            QFileDialog dialog(nullptr, QString(), QString::fromStdString(logos.string()),
+                               QStringLiteral("*.bmp"));
+            dialog.show();
+            (void)QTest::qWaitForWindowExposed(&dialog);
+            QTest::qWait(500);
+            ok &= Save(dialog.grab(), out + "/file-dialog.png");
+            dialog.close();
+
+            // That logo, with a 56-byte information header, chosen and previewed.
+            window.view->SetFileChooser([logo56] { return QString::fromStdString(logo56); });
+            QTest::mouseClick(window.view->Control(kChooseBitmapButton), Qt::LeftButton);
+            ok &= window.Shot(out + "/preview-56-byte-header.png");
         }
         {
             // HART saved: the start-up opens COM3 for it and locks baud and address.

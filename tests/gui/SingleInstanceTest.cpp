@@ -1,36 +1,21 @@
 // Starting the tool while it runs: the second start is refused with its
 // message and exit status 1, and the first goes on undisturbed.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <QMessageBox>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
-#include <fstream>
-#include <sstream>
 
 #include "GuiTestApp.h"
+#include "LockHeld.h"
 #include "ScopedEnv.h"
 #include "app/CTolvaneApp.h"
 
 namespace velmora {
 namespace {
 
-// True when some process holds a whole-file lock on path (read from
-// /proc/locks, so that looking does not take the lock itself).
-bool LockHeld(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return false;
-    std::ifstream locks("/proc/locks");
-    std::string line;
-    const std::string inode = ":" + std::to_string(info.st_ino) + " ";
-    while (std::getline(locks, line)) {
-        if (line.find("FLOCK") != std::string::npos && line.find(inode) != std::string::npos)
-            return true;
-    }
-    return false;
-}
+using test::LockHeld;
 
 TEST(SingleInstanceTest, SecondStartIsRefusedAndTheFirstRunsOn) {
     test::GuiApp();

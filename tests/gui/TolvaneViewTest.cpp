@@ -265,7 +265,7 @@ TEST_F(TolvaneViewTest, WorkerCallsAreCarriedOutOnTheUserInterfaceThread) {
         seam.SetEnabled(kStopButton, true);
         done.Set();
     });
-    EXPECT_TRUE(view->Seam().PumpUntil(done));
+    view->Seam().PumpUntil(done);
     worker.join();
     auto* banner = Get<CColorStaticST>(kStatusBanner);
     EXPECT_EQ(banner->text(), QStringLiteral("正在写入，请稍候... ..."));
@@ -299,7 +299,7 @@ TEST_F(TolvaneViewTest, FailurePromptFromAWorkerBlocksItUntilClosed) {
         returned = true;
         done.Set();
     });
-    EXPECT_TRUE(view->Seam().PumpUntil(done));
+    view->Seam().PumpUntil(done);
     worker.join();
     EXPECT_TRUE(promptText.contains(QStringLiteral("当前COM：COM3")));
 }
@@ -323,15 +323,6 @@ TEST_F(TolvaneViewTest, MessageBoxesOfBothKinds) {
         });
         view->Form().ui.MessageBox(c.kind, "错误: 串口未打开!");
     }
-}
-
-TEST_F(TolvaneViewTest, ACloseRequestEndsAWaitAndIsTaken) {
-    Start();
-    platform::ManualResetEvent never;
-    QTimer::singleShot(50, [&] { EXPECT_TRUE(view->Seam().TakeCloseRequest()); });
-    EXPECT_FALSE(view->Seam().PumpUntil(never));
-    // With no wait running a close request is not the wait's.
-    EXPECT_FALSE(view->Seam().TakeCloseRequest());
 }
 
 TEST_F(TolvaneViewTest, ChoosingABitmapFillsThePathAndSavesIt) {

@@ -183,12 +183,13 @@ TEST_F(PortOnPty, WriteHoldsForTheLineTime) {
     EXPECT_EQ(port.WriteTimed(nullptr, 0), 1);
     const double zeroMs = MsSince(start);
     EXPECT_GE(zeroMs, 4.5833);
-    EXPECT_LT(zeroMs, 1000.0);
+    EXPECT_LT(zeroMs, 4.5833 + 250);
 
     const Bytes request(10, 0xFF);
     start = platform::MonotonicNs();
     EXPECT_EQ(port.WriteTimed(request.data(), request.size()), 1);
     EXPECT_GE(MsSince(start), 96.25);
+    EXPECT_LT(MsSince(start), 96.25 + 250);
 
     // The line time follows the settings in force: no parity, one stop bit.
     ASSERT_EQ(port.SetCommParams(1200, 8, 0, 0), 1);
@@ -196,6 +197,7 @@ TEST_F(PortOnPty, WriteHoldsForTheLineTime) {
     EXPECT_EQ(port.WriteTimed(request.data(), request.size()), 1);
     const double tenBitMs = MsSince(start);
     EXPECT_GE(tenBitMs, 87.5);
+    EXPECT_LT(tenBitMs, 87.5 + 250);
     EXPECT_EQ(port.SetCommParams(1200, 8, 0, 3), 0) << "mark parity is not offered";
 }
 

@@ -87,6 +87,7 @@ TEST_F(HartCommand, AnUnansweredCommandUsesEveryAttempt) {
     EXPECT_EQ(responder->Requests().size(), 1u);
     // Request line time, 200 ms for a preamble, 50 ms pause.
     EXPECT_GE(MsSince(start), 96.25 + 200 + 50);
+    EXPECT_LT(MsSince(start), 96.25 + 200 + 50 + 250);
 }
 
 TEST_F(HartCommand, ABadCheckByteOrASinglePreambleCostsAnAttempt) {
@@ -110,7 +111,9 @@ TEST_F(HartCommand, BusyWaitsAndTriesAgainButBusyOnTheLastAttemptFails) {
     responder->Script({Code(32), Ok()});
     const std::int64_t start = platform::MonotonicNs();
     EXPECT_EQ(comm.SendCommand(199), 1);
-    EXPECT_GE(MsSince(start), 500.0);
+    // Two requests of 18 bytes, 500 ms between, the pause.
+    EXPECT_GE(MsSince(start), 2 * 169.58 + 500 + 50);
+    EXPECT_LT(MsSince(start), 2 * 169.58 + 500 + 50 + 250);
     ASSERT_EQ(responder->Requests().size(), 2u);
     EXPECT_EQ(responder->Requests()[0], responder->Requests()[1]) << "the same request again";
 

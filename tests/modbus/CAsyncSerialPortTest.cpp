@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "ModbusFrames.h"
 #include "PortFixture.h"
 #include "platform/Clock.h"
 #include "platform/SysError.h"
 
 using namespace velmora;
 using modbus::CAsyncSerialPort;
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
+using test::LastChunk;
 
 namespace {
 
@@ -22,10 +24,6 @@ Bytes Pattern(std::size_t n, int seed = 0) {
     for (std::size_t i = 0; i < n; ++i)
         b[i] = static_cast<std::uint8_t>(i * 7 + seed);
     return b;
-}
-
-Bytes LastChunk(const CAsyncSerialPort& port) {
-    return Bytes(port.ReceiveBuffer(), port.ReceiveBuffer() + port.ReceivedCount());
 }
 
 class AsyncPort : public test::PortOnPty {
@@ -43,17 +41,24 @@ class AsyncPort : public test::PortOnPty {
 
 }  // namespace
 
-TEST(AsyncPortTiming, TransmissionTimeCountsBitsAndSixTenthsOfACharacter) {
+TEST(AsyncPortTiming, TransmissionTimeCountsBitsAndSixTenthsOfACharacterUncut) {
+    // Not cut to whole milliseconds: 8 bytes at 9600 8N1 are 8.33 ms on the
+    // line, and RTS must stay up beyond that.
     const platform::LineSettings n81{9600, 8, platform::Parity::None, platform::StopBits::One};
-    EXPECT_EQ(CAsyncSerialPort::TransmissionTimeMs(n81, 8), 8);
-    EXPECT_EQ(CAsyncSerialPort::TransmissionTimeMs(n81, 11), 12);
-    EXPECT_EQ(CAsyncSerialPort::TransmissionTimeMs(n81, 75), 78);
-    EXPECT_EQ(CAsyncSerialPort::TransmissionTimeMs(
-                  {1200, 8, platform::Parity::None, platform::StopBits::One}, 75),
-              630);
-    EXPECT_EQ(CAsyncSerialPort::TransmissionTimeMs(
-                  {1200, 8, platform::Parity::Odd, platform::StopBits::One}, 75),
-              692);  // 692.99... in double precision, cut
+    struct Case {
+        platform::LineSettings line;
+        std::size_t bytes;
+        std::int64_t ns;
+    } cases[] = {
+        {n81, 8, 8'958'334},    // 8.6 characters of 1.0417 ms
+        {n81, 11, 12'083'334},  // 11.6
+        {n81, 75, 78'750'000},  // 75.6
+        {n81, 0, 625'000},      // 0.6 of a character
+        {{1200, 8, platform::Parity::None, platform::StopBits::One}, 75, 630'000'000},
+        {{1200, 8, platform::Parity::Odd, platform::StopBits::One}, 75, 693'000'000},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(CAsyncSerialPort::TransmissionTimeNs(c.line, c.bytes), c.ns, 1) << c.bytes;
 }
 
 TEST_F(AsyncPort, SendRefusesTooLongAndClosedWithTheirMessages) {
@@ -81,7 +86,8 @@ TEST_F(AsyncPort, SendHoldsForTheTransmissionTime) {
     int error = -1;
     const std::int64_t start = platform::MonotonicNs();
     ASSERT_TRUE(port.Send(block.data(), block.size(), error));
-    EXPECT_GE(platform::MonotonicNs() - start, 78'000'000);
+    EXPECT_GE(platform::MonotonicNs() - start, 78'750'000);
+    EXPECT_LT(platform::MonotonicNs() - start, 78'750'000 + 250'000'000);
     EXPECT_EQ(ReadFromPort(), block);
 }
 

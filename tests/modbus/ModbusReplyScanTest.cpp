@@ -8,6 +8,7 @@
 #include "ModbusFrames.h"
 #include "modbus/ModbusCrc16.h"
 #include "modbus/ModbusRequest.h"
+#include "modbus/ModbusResult.h"
 
 using namespace velmora::modbus;
 using velmora::test::Bytes;
@@ -74,7 +75,10 @@ std::vector<ScanCase> Cases() {
         {"ExceptionBadCrcSkipped", id, BadCrc(WithCrc({0x01, 0x84, 0x02})), 21},
         {"ExceptionBadCrcThenReply", id, BadCrc(WithCrc({0x01, 0x84, 0x02})) + kIdentReply, 0,
          true},
-        {"ExceptionCodeZeroAccepted", id, WithCrc({0x01, 0x84, 0x00}), 0},
+        // A refusal whatever its code: 0 must not read as an accepted reply.
+        {"ExceptionCodeZeroRefuses", id, WithCrc({0x01, 0x84, 0x00}), kModbusExceptionCodeZero},
+        {"WriteExceptionCodeZeroRefuses", sw, WithCrc({0x01, 0x90, 0x00}),
+         kModbusExceptionCodeZero},
         {"ExceptionCode21LooksLike21", id, WithCrc({0x01, 0x84, 21}), 21},
         {"ExceptionOfOtherFunctionSkipped", id, WithCrc({0x01, 0x83, 0x02}), 21},
         {"WriteEcho", sw, kSwitchReply, 0},

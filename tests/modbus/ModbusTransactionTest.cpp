@@ -15,6 +15,7 @@
 using namespace velmora;
 using namespace velmora::modbus;
 using velmora::test::Bytes;
+using velmora::test::LastChunk;
 using velmora::test::WithCrc;
 using velmora::test::operator+;
 
@@ -84,9 +85,10 @@ TEST_F(Transaction, ExceptionReplyEndsAtOnceAndStaysInTheReceiveBuffer) {
     EXPECT_EQ(result.get(), kModbusIllegalDataAddress);
     EXPECT_LT(ElapsedMs(start), 1200);
     // What the logo procedures inspect to tell "not supported" from a failure.
-    ASSERT_EQ(port.ReceivedCount(), 5u);
-    EXPECT_EQ(port.ReceiveBuffer()[1], 0x90);
-    EXPECT_EQ(port.ReceiveBuffer()[2], 0x02);
+    const Bytes chunk = LastChunk(port);
+    ASSERT_EQ(chunk.size(), 5u);
+    EXPECT_EQ(chunk[1], 0x90);
+    EXPECT_EQ(chunk[2], 0x02);
 }
 
 TEST_F(Transaction, SilenceEndsWith25AfterTheResponseTimeOut) {
@@ -94,6 +96,7 @@ TEST_F(Transaction, SilenceEndsWith25AfterTheResponseTimeOut) {
     auto result = Identify();
     EXPECT_EQ(result.get(), kModbusNoReply);
     EXPECT_GE(ElapsedMs(start), 400);
+    EXPECT_LT(ElapsedMs(start), 400 + 250);
     EXPECT_EQ(receivedLength, 0);
     EXPECT_EQ(data[0], 0) << "destination untouched";
 }
@@ -107,6 +110,7 @@ TEST_F(Transaction, LateGarbageCostsASecondWaitOfTheResponseTimeOut) {
     // 21 for the garbage, then a whole further wait that ends in 25.
     EXPECT_EQ(result.get(), kModbusNoReply);
     EXPECT_GE(ElapsedMs(start), 250 + 60 + 400);
+    EXPECT_LT(ElapsedMs(start), 250 + 60 + 400 + 250);
 }
 
 TEST_F(Transaction, ReplySplitByALongPauseIsNeverAccepted) {
@@ -138,7 +142,11 @@ TEST_F(Transaction, RefusedRequestIsNotSentAgain) {
 
 TEST_F(Transaction, UnwrittenRequestGives24ThenTheBusyPortRefuses) {
     ASSERT_TRUE(pty.HoldToolOutput(true).ok());
+    const std::int64_t start = platform::MonotonicNs();
     EXPECT_EQ(WriteSwitch().get(), kModbusWriteTimedOut);
+    // The request's hold, then the 200 ms write-wait time-out.
+    EXPECT_GE(ElapsedMs(start), 12 + 200);
+    EXPECT_LT(ElapsedMs(start), 12 + 200 + 250);
     EXPECT_EQ(WriteSwitch().get(), kModbusSendRefused);
     EXPECT_EQ(port.Errors().back(), "数据发送忙！");
 

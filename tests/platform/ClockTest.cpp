@@ -27,3 +27,34 @@ TEST(PreciseHold, NeverEndsBeforeItsTarget) {
         EXPECT_GT(MonotonicNs(), target);
     }
 }
+
+TEST(PreciseHold, TheSpinMarginIsLearnedWithinItsBounds) {
+    for (int i = 0; i < 20; ++i)
+        HoldUntilNs(MonotonicNs() + 2'000'000);
+    EXPECT_GE(HoldSpinMarginNs(), kHoldSpinNs);
+    EXPECT_LE(HoldSpinMarginNs(), kMaxHoldSpinNs);
+}
+
+TEST(PreciseHold, ARealTimeSectionPutsTheThreadsPolicyBackAndNests) {
+    ASSERT_FALSE(CurrentThreadRunsRealTime());
+    {
+        const RealTimeSection outer;
+        // Granted to root or under an rtprio limit; refused quietly otherwise.
+        EXPECT_EQ(CurrentThreadRunsRealTime(), outer.RealTime());
+        {
+            const RealTimeSection inner;
+            EXPECT_EQ(inner.RealTime(), outer.RealTime());
+            EXPECT_EQ(CurrentThreadRunsRealTime(), outer.RealTime());
+        }
+        EXPECT_EQ(CurrentThreadRunsRealTime(), outer.RealTime()) << "the inner end keeps it";
+    }
+    EXPECT_FALSE(CurrentThreadRunsRealTime());
+
+    AllowRealTimeHolds(false);
+    {
+        const RealTimeSection refused;
+        EXPECT_FALSE(refused.RealTime());
+        EXPECT_FALSE(CurrentThreadRunsRealTime());
+    }
+    AllowRealTimeHolds(true);
+}

@@ -25,6 +25,7 @@ TEST(ManualResetEvent, WaitTimesOutAfterRoughlyItsTimeout) {
     const auto start = TickMs();
     EXPECT_FALSE(event.Wait(50));
     EXPECT_GE(TickMs() - start, 50);
+    EXPECT_LT(TickMs() - start, 50 + 250);
 }
 
 TEST(ManualResetEvent, WaitForAnyReportsTheFirstSetEventInOrder) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "LineRecorder.h"
 #include "platform/Clock.h"
 #include "platform/PseudoTerminal.h"
 
@@ -76,6 +77,24 @@ TEST_F(SerialDeviceOnPty, PurgeDiscardsQueuedInput) {
     EXPECT_EQ(device.Wait(false, {}, 30), DeviceWait::TimedOut);
 }
 
+TEST_F(SerialDeviceOnPty, AReadOfAPurgedLineIsNoHangUpButOneAfterTheFarSideClosesIs) {
+    // A reader woken by bytes that another thread purges before it reads
+    // finds nothing: that is an empty line, not a device gone away.
+    ASSERT_TRUE(device.Configure({1200, 8, Parity::Odd, StopBits::One}).ok());
+    const std::uint8_t noise[] = {0xFF, 0xFF, 0x06};
+    ASSERT_TRUE(pty.WriteAll(noise, sizeof noise, 1000).ok());
+    ASSERT_EQ(device.Wait(false, {}, 1000), DeviceWait::Ready);
+    ASSERT_TRUE(device.Purge(PurgeWhat::Input).ok());
+    std::uint8_t buffer[16];
+    std::size_t got = 1;
+    EXPECT_TRUE(device.Read(buffer, sizeof buffer, got).ok());
+    EXPECT_EQ(got, 0u);
+
+    pty.Close();
+    const SysError gone = device.Read(buffer, sizeof buffer, got);
+    EXPECT_TRUE(gone.DeviceGone()) << gone.Text();
+}
+
 TEST_F(SerialDeviceOnPty, SecondOpenOfTheSameDeviceIsRefused) {
     SerialDevice second;
     EXPECT_EQ(second.Open(pty.SlavePath()).code, EBUSY);
@@ -115,30 +134,7 @@ TEST(SerialDevice, BitsPerCharacterCountsStartParityAndStopBits) {
     EXPECT_EQ(BitsPerCharacter({1200, 8, Parity::Even, StopBits::OnePointFive}), 11.5);
 }
 
-namespace {
-
-// Records what the line observers are told about one device.
-class LineRecorder : public LineObserver {
-  public:
-    explicit LineRecorder(std::string path) : path_(std::move(path)) { AddLineObserver(this); }
-    ~LineRecorder() override { RemoveLineObserver(this); }
-    void OnLineEvent(const LineEvent& event) override {
-        if (event.path != path_) return;
-        events.push_back(
-            {event.kind, event.timeNs, std::string(event.bytes.begin(), event.bytes.end())});
-    }
-    struct Seen {
-        LineEventKind kind;
-        std::int64_t timeNs;
-        std::string bytes;
-    };
-    std::vector<Seen> events;
-
-  private:
-    std::string path_;
-};
-
-}  // namespace
+using velmora::test::LineRecorder;
 
 TEST(SerialDeviceObserved, ReportsOpenModemLinesWritesReadsAndCloseInOrder) {
     PseudoTerminal pty;
@@ -154,19 +150,48 @@ TEST(SerialDeviceObserved, ReportsOpenModemLinesWritesReadsAndCloseInOrder) {
     EXPECT_EQ(ReadAvailable(device, 1000), "xyz");
     device.Close();
 
-    std::vector<LineEventKind> kinds;
     std::string written, read;
-    for (const auto& e : recorder.events) {
-        if (kinds.empty() || kinds.back() != e.kind) kinds.push_back(e.kind);
+    const auto events = recorder.Events();
+    for (const auto& e : events) {
         if (e.kind == LineEventKind::kWritten) written += e.bytes;
         if (e.kind == LineEventKind::kRead) read += e.bytes;
     }
-    EXPECT_EQ(kinds, (std::vector<LineEventKind>{LineEventKind::kOpened, LineEventKind::kRtsOn,
-                                                 LineEventKind::kWritten, LineEventKind::kRtsOff,
-                                                 LineEventKind::kRead, LineEventKind::kClosed}));
+    EXPECT_EQ(recorder.Kinds(),
+              (std::vector<LineEventKind>{LineEventKind::kOpened, LineEventKind::kRtsOn,
+                                          LineEventKind::kWritten, LineEventKind::kRtsOff,
+                                          LineEventKind::kRead, LineEventKind::kClosed}));
     EXPECT_EQ(written, "ab");
     EXPECT_EQ(read, "xyz");
-    for (std::size_t i = 0; i < recorder.events.size(); ++i) {
-        EXPECT_GE(recorder.events[i].timeNs, i == 0 ? before : recorder.events[i - 1].timeNs);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        EXPECT_GE(events[i].timeNs, i == 0 ? before : events[i - 1].timeNs);
     }
+}
+
+TEST(SerialDeviceObserved, AWriteTellsWhenItStartedAndARefusedLineChangeFails) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Create().ok());
+    LineRecorder recorder(pty.SlavePath());
+    SerialDevice device;
+    ASSERT_TRUE(device.Open(pty.SlavePath()).ok());
+
+    // The start a transmission is timed from is the one the observers see.
+    std::int64_t startedNs = 0;
+    ASSERT_TRUE(
+        device.WriteAll(reinterpret_cast<const std::uint8_t*>("ab"), 2, 1000, nullptr, &startedNs)
+            .ok());
+    ASSERT_EQ(recorder.Events().back().kind, LineEventKind::kWritten);
+    EXPECT_EQ(recorder.Events().back().timeNs, startedNs);
+
+    // The second DTR raise is refused, as by a driver that fails; the change
+    // after it goes through again.
+    RefuseLineChange(pty.SlavePath(), LineEventKind::kDtrOn, EIO, 1);
+    EXPECT_TRUE(device.SetDtr(true).ok());
+    EXPECT_EQ(device.SetDtr(true).code, EIO);
+    EXPECT_TRUE(device.SetRts(true).ok());
+    EXPECT_TRUE(device.SetDtr(true).ok());
+    std::vector<bool> done;
+    for (const auto& e : recorder.Events())
+        if (e.kind == LineEventKind::kDtrOn || e.kind == LineEventKind::kRtsOn)
+            done.push_back(e.done);
+    EXPECT_EQ(done, (std::vector<bool>{true, false, true, true}));
 }

@@ -120,6 +120,7 @@ TEST_F(CommParams, SwitchingTheProtocolClosesTheOldPortAndOpensTheNew) {
     const std::int64_t start = platform::TickMs();
     OnCbnSelchangeProtocol(bench.form);
     EXPECT_GE(platform::TickMs() - start, 200) << "a pause after closing the HART port";
+    EXPECT_LT(platform::TickMs() - start, 200 + 250);
     EXPECT_FALSE(bench.hartPort.IsOpen());
     // The same device opens for MODBUS: the HART port really let it go.
     EXPECT_TRUE(bench.modbusPort.IsOpen());

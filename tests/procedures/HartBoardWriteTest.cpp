@@ -11,34 +11,25 @@
 #include <vector>
 
 #include "BoardBench.h"
+#include "WriteFlow.h"
+#include "procedures/PortRecovery.h"
 #include "write/StatusPanel.h"
 
 using namespace velmora;
 using velmora::test::BoardBench;
+using velmora::test::Counter;
+using velmora::test::Flow;
 using velmora::test::HartRequest;
 using velmora::test::Pattern;
 using velmora::test::ProcessCpuMs;
+using velmora::test::SingleWrite;
 using velmora::test::WaitUntil;
 
 namespace {
 
-using Flow = std::vector<std::string>;
-
 constexpr std::uint8_t kIdentity = 0;
 constexpr std::uint8_t kDisplay = 199;
 constexpr const char* kRevisionMessage = "message Application HART版本错误：不是HART5或HART7版本。";
-
-std::string Counter(int n) {
-    return "text 1007 " + std::to_string(n);
-}
-
-// range, the banner, then what the write did, then the worker's last reset.
-Flow SingleWrite(int range, const Flow& middle) {
-    Flow flow{"range " + std::to_string(range), BoardBench::kWriting};
-    flow.insert(flow.end(), middle.begin(), middle.end());
-    flow.push_back("reset");
-    return flow;
-}
 
 class HartBoardWrite : public ::testing::Test {
   protected:
@@ -231,6 +222,45 @@ TEST_F(HartBoardWrite, AutomaticRunWritesThreeBoardsPluggedInOneAfterAnother) {
     EXPECT_EQ(bench.ui.Text(kCounter), "3");
 }
 
+// The adapter pulled between boards: the run says so once and waits without
+// spinning; back at its path, the port is reopened and the next board
+// written. Pulled while a board waits for its removal and stopped while the
+// port is gone, the run ends at once.
+TEST_F(HartBoardWrite, AnAutomaticRunOutlivesAPulledAdapter) {
+    SwitchOff();
+    AutoWriteCommand(bench.form);
+    ASSERT_TRUE(bench.WaitForLine(BoardBench::kSucceeded, 1));
+    const int waiting = bench.ui.Count(BoardBench::kInsertBoard);
+    bench.Remove();
+    ASSERT_TRUE(bench.WaitForLine(BoardBench::kInsertBoard, waiting + 1));
+
+    bench.line.LoseAdapter();
+    const std::string gone = std::string(BoardBench::kInsertBoard) + kTextPortGone;
+    ASSERT_TRUE(bench.WaitForLine(gone));
+    const double cpuBefore = ProcessCpuMs();
+    platform::SleepMs(1000);
+    EXPECT_LT(ProcessCpuMs() - cpuBefore, 200.0) << "the wait for the port spins";
+    EXPECT_EQ(bench.ui.Lines("notice").size(), 1u);
+    EXPECT_EQ(bench.ui.Count(gone), 1);
+    EXPECT_EQ(bench.form.job.portOpen.load(), 0);
+
+    ASSERT_TRUE(bench.line.RestoreAdapter().ok());
+    bench.Insert();
+    ASSERT_TRUE(bench.WaitForLine(BoardBench::kSucceeded, 2));
+    EXPECT_EQ(bench.ui.Lines("notice").size(), 2u);
+    EXPECT_EQ(bench.form.job.portOpen.load(), 1);
+    EXPECT_EQ(bench.SwitchValues(), (std::vector<int>{0, 0}));
+
+    bench.line.LoseAdapter();
+    ASSERT_TRUE(bench.WaitForLine(gone, 2));
+    const std::int64_t stoppedAt = platform::TickMs();
+    StopCommand(bench.form);
+    EXPECT_LT(platform::TickMs() - stoppedAt, 5000);
+    EXPECT_TRUE(bench.WaitWritersDone(5000));
+    EXPECT_TRUE(bench.ControlsBack());
+    EXPECT_EQ(bench.ui.Text(kCounter), "2");
+}
+
 TEST_F(HartBoardWrite, StopWhileWaitingForABoardOrForItsRemoval) {
     SwitchOff();
     for (const bool boardThere : {false, true}) {
@@ -276,15 +306,15 @@ TEST_F(HartBoardWrite, ABoardThatStopsAnsweringEndsTheAutomaticRun) {
 TEST_F(HartBoardWrite, RefusingBoardsLetTheRunGoOn) {
     struct Case {
         const char* fault;
-        const char* banner;
+        std::string banner;
     };
     SwitchOff();
     bench.Remove();
     AutoWriteCommand(bench.form);
     ASSERT_TRUE(bench.WaitForLine(BoardBench::kInsertBoard));
-    for (const Case c : {Case{"respond 7", BoardBench::kWriteProtected},
-                         Case{"respond 64", BoardBench::kNotSupported},
-                         Case{"comm-error 82", BoardBench::kNotSupported}}) {
+    for (const Case& c : {Case{"respond 7", BoardBench::kWriteProtected},
+                          Case{"respond 64", BoardBench::kNotSupported},
+                          Case{"comm-error 82", BoardBench::kNotSupported}}) {
         SCOPED_TRACE(c.fault);
         bench.BoardCommand("normal");
         bench.BoardCommand(c.fault);

@@ -7,41 +7,22 @@
 #include <vector>
 
 #include "BoardBench.h"
+#include "WriteFlow.h"
 #include "write/StatusPanel.h"
 
 using namespace velmora;
 using velmora::test::BoardBench;
+using velmora::test::Counter;
+using velmora::test::Flow;
+using velmora::test::Join;
 using velmora::test::ModbusRequest;
 using velmora::test::Pattern;
 using velmora::test::ProcessCpuMs;
+using velmora::test::SingleWrite;
+using velmora::test::Steps;
 using velmora::test::WaitUntil;
 
 namespace {
-
-using Flow = std::vector<std::string>;
-
-std::string Counter(int n) {
-    return "text 1007 " + std::to_string(n);
-}
-
-// range, the banner, then what the write did, then the worker's last reset.
-Flow SingleWrite(int range, const Flow& middle) {
-    Flow flow{"range " + std::to_string(range), BoardBench::kWriting};
-    flow.insert(flow.end(), middle.begin(), middle.end());
-    flow.push_back("reset");
-    return flow;
-}
-
-Flow Steps(int n) {
-    return Flow(n, "step");
-}
-
-Flow Join(std::initializer_list<Flow> parts) {
-    Flow all;
-    for (const Flow& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
 
 class ModbusBoardWrite : public ::testing::Test {
   protected:
@@ -168,6 +149,15 @@ TEST_F(ModbusBoardWrite, EachFailedSingleWriteShowsThePromptThenItsBanner) {
          SingleWrite(13, Join({Steps(12),
                                {Counter(1), "step", "reset", prompt, BoardBench::kNotSupported}})),
          14},
+        // An exception reply refuses whatever its code; 0 is no success.
+        {"identification refused with code 0", "exception identify 0", kResultNoIdentification,
+         SingleWrite(13, {prompt, BoardBench::kFailed}), 1},
+        {"block refused with code 0", "exception logo 0", kResultRequestFailed,
+         SingleWrite(13, {"step", prompt, BoardBench::kFailed}), 2},
+        {"switch refused with code 0", "exception switch 0", kResultRequestFailed,
+         SingleWrite(13,
+                     Join({Steps(12), {Counter(2), "step", "reset", prompt, BoardBench::kFailed}})),
+         14},
     };
     bench.LoadPicture(Pattern);
     for (const Case& c : cases) {
@@ -184,7 +174,7 @@ TEST_F(ModbusBoardWrite, EachFailedSingleWriteShowsThePromptThenItsBanner) {
         EXPECT_EQ(bench.ui.Banner(), BannerState::Failed);
         EXPECT_TRUE(bench.ControlsBack());
     }
-    EXPECT_EQ(bench.ui.Text(kCounter), "1");
+    EXPECT_EQ(bench.ui.Text(kCounter), "2");
     // The prompt names protocol and port; the board's own refusals stay in the banner.
     const std::string text = FailurePromptText(kProtocolModbus, 3);
     EXPECT_EQ(text,

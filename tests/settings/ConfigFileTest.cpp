@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "ScopedEnv.h"
 #include "Utf8Path.h"
@@ -139,6 +141,32 @@ TEST_F(ConfigFileTest, TheNewFileReplacesTheOldInOneStep) {
     EXPECT_NE(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mode & 07777, 0600u);
     EXPECT_EQ(ReadConfigValue("BMP_FILE", "PATH", path), "/new.bmp");
+}
+
+TEST_F(ConfigFileTest, WritersOnTwoThreadsLoseNoValueAndReadersSeeWholeFiles) {
+    // The window stores the logo path while a worker stores the port; a
+    // reader meanwhile sees either file, never a mix or an empty one.
+    Put("[COMM_PARAM]\nPROTOCOL=0\n");
+    constexpr int kRounds = 40;
+    std::atomic<bool> torn{false};
+    std::thread pathWriter([&] {
+        for (int i = 1; i <= kRounds; ++i)
+            WriteConfigValue("BMP_FILE", "PATH", path, "/logo" + std::to_string(i) + ".bmp");
+    });
+    std::thread portWriter([&] {
+        for (int i = 1; i <= kRounds; ++i)
+            WriteConfigValue("COMM_PARAM", "COMSTR1", path, std::to_string(i));
+    });
+    std::thread reader([&] {
+        for (int i = 0; i < 2 * kRounds; ++i)
+            if (ReadConfigValue("COMM_PARAM", "PROTOCOL", path) != "0") torn = true;
+    });
+    pathWriter.join();
+    portWriter.join();
+    reader.join();
+    EXPECT_FALSE(torn);
+    EXPECT_EQ(ReadConfigValue("BMP_FILE", "PATH", path), "/logo40.bmp");
+    EXPECT_EQ(ReadConfigValue("COMM_PARAM", "COMSTR1", path), "40");
 }
 
 TEST_F(ConfigFileTest, ALinkedFileStaysLinked) {

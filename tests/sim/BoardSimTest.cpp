@@ -12,6 +12,7 @@
 #include "ScopedEnv.h"
 #include "platform/ChildProcess.h"
 #include "platform/SerialDevice.h"
+#include "sim/LogoAssembler.h"
 #include "sim/SimLine.h"
 
 using namespace velmora;

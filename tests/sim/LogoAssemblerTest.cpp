@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ScopedEnv.h"
+#include "sim/LogoAssembler.h"
 #include "sim/SimLine.h"
 
 using velmora::sim::LogoAssembler;

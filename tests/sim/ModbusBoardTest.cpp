@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "ModbusFrames.h"
 #include "ScopedEnv.h"
 #include "modbus/CAsyncSerialPort.h"
 #include "modbus/ModbusRequest.h"
@@ -153,9 +154,10 @@ TEST_F(ModbusBoardOnLine, OtherTypesRegistersAndLogoFaultGiveException2) {
     Command("exception logo 2");
     EXPECT_EQ(WriteBlock(0x0416, 0, SampleLogo()), kModbusIllegalDataAddress);
     // The chunk the logo procedures inspect: an exception reply of code 2.
-    ASSERT_EQ(port.ReceivedCount(), 5u);
-    EXPECT_EQ(port.ReceiveBuffer()[1], 0x90);
-    EXPECT_EQ(port.ReceiveBuffer()[2], 2);
+    const test::Bytes chunk = test::LastChunk(port);
+    ASSERT_EQ(chunk.size(), 5u);
+    EXPECT_EQ(chunk[1], 0x90);
+    EXPECT_EQ(chunk[2], 2);
 
     Command("exception switch 6");
     EXPECT_EQ(WriteSwitch(0x0141, 0), 6);

@@ -219,12 +219,14 @@ TEST_F(SimLineTest, APauseSplitsTheNextReplyOnly) {
 
 TEST_F(SimLineTest, StopHangsUpTheDeviceAndRemovesTheLink) {
     StartLine(0);
+    // The board reads the line's socket: it stops first, as every user of
+    // the line stops it.
+    board->Stop();
     line.Stop();
     EXPECT_TRUE(DeviceReportsGone(device));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
     // Started again, it serves the same path.
     ASSERT_TRUE(line.Start(link, 0).ok());
-    board->Stop();
     board = std::make_unique<TestBoard>();
     board->Start(line.BoardFd());
     device.Close();

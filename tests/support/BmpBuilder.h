@@ -2,13 +2,13 @@
 // order, colour table and pixels, so that a test says only what matters to it.
 //
 //     // A 128 x 48 logo, white with one black dot at column 3, row 5:
-//     auto bytes = BuildBmp(MonoSpec([](int x, int y) { return x == 3 && y == 5; }));
+//     auto bytes = BuildBmp(MonoRecipe([](int x, int y) { return x == 3 && y == 5; }));
 //
 //     // The same dots as an 8-bit, top-down, V5-header file:
-//     BmpSpec spec = MonoSpec(black);
-//     spec.bitsPerPixel = 8;
-//     spec.header = BmpHeaderKind::kV5;
-//     spec.topDown = true;
+//     BmpRecipe recipe = MonoRecipe(black);
+//     recipe.bitsPerPixel = 8;
+//     recipe.header = BmpHeaderKind::kV5;
+//     recipe.topDown = true;
 //
 //     WriteBytes(dir / "logo.bmp", bytes);
 //
@@ -41,7 +41,7 @@ enum class BmpHeaderKind {
 // 4 bpp (kRle4); colour masks for 16 and 32 bpp (kBitfields).
 enum class BmpCompression : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3 };
 
-struct BmpSpec {
+struct BmpRecipe {
     int width = 128;
     int height = 48;
     int bitsPerPixel = 1;  // 1, 4, 8, 16, 24 or 32
@@ -59,12 +59,13 @@ struct BmpSpec {
 // A 1-bit picture on the usual table (index 0 black, index 1 white): black
 // where black(x, y), white elsewhere. For depths up to 8 the same indices
 // stay valid when a test changes bitsPerPixel; above 8 pixel gives colours.
-inline BmpSpec MonoSpec(std::function<bool(int x, int y)> black, int width = 128, int height = 48) {
-    BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.pixel = [black](int x, int y) -> std::uint32_t { return black(x, y) ? 0 : 1; };
-    return spec;
+inline BmpRecipe MonoRecipe(std::function<bool(int x, int y)> black, int width = 128,
+                            int height = 48) {
+    BmpRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.pixel = [black](int x, int y) -> std::uint32_t { return black(x, y) ? 0 : 1; };
+    return recipe;
 }
 
 // Offsets of the fields of a file with a 40-byte or larger header.
@@ -121,18 +122,18 @@ inline void Masks(int bitsPerPixel, std::uint32_t& r, std::uint32_t& g, std::uin
 }
 
 // One stored row, uncompressed and padded to 4 bytes.
-inline std::vector<std::uint8_t> PackRow(const BmpSpec& spec, int y) {
+inline std::vector<std::uint8_t> PackRow(const BmpRecipe& recipe, int y) {
     const std::size_t stride =
-        (static_cast<std::size_t>(spec.width) * spec.bitsPerPixel + 31) / 32 * 4;
+        (static_cast<std::size_t>(recipe.width) * recipe.bitsPerPixel + 31) / 32 * 4;
     std::vector<std::uint8_t> row(stride, 0);
-    for (int x = 0; x < spec.width; ++x) {
-        const std::uint32_t p = spec.pixel ? spec.pixel(x, y) : 1;
+    for (int x = 0; x < recipe.width; ++x) {
+        const std::uint32_t p = recipe.pixel ? recipe.pixel(x, y) : 1;
         const std::uint32_t red = p >> 16 & 0xFF, green = p >> 8 & 0xFF, blue = p & 0xFF;
-        switch (spec.bitsPerPixel) {
+        switch (recipe.bitsPerPixel) {
             case 1:
             case 4:
             case 8: {
-                const int bpp = spec.bitsPerPixel;
+                const int bpp = recipe.bitsPerPixel;
                 const std::size_t bit = static_cast<std::size_t>(x) * bpp;
                 const int shift = 8 - bpp - static_cast<int>(bit % 8);
                 row[bit / 8] |= static_cast<std::uint8_t>((p & ((1u << bpp) - 1)) << shift);
@@ -140,7 +141,7 @@ inline std::vector<std::uint8_t> PackRow(const BmpSpec& spec, int y) {
             }
             case 16: {
                 const std::uint32_t v =
-                    spec.compression == BmpCompression::kBitfields
+                    recipe.compression == BmpCompression::kBitfields
                         ? (red >> 3) << 11 | (green >> 2) << 5 | blue >> 3   // 5-6-5
                         : (red >> 3) << 10 | (green >> 3) << 5 | blue >> 3;  // 5-5-5
                 row[2 * x] = static_cast<std::uint8_t>(v);
@@ -149,7 +150,7 @@ inline std::vector<std::uint8_t> PackRow(const BmpSpec& spec, int y) {
             }
             case 24:
             case 32: {
-                const std::size_t at = static_cast<std::size_t>(x) * (spec.bitsPerPixel / 8);
+                const std::size_t at = static_cast<std::size_t>(x) * (recipe.bitsPerPixel / 8);
                 row[at] = static_cast<std::uint8_t>(blue);
                 row[at + 1] = static_cast<std::uint8_t>(green);
                 row[at + 2] = static_cast<std::uint8_t>(red);
@@ -161,49 +162,49 @@ inline std::vector<std::uint8_t> PackRow(const BmpSpec& spec, int y) {
 }
 
 // Run-length data, one run per pixel: simple and valid.
-inline std::vector<std::uint8_t> RunLengthData(const BmpSpec& spec) {
+inline std::vector<std::uint8_t> RunLengthData(const BmpRecipe& recipe) {
     std::vector<std::uint8_t> out;
-    for (int stored = 0; stored < spec.height; ++stored) {
-        const int y = spec.height - 1 - stored;  // always bottom-up
-        for (int x = 0; x < spec.width; ++x) {
-            const std::uint32_t p = spec.pixel ? spec.pixel(x, y) : 1;
+    for (int stored = 0; stored < recipe.height; ++stored) {
+        const int y = recipe.height - 1 - stored;  // always bottom-up
+        for (int x = 0; x < recipe.width; ++x) {
+            const std::uint32_t p = recipe.pixel ? recipe.pixel(x, y) : 1;
             out.push_back(1);
             out.push_back(static_cast<std::uint8_t>(
-                spec.compression == BmpCompression::kRle4 ? (p & 0x0F) << 4 : p & 0xFF));
+                recipe.compression == BmpCompression::kRle4 ? (p & 0x0F) << 4 : p & 0xFF));
         }
         out.push_back(0);
-        out.push_back(stored + 1 == spec.height ? 1 : 0);  // end of bitmap, else end of line
+        out.push_back(stored + 1 == recipe.height ? 1 : 0);  // end of bitmap, else end of line
     }
     return out;
 }
 
 }  // namespace bmp_detail
 
-// The bytes of a BMP file as spec describes it.
-inline std::vector<std::uint8_t> BuildBmp(const BmpSpec& spec) {
+// The bytes of a BMP file as recipe describes it.
+inline std::vector<std::uint8_t> BuildBmp(const BmpRecipe& recipe) {
     using namespace bmp_detail;
-    const bool core = spec.header == BmpHeaderKind::kCore;
-    const std::uint32_t headerBytes = static_cast<std::uint32_t>(spec.header);
+    const bool core = recipe.header == BmpHeaderKind::kCore;
+    const std::uint32_t headerBytes = static_cast<std::uint32_t>(recipe.header);
     const std::vector<std::uint32_t> palette =
-        spec.palette.empty() ? DefaultPalette(spec.bitsPerPixel) : spec.palette;
-    const bool bitfields = spec.compression == BmpCompression::kBitfields;
+        recipe.palette.empty() ? DefaultPalette(recipe.bitsPerPixel) : recipe.palette;
+    const bool bitfields = recipe.compression == BmpCompression::kBitfields;
     const bool runLength =
-        spec.compression == BmpCompression::kRle8 || spec.compression == BmpCompression::kRle4;
+        recipe.compression == BmpCompression::kRle8 || recipe.compression == BmpCompression::kRle4;
 
     std::vector<std::uint8_t> pixels;
     if (runLength) {
-        pixels = RunLengthData(spec);
+        pixels = RunLengthData(recipe);
     } else {
-        for (int stored = 0; stored < spec.height; ++stored) {
+        for (int stored = 0; stored < recipe.height; ++stored) {
             const std::vector<std::uint8_t> row =
-                PackRow(spec, spec.topDown ? stored : spec.height - 1 - stored);
+                PackRow(recipe, recipe.topDown ? stored : recipe.height - 1 - stored);
             pixels.insert(pixels.end(), row.begin(), row.end());
         }
     }
 
     std::uint32_t red = 0, green = 0, blue = 0;
-    Masks(spec.bitsPerPixel, red, green, blue);
-    const std::uint32_t maskBytes = bitfields && spec.header == BmpHeaderKind::kInfo ? 12 : 0;
+    Masks(recipe.bitsPerPixel, red, green, blue);
+    const std::uint32_t maskBytes = bitfields && recipe.header == BmpHeaderKind::kInfo ? 12 : 0;
     const std::uint32_t tableBytes = static_cast<std::uint32_t>(palette.size()) * (core ? 3 : 4);
     const std::uint32_t pixelOffset = 14 + headerBytes + maskBytes + tableBytes;
     const std::uint32_t fileBytes = pixelOffset + static_cast<std::uint32_t>(pixels.size());
@@ -216,27 +217,28 @@ inline std::vector<std::uint8_t> BuildBmp(const BmpSpec& spec) {
     AppendLe(out, pixelOffset, 4);
     AppendLe(out, headerBytes, 4);
     if (core) {
-        AppendLe(out, static_cast<std::uint32_t>(spec.width), 2);
-        AppendLe(out, static_cast<std::uint32_t>(spec.height), 2);
+        AppendLe(out, static_cast<std::uint32_t>(recipe.width), 2);
+        AppendLe(out, static_cast<std::uint32_t>(recipe.height), 2);
         AppendLe(out, 1, 2);
-        AppendLe(out, static_cast<std::uint32_t>(spec.bitsPerPixel), 2);
+        AppendLe(out, static_cast<std::uint32_t>(recipe.bitsPerPixel), 2);
     } else {
-        AppendLe(out, static_cast<std::uint32_t>(spec.width), 4);
-        AppendLe(out, static_cast<std::uint32_t>(spec.topDown ? -spec.height : spec.height), 4);
+        AppendLe(out, static_cast<std::uint32_t>(recipe.width), 4);
+        AppendLe(out, static_cast<std::uint32_t>(recipe.topDown ? -recipe.height : recipe.height),
+                 4);
         AppendLe(out, 1, 2);
-        AppendLe(out, static_cast<std::uint32_t>(spec.bitsPerPixel), 2);
-        AppendLe(out, static_cast<std::uint32_t>(spec.compression), 4);
+        AppendLe(out, static_cast<std::uint32_t>(recipe.bitsPerPixel), 2);
+        AppendLe(out, static_cast<std::uint32_t>(recipe.compression), 4);
         AppendLe(out, static_cast<std::uint32_t>(pixels.size()), 4);
         AppendLe(out, 2835, 4);  // 72 dots per inch
         AppendLe(out, 2835, 4);
-        AppendLe(out, spec.palette.empty() ? 0 : static_cast<std::uint32_t>(palette.size()), 4);
+        AppendLe(out, recipe.palette.empty() ? 0 : static_cast<std::uint32_t>(palette.size()), 4);
         AppendLe(out, 0, 4);  // all colours important
         if (headerBytes >= 52) {
             AppendLe(out, red, 4);
             AppendLe(out, green, 4);
             AppendLe(out, blue, 4);
         }
-        if (headerBytes >= 56) AppendLe(out, spec.bitsPerPixel == 32 ? 0xFF000000 : 0, 4);
+        if (headerBytes >= 56) AppendLe(out, recipe.bitsPerPixel == 32 ? 0xFF000000 : 0, 4);
         if (headerBytes >= 108) {
             AppendLe(out, 0x73524742, 4);         // 'sRGB'
             out.resize(out.size() + 36 + 12, 0);  // end points and gamma, unused with sRGB

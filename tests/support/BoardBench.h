@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "BannerTexts.h"
 #include "BmpBuilder.h"
 #include "RecordingFormSeam.h"
 #include "ScopedEnv.h"
@@ -177,12 +178,14 @@ class BoardBench {
     enum Protocol { kModbus, kHart };
 
     // The banner lines as the recorder writes them.
-    static constexpr const char* kWriting = "banner Writing 正在写入，请稍候... ...";
-    static constexpr const char* kSucceeded = "banner Succeeded 写入成功，请插入新板卡... ...";
-    static constexpr const char* kFailed = "banner Failed 写入失败，请插入新板卡... ...";
-    static constexpr const char* kNotSupported = "banner Failed 板卡不支持";
-    static constexpr const char* kWriteProtected = "banner Failed 板卡写保护";
-    static constexpr const char* kInsertBoard = "banner Idle 请插入新板卡... ...";
+    static inline const std::string kWriting = std::string("banner Writing ") + kTextWriting;
+    static inline const std::string kSucceeded = std::string("banner Succeeded ") + kTextSucceeded;
+    static inline const std::string kFailed = std::string("banner Failed ") + kTextFailed;
+    static inline const std::string kNotSupported =
+        std::string("banner Failed ") + kTextNotSupported;
+    static inline const std::string kWriteProtected =
+        std::string("banner Failed ") + kTextWriteProtected;
+    static inline const std::string kInsertBoard = std::string("banner Idle ") + kTextInsertBoard;
 
     explicit BoardBench(Protocol protocol, int comNumber = 3)
         : protocol_(protocol),
@@ -240,7 +243,7 @@ class BoardBench {
     // as "选择位图" loads it. Returns the frame the board should receive.
     std::array<std::uint8_t, 768> LoadPicture(const Picture& black) {
         const std::string path = dir / "logo.bmp";
-        EXPECT_TRUE(WriteBytes(path, BuildBmp(MonoSpec(black))));
+        EXPECT_TRUE(WriteBytes(path, BuildBmp(MonoRecipe(black))));
         ui.SetText(kPathEdit, path);
         EXPECT_EQ(LoadLogo(ui, form.job), 1);
         return FrameOf(black);

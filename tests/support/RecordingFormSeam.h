@@ -53,6 +53,7 @@ class RecordingFormSeam : public MemoryFormSeam {
     void ShowFailurePrompt(int protocol, int portNumber) override {
         Record("prompt " + std::to_string(protocol) + " " + std::to_string(portNumber));
     }
+    void Notice(const std::string& text) override { Record("notice " + text); }
 
     std::vector<std::string> Log() const {
         std::lock_guard lock(logMutex_);

@@ -59,12 +59,12 @@ TEST(BmpReader, TakesEveryHeaderDepthAndRowOrderTheLoaderTakes) {
                      << "header " << static_cast<int>(c.header) << ", " << c.bitsPerPixel
                      << " bpp, compression " << static_cast<int>(c.compression) << ", top-down "
                      << c.topDown);
-        BmpSpec spec = MonoSpec(Pattern, 37, 11);
-        spec.header = c.header;
-        spec.bitsPerPixel = c.bitsPerPixel;
-        spec.compression = c.compression;
-        spec.topDown = c.topDown;
-        const BmpReadResult result = ReadBmp(BuildBmp(spec));
+        BmpRecipe recipe = MonoRecipe(Pattern, 37, 11);
+        recipe.header = c.header;
+        recipe.bitsPerPixel = c.bitsPerPixel;
+        recipe.compression = c.compression;
+        recipe.topDown = c.topDown;
+        const BmpReadResult result = ReadBmp(BuildBmp(recipe));
         ASSERT_TRUE(result.Ok()) << BmpErrorName(result.error);
         EXPECT_EQ(result.picture.width, 37);
         EXPECT_EQ(result.picture.height, 11);
@@ -78,16 +78,16 @@ TEST(BmpReader, TakesEveryHeaderDepthAndRowOrderTheLoaderTakes) {
 }
 
 TEST(BmpReader, OversizedColourCountIsHeldToTheDepth) {
-    std::vector<std::uint8_t> bytes = BuildBmp(MonoSpec(Pattern));
+    std::vector<std::uint8_t> bytes = BuildBmp(MonoRecipe(Pattern));
     PutLe32(bytes, bmp_offset::kColoursUsed, 0xFFFFFFFF);
     EXPECT_TRUE(ReadBmp(bytes).Ok());
 }
 
 TEST(BmpReader, EveryShortenedFileIsRefused) {
     for (const int bpp : {1, 24}) {
-        BmpSpec spec = MonoSpec(Pattern);
-        spec.bitsPerPixel = bpp;
-        const std::vector<std::uint8_t> bytes = BuildBmp(spec);
+        BmpRecipe recipe = MonoRecipe(Pattern);
+        recipe.bitsPerPixel = bpp;
+        const std::vector<std::uint8_t> bytes = BuildBmp(recipe);
         for (std::size_t n = 0; n < bytes.size(); ++n) {
             const std::vector<std::uint8_t> cut(bytes.begin(),
                                                 bytes.begin() + static_cast<std::ptrdiff_t>(n));
@@ -131,7 +131,7 @@ TEST(BmpReader, RefusesMalformedHeadersWithTheirCause) {
         {"pixel offset huge", o::kPixelOffset, 0xFFFFFFFF, 4, BmpError::kPixelsOutside},
         {"pixels inside the header", o::kPixelOffset, 20, 4, BmpError::kPixelsOutside},
     };
-    const std::vector<std::uint8_t> good = BuildBmp(MonoSpec(Pattern));
+    const std::vector<std::uint8_t> good = BuildBmp(MonoRecipe(Pattern));
     ASSERT_TRUE(ReadBmp(good).Ok());
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bytes = good;
@@ -147,11 +147,11 @@ TEST(BmpReader, RefusesMalformedHeadersWithTheirCause) {
 
 TEST(BmpReader, RefusesTablesAndRunsThatDoNotFit) {
     // An 8-bit header whose 256-entry table the file does not hold.
-    std::vector<std::uint8_t> bytes = BuildBmp(MonoSpec(Pattern, 4, 1));
+    std::vector<std::uint8_t> bytes = BuildBmp(MonoRecipe(Pattern, 4, 1));
     PutLe16(bytes, bmp_offset::kBitsPerPixel, 8);
     EXPECT_EQ(ReadBmp(bytes).error, BmpError::kPaletteOutside);
 
-    BmpSpec rle = MonoSpec(Pattern, 16, 4);
+    BmpRecipe rle = MonoRecipe(Pattern, 16, 4);
     rle.bitsPerPixel = 8;
     rle.compression = BmpCompression::kRle8;
     std::vector<std::uint8_t> runs = BuildBmp(rle);
@@ -167,7 +167,7 @@ TEST(BmpReader, RefusesTablesAndRunsThatDoNotFit) {
     EXPECT_EQ(ReadBmp(topDown).error, BmpError::kBadCompression);
 
     // Bit fields after a 40-byte header need their 12 bytes of masks.
-    BmpSpec fields = MonoSpec(Pattern, 1, 1);
+    BmpRecipe fields = MonoRecipe(Pattern, 1, 1);
     fields.bitsPerPixel = 32;
     fields.compression = BmpCompression::kBitfields;
     std::vector<std::uint8_t> masks = BuildBmp(fields);

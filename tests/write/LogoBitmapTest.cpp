@@ -37,9 +37,9 @@ class LoadLogoTest : public testing::Test {
     void TearDown() override { WriteResult = kResultNone; }
 
     // Writes the picture to a file, names it in the path edit and loads it.
-    int Load(const BmpSpec& spec, const std::string& name = "logo.bmp") {
+    int Load(const BmpRecipe& recipe, const std::string& name = "logo.bmp") {
         const std::string path = dir / name;
-        EXPECT_TRUE(WriteBytes(path, BuildBmp(spec)));
+        EXPECT_TRUE(WriteBytes(path, BuildBmp(recipe)));
         ui.SetText(kPathEdit, path);
         return LoadLogo(ui, job);
     }
@@ -99,9 +99,9 @@ TEST_F(LoadLogoTest, ConvertsPixelsIntoTheBoardsColumnOrder) {
     for (const Case& c : cases) {
         for (const bool topDown : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.what << (topDown ? ", top-down" : ", bottom-up"));
-            BmpSpec spec = MonoSpec(c.black);
-            spec.topDown = topDown;
-            ASSERT_EQ(Load(spec), 1);
+            BmpRecipe recipe = MonoRecipe(c.black);
+            recipe.topDown = topDown;
+            ASSERT_EQ(Load(recipe), 1);
             EXPECT_EQ(job.logo, c.expected);
             EXPECT_TRUE(ui.boxes.empty());
         }
@@ -109,7 +109,7 @@ TEST_F(LoadLogoTest, ConvertsPixelsIntoTheBoardsColumnOrder) {
 }
 
 TEST_F(LoadLogoTest, KeepsTheFilesRowsInRawBits) {
-    ASSERT_EQ(Load(MonoSpec([](int x, int y) { return x == 9 && y == 2; })), 1);
+    ASSERT_EQ(Load(MonoRecipe([](int x, int y) { return x == 9 && y == 2; })), 1);
     RawBits expected;
     expected.fill(0xFF);
     expected[2 * 16 + 1] = 0xFF & ~0x40;  // column 9 is bit 6 of the row's second byte
@@ -118,24 +118,24 @@ TEST_F(LoadLogoTest, KeepsTheFilesRowsInRawBits) {
 
 TEST_F(LoadLogoTest, EveryHeaderKindGivesTheSameFrame) {
     const auto black = [](int x, int y) { return (x + 2 * y) % 7 == 0; };
-    ASSERT_EQ(Load(MonoSpec(black)), 1);
+    ASSERT_EQ(Load(MonoRecipe(black)), 1);
     const LogoFrame reference = job.logo;
     for (const BmpHeaderKind header :
          {BmpHeaderKind::kCore, BmpHeaderKind::kV4, BmpHeaderKind::kV5}) {
-        BmpSpec spec = MonoSpec(black);
-        spec.header = header;
-        spec.topDown = header == BmpHeaderKind::kV5;
+        BmpRecipe recipe = MonoRecipe(black);
+        recipe.header = header;
+        recipe.topDown = header == BmpHeaderKind::kV5;
         job.logo = {};
-        ASSERT_EQ(Load(spec), 1) << static_cast<int>(header);
+        ASSERT_EQ(Load(recipe), 1) << static_cast<int>(header);
         EXPECT_EQ(job.logo, reference) << static_cast<int>(header);
     }
 }
 
 TEST_F(LoadLogoTest, TheColourTableIsNotLookedAt) {
     // White at index 0: the picture looks inverted but is written by index.
-    BmpSpec spec = MonoSpec([](int x, int y) { return x == 0 && y == 0; });
-    spec.palette = {0xFFFFFF, 0x000000};
-    ASSERT_EQ(Load(spec), 1);
+    BmpRecipe recipe = MonoRecipe([](int x, int y) { return x == 0 && y == 0; });
+    recipe.palette = {0xFFFFFF, 0x000000};
+    ASSERT_EQ(Load(recipe), 1);
     EXPECT_EQ(job.logo, FrameWith({{0, 0x01}}));
 }
 
@@ -158,9 +158,9 @@ TEST_F(LoadLogoTest, RefusesWrongSizeBeforeWrongDepth) {
         PresetFrame();
         WriteResult = kResultNone;
         ui.boxes.clear();
-        BmpSpec spec = MonoSpec([](int, int) { return false; }, c.width, c.height);
-        spec.bitsPerPixel = c.bitsPerPixel;
-        EXPECT_EQ(Load(spec), 0);
+        BmpRecipe recipe = MonoRecipe([](int, int) { return false; }, c.width, c.height);
+        recipe.bitsPerPixel = c.bitsPerPixel;
+        EXPECT_EQ(Load(recipe), 0);
         EXPECT_EQ(WriteResult.load(), c.code);
         ASSERT_EQ(ui.boxes.size(), 1u);
         EXPECT_EQ(ui.boxes[0].first, BoxKind::Form);
@@ -170,23 +170,23 @@ TEST_F(LoadLogoTest, RefusesWrongSizeBeforeWrongDepth) {
 }
 
 TEST_F(LoadLogoTest, AGoodLoadClearsOnlyThePictureCodes) {
-    EXPECT_EQ(Load(MonoSpec([](int, int) { return false; }, 48, 128)), 0);
+    EXPECT_EQ(Load(MonoRecipe([](int, int) { return false; }, 48, 128)), 0);
     EXPECT_EQ(WriteResult.load(), kResultWrongSize);
-    EXPECT_EQ(Load(MonoSpec([](int, int) { return true; })), 1);
+    EXPECT_EQ(Load(MonoRecipe([](int, int) { return true; })), 1);
     EXPECT_EQ(WriteResult.load(), kResultNone);
 
     WriteResult = kResultNotMonochrome;
-    EXPECT_EQ(Load(MonoSpec([](int, int) { return true; })), 1);
+    EXPECT_EQ(Load(MonoRecipe([](int, int) { return true; })), 1);
     EXPECT_EQ(WriteResult.load(), kResultNone);
 
     // The reason of a failed write is not the picture's to clear.
     WriteResult = kResultRequestFailed;
-    EXPECT_EQ(Load(MonoSpec([](int, int) { return true; })), 1);
+    EXPECT_EQ(Load(MonoRecipe([](int, int) { return true; })), 1);
     EXPECT_EQ(WriteResult.load(), kResultRequestFailed);
 }
 
 TEST_F(LoadLogoTest, AFileThatIsNoBitmapChangesNothing) {
-    std::vector<std::uint8_t> truncated = BuildBmp(MonoSpec([](int, int) { return true; }));
+    std::vector<std::uint8_t> truncated = BuildBmp(MonoRecipe([](int, int) { return true; }));
     truncated.resize(truncated.size() - 1);
     ASSERT_TRUE(WriteBytes(dir / "truncated.bmp", truncated));
     ASSERT_TRUE(WriteBytes(dir / "text.bmp", {'h', 'e', 'l', 'l', 'o'}));
@@ -219,8 +219,8 @@ TEST_F(LoadLogoTest, AnEmptyPathIsSilentlyNoLoad) {
 
 TEST_F(LoadLogoTest, LoadsFromAChinesePath) {
     std::filesystem::create_directory(test::Utf8Path(dir / "标志图片"));
-    EXPECT_EQ(Load(MonoSpec([](int x, int y) { return x == 0 && y == 0; }), "标志图片/新标志.bmp"),
-              1);
+    EXPECT_EQ(
+        Load(MonoRecipe([](int x, int y) { return x == 0 && y == 0; }), "标志图片/新标志.bmp"), 1);
     EXPECT_EQ(job.logo, FrameWith({{0, 0x01}}));
 }
 

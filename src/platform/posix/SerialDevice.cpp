@@ -169,13 +169,22 @@ SysError SerialDevice::Configure(const LineSettings& settings) {
 }
 
 SysError SerialDevice::SetRts(bool on) {
-    const SysError error = ModemLine(fd_, TIOCM_RTS, on);
-    Notify(on ? LineEventKind::kRtsOn : LineEventKind::kRtsOff, MonotonicNs(), {}, error.ok());
-    return error;
+    return SetModemLine(TIOCM_RTS, on, on ? LineEventKind::kRtsOn : LineEventKind::kRtsOff);
 }
 SysError SerialDevice::SetDtr(bool on) {
-    const SysError error = ModemLine(fd_, TIOCM_DTR, on);
-    Notify(on ? LineEventKind::kDtrOn : LineEventKind::kDtrOff, MonotonicNs(), {}, error.ok());
+    return SetModemLine(TIOCM_DTR, on, on ? LineEventKind::kDtrOn : LineEventKind::kDtrOff);
+}
+
+SysError SerialDevice::SetModemLine(int line, bool on, LineEventKind kind) {
+    // Stamped when the call starts: the line cannot change before that, so a
+    // drop is never reported earlier than it happened.
+    const std::int64_t startNs = MonotonicNs();
+    SysError error;
+    if (const int refused = TakeLineChangeRefusal(path_, kind))
+        error = SysError{refused, on ? "ioctl(TIOCMBIS)" : "ioctl(TIOCMBIC)"};
+    else
+        error = ModemLine(fd_, line, on);
+    Notify(kind, startNs, {}, error.ok());
     return error;
 }
 
@@ -196,6 +205,17 @@ SysError SerialDevice::QueuedInput(std::size_t& count) const {
     return {};
 }
 
+namespace {
+
+// The tty reports a hang-up (or an error) now, without waiting.
+bool HungUp(int fd) {
+    pollfd watch{fd, POLLIN, 0};
+    if (::poll(&watch, 1, 0) < 0) return false;
+    return (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+}  // namespace
+
 SysError SerialDevice::Read(std::uint8_t* buffer, std::size_t size, std::size_t& got) {
     got = 0;
     if (size == 0) return {};
@@ -206,21 +226,25 @@ SysError SerialDevice::Read(std::uint8_t* buffer, std::size_t size, std::size_t&
             Notify(LineEventKind::kRead, MonotonicNs(), {buffer, got}, true);
             return {};
         }
-        // A non-blocking tty with nothing queued answers EAGAIN; end of file
-        // means the line was hung up (the other side of a pseudo-terminal
-        // closed, an adapter unplugged).
-        if (n == 0) return SysError{EIO, "read"};
+        // With VMIN and VTIME 0 a tty answers 0 both when it has been hung
+        // up (the other side of a pseudo-terminal closed, an adapter
+        // unplugged) and when nothing is queued, as when another thread
+        // purged the input between a poll and this read. Only a hang-up
+        // that poll reports ends the line.
+        if (n == 0) return HungUp(fd_) ? SysError{EIO, "read"} : SysError{};
         if (errno == EINTR) continue;
         if (errno == EAGAIN) return {};
         return SysError::FromErrno("read");
     }
 }
 
-SysError SerialDevice::Write(const std::uint8_t* data, std::size_t size, std::size_t& written) {
+SysError SerialDevice::Write(const std::uint8_t* data, std::size_t size, std::size_t& written,
+                             std::int64_t* startedNs) {
     written = 0;
     if (size == 0) return {};
     for (;;) {
         const std::int64_t startNs = MonotonicNs();
+        if (startedNs) *startedNs = startNs;
         const ssize_t n = ::write(fd_, data, size);
         if (n >= 0) {
             written = static_cast<std::size_t>(n);
@@ -231,33 +255,6 @@ SysError SerialDevice::Write(const std::uint8_t* data, std::size_t size, std::si
         if (errno == EAGAIN) return {};
         return SysError::FromErrno("write");
     }
-}
-
-SysError SerialDevice::WriteAll(const std::uint8_t* data, std::size_t size, int timeoutMs,
-                                const ManualResetEvent* stop) {
-    const Deadline deadline(timeoutMs);
-    std::size_t done = 0;
-    while (done < size) {
-        std::size_t n = 0;
-        if (SysError e = Write(data + done, size - done, n)) return e;
-        done += n;
-        if (done == size) break;
-        const DeviceWait w = stop ? Wait(true, {stop}, deadline.RemainingMsForPoll())
-                                  : Wait(true, {}, deadline.RemainingMsForPoll());
-        switch (w) {
-            case DeviceWait::Ready:
-                break;
-            case DeviceWait::Event:
-                return SysError{ECANCELED, "write"};
-            case DeviceWait::TimedOut:
-                return SysError{ETIMEDOUT, "write"};
-            case DeviceWait::Gone:
-                return SysError{EIO, "write"};
-            case DeviceWait::Failed:
-                return SysError::FromErrno("poll");
-        }
-    }
-    return {};
 }
 
 DeviceWait SerialDevice::WaitReadOrWrite(bool forRead, bool forWrite,

@@ -59,4 +59,9 @@ SysError WriteSocket(int fd, const std::uint8_t* data, std::size_t size, std::si
     }
 }
 
+SysError ShutdownWriting(int fd) {
+    if (::shutdown(fd, SHUT_WR) != 0) return SysError::FromErrno("shutdown");
+    return {};
+}
+
 }  // namespace velmora::platform

@@ -255,32 +255,35 @@ SysError SerialDevice::Configure(const LineSettings& settings) {
 }
 
 SysError SerialDevice::SetRts(bool on) {
-    SysError error;
-    if (!io_) {
-        error = SysError{ERROR_INVALID_HANDLE, "EscapeCommFunction"};
-    } else if (::EscapeCommFunction(io_->handle, on ? SETRTS : CLRRTS)) {
-        io_->rtsOn = on;
-    } else if (NoModemLines(::GetLastError())) {
-        io_->rtsOn = on;
-    } else {
-        error = SysError::Last(on ? "EscapeCommFunction(SETRTS)" : "EscapeCommFunction(CLRRTS)");
-    }
-    Notify(on ? LineEventKind::kRtsOn : LineEventKind::kRtsOff, MonotonicNs(), {}, error.ok());
-    return error;
+    return SetModemLine(on ? SETRTS : CLRRTS, on,
+                        on ? LineEventKind::kRtsOn : LineEventKind::kRtsOff);
 }
 
 SysError SerialDevice::SetDtr(bool on) {
+    return SetModemLine(on ? SETDTR : CLRDTR, on,
+                        on ? LineEventKind::kDtrOn : LineEventKind::kDtrOff);
+}
+
+// line is the EscapeCommFunction request (SETRTS, CLRDTR, ...).
+SysError SerialDevice::SetModemLine(int line, bool on, LineEventKind kind) {
+    // Stamped when the call starts: the line cannot change before that, so a
+    // drop is never reported earlier than it happened.
+    const std::int64_t startNs = MonotonicNs();
+    const bool rts = kind == LineEventKind::kRtsOn || kind == LineEventKind::kRtsOff;
+    const char* op = rts ? (on ? "EscapeCommFunction(SETRTS)" : "EscapeCommFunction(CLRRTS)")
+                         : (on ? "EscapeCommFunction(SETDTR)" : "EscapeCommFunction(CLRDTR)");
     SysError error;
     if (!io_) {
-        error = SysError{ERROR_INVALID_HANDLE, "EscapeCommFunction"};
-    } else if (::EscapeCommFunction(io_->handle, on ? SETDTR : CLRDTR)) {
-        io_->dtrOn = on;
-    } else if (NoModemLines(::GetLastError())) {
-        io_->dtrOn = on;
+        error = SysError{ERROR_INVALID_HANDLE, op};
+    } else if (const int refused = TakeLineChangeRefusal(path_, kind)) {
+        error = SysError{refused, op};
+    } else if (::EscapeCommFunction(io_->handle, static_cast<DWORD>(line)) ||
+               NoModemLines(::GetLastError())) {
+        (rts ? io_->rtsOn : io_->dtrOn) = on;
     } else {
-        error = SysError::Last(on ? "EscapeCommFunction(SETDTR)" : "EscapeCommFunction(CLRDTR)");
+        error = SysError::Last(op);
     }
-    Notify(on ? LineEventKind::kDtrOn : LineEventKind::kDtrOff, MonotonicNs(), {}, error.ok());
+    Notify(kind, startNs, {}, error.ok());
     return error;
 }
 
@@ -336,7 +339,8 @@ SysError SerialDevice::Read(std::uint8_t* buffer, std::size_t size, std::size_t&
     return {};
 }
 
-SysError SerialDevice::Write(const std::uint8_t* data, std::size_t size, std::size_t& written) {
+SysError SerialDevice::Write(const std::uint8_t* data, std::size_t size, std::size_t& written,
+                             std::int64_t* startedNs) {
     written = 0;
     if (!io_) return SysError{ERROR_INVALID_HANDLE, "WriteFile"};
     if (size == 0) return {};
@@ -345,6 +349,7 @@ SysError SerialDevice::Write(const std::uint8_t* data, std::size_t size, std::si
     if (!io_->CollectWrite(false, failed)) return {};  // the last write still holds the driver
     if (failed != 0) return SysError{static_cast<int>(failed), "WriteFile"};
     const std::int64_t startNs = MonotonicNs();
+    if (startedNs) *startedNs = startNs;
     // The driver reads the bytes while the write is pending: they must stay put.
     io_->writeBuffer.assign(data, data + size);
     io_->write.Rearm();
@@ -356,33 +361,6 @@ SysError SerialDevice::Write(const std::uint8_t* data, std::size_t size, std::si
     }
     written = size;
     Notify(LineEventKind::kWritten, startNs, {data, written}, true);
-    return {};
-}
-
-SysError SerialDevice::WriteAll(const std::uint8_t* data, std::size_t size, int timeoutMs,
-                                const ManualResetEvent* stop) {
-    const Deadline deadline(timeoutMs);
-    std::size_t done = 0;
-    while (done < size) {
-        std::size_t n = 0;
-        if (SysError e = Write(data + done, size - done, n)) return e;
-        done += n;
-        if (done == size) break;
-        const DeviceWait w = stop ? Wait(true, {stop}, deadline.RemainingMsForPoll())
-                                  : Wait(true, {}, deadline.RemainingMsForPoll());
-        switch (w) {
-            case DeviceWait::Ready:
-                break;
-            case DeviceWait::Event:
-                return SysError::Of(Cause::kCancelled, "WriteFile");
-            case DeviceWait::TimedOut:
-                return SysError::Of(Cause::kTimedOut, "WriteFile");
-            case DeviceWait::Gone:
-                return SysError::Of(Cause::kDeviceGone, "WriteFile");
-            case DeviceWait::Failed:
-                return SysError::Last("WaitForMultipleObjects");
-        }
-    }
     return {};
 }
 

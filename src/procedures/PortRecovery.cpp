@@ -1,0 +1,41 @@
+#include "procedures/PortRecovery.h"
+
+#include "platform/Clock.h"
+#include "write/StatusPanel.h"
+#include "write/WriteControl.h"
+
+namespace velmora {
+
+namespace {
+
+// How soon a cleared RunFlag is seen while the port is gone.
+constexpr int kStopCheckMs = 50;
+
+// Sleeps for up to ms; false when the run was stopped meanwhile.
+bool PauseWhileRunning(int ms) {
+    for (int waited = 0; waited < ms; waited += kStopCheckMs) {
+        if (RunFlag.load() == 0) return false;
+        platform::SleepMs(kStopCheckMs);
+    }
+    return RunFlag.load() != 0;
+}
+
+}  // namespace
+
+bool AwaitPortBack(FormState& form, const std::string& portName,
+                   const std::function<bool()>& reopen) {
+    form.job.portOpen = 0;
+    form.ui.Notice(portName + " 串口已断开，等待重新连接... ...");
+    ShowIdle(form, kSlot, std::string(kTextInsertBoard) + kTextPortGone);
+    while (PauseWhileRunning(kReopenIntervalMs)) {
+        if (reopen()) {
+            form.job.portOpen = 1;
+            form.ui.Notice(portName + " 串口已重新连接");
+            ShowIdle(form, kSlot, kTextInsertBoard);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace velmora

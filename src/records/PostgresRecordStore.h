@@ -1,0 +1,49 @@
+// The record in a PostgreSQL database shared by several benches: table
+// board_writes with the same columns as the bench's own file, created when
+// missing. A row whose uid is already there is left alone, so that a resend
+// after a lost acknowledgement cannot duplicate it.
+//
+// One object is used by one thread at a time. Every value reaches SQL as a
+// bound parameter; errors name the database with its password masked.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "records/RecordError.h"
+#include "records/SqliteRecordStore.h"
+
+struct pg_conn;
+
+namespace velmora::records {
+
+class PostgresRecordStore {
+  public:
+    // Limits a connection attempt and an unacknowledged send, so that a lost
+    // server never holds the recording thread for long; the URL may set
+    // connect_timeout and tcp_user_timeout itself.
+    static constexpr const char* kConnectTimeoutSeconds = "5";
+    static constexpr const char* kTcpUserTimeoutMs = "5000";
+
+    explicit PostgresRecordStore(std::string url);
+    ~PostgresRecordStore();
+    PostgresRecordStore(const PostgresRecordStore&) = delete;
+    PostgresRecordStore& operator=(const PostgresRecordStore&) = delete;
+
+    // Connects and creates the table when missing; a good connection is kept.
+    RecordError Connect();
+    bool IsConnected() const;
+    void Disconnect();
+
+    // Sends the rows in one transaction, in the order given: all or none.
+    RecordError Send(const std::vector<StoredRow>& rows);
+
+  private:
+    RecordError Fail(const std::string& what);
+    RecordError Exec(const std::string& sql);
+
+    std::string url_;
+    pg_conn* conn_ = nullptr;
+};
+
+}  // namespace velmora::records

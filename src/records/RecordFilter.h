@@ -1,0 +1,33 @@
+// Which rows a listing of the record shows.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace velmora::records {
+
+struct RecordFilter {
+    // Times as the record writes them (UTC, "2026-12-15T08:30:00.000Z") or any
+    // prefix of that form ("2026-12-15", "2026-12-15T08"). since: from that
+    // moment on; until: up to and including every time that begins with it,
+    // so that a day as until takes in the whole day.
+    std::optional<std::string> since;
+    std::optional<std::string> until;
+    std::optional<std::string> station;
+    std::optional<bool> written;  // true: only boards written; false: only those that failed
+    std::optional<int> result;    // only this WriteResult code
+};
+
+// True when text can stand as since or until: digits, '-', 'T', ':', '.', 'Z'
+// in the record's order, at least a year.
+bool IsRecordTime(const std::string& text);
+
+// One day of one station: boards written and failed.
+struct DaySummary {
+    std::string day;  // "YYYY-MM-DD", UTC
+    std::string station;
+    long long written = 0;
+    long long failed = 0;
+};
+
+}  // namespace velmora::records

@@ -1,0 +1,52 @@
+// The traffic trace: every frame sent and received on the serial devices, one
+// line each, with the time since the trace began (milliseconds, three
+// decimals), the device, the direction, the bytes in hex and a short decode.
+// Opening and closing a device and its RTS and DTR changes get a line too.
+//
+// A device speaks HART when its requests begin with preambles, else MODBUS;
+// received chunks are traced as they arrive and decoded together with the
+// chunks before them since the last request, so a reply split in pieces or
+// preceded by noise shows as such.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/LineObserver.h"
+
+namespace velmora::trace {
+
+class LineTrace : public platform::LineObserver {
+  public:
+    // Every line (with its '\n') goes to sink; the trace watches the devices
+    // from construction to destruction.
+    explicit LineTrace(std::function<void(std::string_view)> sink);
+    ~LineTrace() override;
+    LineTrace(const LineTrace&) = delete;
+    LineTrace& operator=(const LineTrace&) = delete;
+
+    void OnLineEvent(const platform::LineEvent& event) override;
+
+  private:
+    struct Device {
+        bool hart = false;
+        bool requestSeen = false;
+        bool lastWasWrite = false;
+        std::vector<std::uint8_t> sent;      // the request so far
+        std::vector<std::uint8_t> received;  // reply bytes since the request
+    };
+
+    std::string Decode(Device& device, const platform::LineEvent& event);
+
+    std::function<void(std::string_view)> sink_;
+    std::int64_t startNs_;
+    std::mutex lock_;
+    std::map<std::string, Device> devices_;
+};
+
+}  // namespace velmora::trace

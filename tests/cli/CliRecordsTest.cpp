@@ -1,0 +1,149 @@
+// velmora-cli records what it writes and lists the record: boards written to
+// velmora-board-sim with --record naming a SQLite file, then "velmora-cli
+// records" with its filters, the CSV export read back as a spreadsheet would
+// read it, and the summary per day and station.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CliFixture.h"
+#include "records/RecordColumns.h"
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+// RFC 4180: fields split at commas, quotes doubled inside quoted fields,
+// records ended by CRLF (a line break inside quotes belongs to the field).
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
+    std::vector<std::vector<std::string>> records;
+    std::vector<std::string> fields;
+    std::string field;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.push_back(field);
+            field.clear();
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            fields.push_back(field);
+            field.clear();
+            records.push_back(fields);
+            fields.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    return records;
+}
+
+class CliRecordsTest : public CliFixture {
+  protected:
+    // One write through the simulator with a fault (or none), recorded in file.
+    void Write(const std::string& fault, int expectedExit) {
+        StartSim("modbus", fault.empty() ? std::vector<std::string>{}
+                                         : std::vector<std::string>{"--board", fault});
+        std::vector<std::string> args = WriteArgs("modbus", "on");
+        args.insert(args.end(), {"--record", file});
+        StartCli(args);
+        EXPECT_EQ(cli.Exit(kModbusWriteMs), expectedExit) << cli.Errors(1000);
+        cli.Rest(1000);
+        sim.Ask("quit");
+        EXPECT_EQ(sim.Exit(kStartMs), 0);
+    }
+
+    // velmora-cli records with the options; its output and exit status.
+    std::string Records(std::vector<std::string> options, int expectedExit = 0) {
+        options.insert(options.begin(), "records");
+        EXPECT_TRUE(cli.Start(VELMORA_CLI, options));
+        std::string output;
+        for (const std::string& line : cli.Rest(kStartMs))
+            output += line + "\n";
+        EXPECT_EQ(cli.Exit(kStartMs), expectedExit) << cli.Errors(1000);
+        return output;
+    }
+
+    std::string file = dir / "line.sqlite";
+};
+
+}  // namespace
+
+TEST_F(CliRecordsTest, WritesAreListedFilteredExportedAndSummed) {
+    Write("", 0);
+    Write("exception logo 2", 5);
+
+    const std::string table = Records({"--record", file});
+    EXPECT_EQ(table.substr(0, table.find('\n')),
+              "time\tstation\tprotocol\tcom\tboard\tresult\toutcome\tcounted\tms\tbanner");
+    EXPECT_NE(table.find("\tMODBUS\tCOM1\t970\t0\twritten\tyes\t"), std::string::npos) << table;
+    EXPECT_NE(table.find("\t5\tfailed\tno\t"), std::string::npos) << table;
+
+    // The CSV, as a spreadsheet reads it: every column, a row per board. It is
+    // taken whole from a file, line breaks and all.
+    const std::string out = dir / "export.csv";
+    ASSERT_EQ(
+        std::system(
+            (std::string(VELMORA_CLI) + " records --csv --record " + file + " > " + out).c_str()),
+        0);
+    const std::string bytes = ReadFile(out);
+    ASSERT_EQ(bytes.rfind("\xEF\xBB\xBF", 0), 0u) << "a byte-order mark for the spreadsheet";
+    const auto records = ParseCsv(bytes.substr(3));
+    ASSERT_EQ(records.size(), 3u);
+    std::vector<std::string> heading;
+    for (const auto& column : records::RecordColumns())
+        heading.emplace_back(column.name);
+    EXPECT_EQ(records[0], heading);
+    std::vector<std::map<std::string, std::string>> rows;
+    for (std::size_t r = 1; r < records.size(); ++r) {
+        ASSERT_EQ(records[r].size(), heading.size());
+        std::map<std::string, std::string> row;
+        for (std::size_t i = 0; i < heading.size(); ++i)
+            row[heading[i]] = records[r][i];
+        rows.push_back(row);
+    }
+    EXPECT_EQ(rows[0].at("program"), "velmora-cli");
+    EXPECT_EQ(rows[0].at("logo_path"), logo);
+    EXPECT_EQ(rows[0].at("logo_sha256").size(), 64u);
+    EXPECT_EQ(rows[0].at("device_path"), dir / "com1");
+    EXPECT_EQ(rows[0].at("banner"), kTextSucceeded);
+    EXPECT_EQ(rows[1].at("result"), "5");
+    EXPECT_EQ(rows[1].at("banner"), "板卡不支持");
+    EXPECT_NE(rows[0].at("uid"), rows[1].at("uid"));
+
+    const std::string station = rows[0].at("station");
+    const std::string day = rows[0].at("written_at").substr(0, 10);
+    EXPECT_EQ(Records({"--record", file, "--summary"}),
+              "day\tstation\twritten\tfailed\n" + day + "\t" + station + "\t1\t1\n");
+    const std::string failed =
+        Records({"--record", file, "--result", "failed", "--since", day, "--station", station});
+    EXPECT_EQ(std::count(failed.begin(), failed.end(), '\n'), 2) << failed;
+    const std::string none = Records({"--record", file, "--station", "no-such-bench"});
+    EXPECT_EQ(std::count(none.begin(), none.end(), '\n'), 1) << "the heading alone";
+}
+
+TEST_F(CliRecordsTest, RecordsOptionsAreChecked) {
+    Records({"--since", "yesterday"}, 64);
+    Records({"--result", "1 OR 1=1"}, 64);
+    Records({"--logo", logo}, 64);
+    Records({"--csv", "--summary"}, 64);
+    StartCli({"--summary", "--port", "COM1"});
+    EXPECT_EQ(cli.Exit(kStartMs), 64);
+    Records({"--record", dir / "missing.sqlite"}, 66);
+}

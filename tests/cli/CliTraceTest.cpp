@@ -1,0 +1,215 @@
+// velmora-cli --trace against velmora-board-sim: every request byte for byte,
+// every reply as it arrives, with its decode.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CliFixture.h"
+#include "ModbusFrames.h"
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+struct TraceLine {
+    std::string device;
+    std::string what;  // "open", "TX", "RX", "RTS on", ...
+    std::string hex;   // TX, RX: the bytes
+    std::string decode;
+};
+
+// "   123.456 com1 TX 01 04 ... | decode"
+std::vector<TraceLine> ParseTrace(const std::string& text) {
+    static const std::regex kLine(
+        R"(^ *\d+\.\d{3} (\S+) (TX|RX) ([0-9A-F]{2}(?: [0-9A-F]{2})*) \| (.*)$)");
+    static const std::regex kEvent(
+        R"(^ *\d+\.\d{3} (\S+) (open|close|RTS on|RTS off|DTR on|DTR off)(?: (.*))?$)");
+    std::vector<TraceLine> lines;
+    std::istringstream in(text);
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line)) {
+        if (std::regex_match(line, m, kLine))
+            lines.push_back({m[1], m[2], m[3], m[4]});
+        else if (std::regex_match(line, m, kEvent))
+            lines.push_back({m[1], m[2], "", m[3]});
+        else
+            lines.push_back({"", "unparsed", "", line});
+    }
+    return lines;
+}
+
+std::string Hex(const Bytes& bytes) {
+    std::string text;
+    char cell[4];
+    for (std::uint8_t b : bytes) {
+        std::snprintf(cell, sizeof cell, text.empty() ? "%02X" : " %02X", b);
+        text += cell;
+    }
+    return text;
+}
+
+// The 768 bytes of the test logo as the board gets them: six pages of eight
+// rows, one byte per column and page, bit 0 the top dot.
+Bytes ExpectedLogoFrame() {
+    Bytes frame(768, 0);
+    for (int page = 0; page < 6; ++page)
+        for (int x = 0; x < 128; ++x)
+            for (int bit = 0; bit < 8; ++bit)
+                if (LogoDot(x, page * 8 + bit))
+                    frame[static_cast<std::size_t>(page * 128 + x)] |=
+                        static_cast<std::uint8_t>(1 << bit);
+    return frame;
+}
+
+std::vector<TraceLine> Only(const std::vector<TraceLine>& lines, const std::string& what) {
+    std::vector<TraceLine> kept;
+    for (const TraceLine& l : lines)
+        if (l.what == what) kept.push_back(l);
+    return kept;
+}
+
+class CliTraceTest : public CliFixture {};
+
+}  // namespace
+
+TEST_F(CliTraceTest, AModbusWriteShowsTheFourteenRequestsAndTheirReplies) {
+    const std::string traceFile = dir / "trace.txt";
+    StartSim("modbus");  // board type 970: logo at 0x0416, switch at 0x0141
+    std::vector<std::string> args = WriteArgs("modbus", "on");
+    args.push_back("--trace=" + traceFile);
+    StartCli(args);
+    ASSERT_EQ(cli.Exit(kModbusWriteMs), 0) << cli.Errors(1000);
+
+    const std::vector<TraceLine> lines = ParseTrace(ReadFile(traceFile));
+    for (const TraceLine& l : lines)
+        EXPECT_NE(l.what, "unparsed") << l.decode;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().what, "open");
+    EXPECT_EQ(lines.front().device, "com1");
+    EXPECT_EQ(lines.back().what, "close");
+
+    // The requests, byte for byte.
+    std::vector<Bytes> expected = {WithCrc({0x01, 0x04, 0x80, 0x00, 0x00, 0x04})};
+    const Bytes logo = ExpectedLogoFrame();
+    for (int k = 0; k < 12; ++k) {
+        const int offset = k * 64;
+        Bytes block = {0x01,
+                       0x10,
+                       0x04,
+                       0x16,
+                       0x00,
+                       33,
+                       66,
+                       static_cast<std::uint8_t>(offset >> 8),
+                       static_cast<std::uint8_t>(offset)};
+        block.insert(block.end(), logo.begin() + offset, logo.begin() + offset + 64);
+        expected.push_back(WithCrc(block));
+    }
+    expected.push_back(WithCrc({0x01, 0x10, 0x01, 0x41, 0x00, 0x01, 0x02, 0x00, 0x01}));
+
+    const std::vector<TraceLine> sent = Only(lines, "TX");
+    ASSERT_EQ(sent.size(), 14u);
+    for (std::size_t i = 0; i < sent.size(); ++i)
+        EXPECT_EQ(sent[i].hex, Hex(expected[i])) << "request " << i;
+    EXPECT_EQ(sent[0].decode, "MODBUS slave 1, read input registers 0x8000, count 4");
+    for (int k = 0; k < 12; ++k)
+        EXPECT_EQ(sent[1 + k].decode,
+                  "MODBUS slave 1, write registers 0x0416, count 33, block offset " +
+                      std::to_string(k * 64));
+    EXPECT_EQ(sent[13].decode, "MODBUS slave 1, write registers 0x0141, count 1, value 1");
+
+    // Each request's reply, however many chunks it came in: the chunks of
+    // one reply add up to it, the last carries the decode.
+    std::vector<std::string> replies;
+    std::string pending;
+    for (const TraceLine& l : lines) {
+        if (l.what == "TX") {
+            EXPECT_EQ(pending, "") << "a reply left incomplete";
+            pending.clear();
+        } else if (l.what == "RX") {
+            pending += (pending.empty() ? "" : " ") + l.hex;
+            if (l.decode.rfind("MODBUS ", 0) == 0) {
+                replies.push_back(l.decode);
+                pending.clear();
+            } else {
+                EXPECT_EQ(l.decode.rfind("part of a reply", 0), 0u) << l.decode;
+            }
+        }
+    }
+    ASSERT_EQ(replies.size(), 14u);
+    EXPECT_EQ(replies[0], "MODBUS slave 1, 8 data bytes");
+    for (int k = 1; k <= 12; ++k)
+        EXPECT_EQ(replies[k], "MODBUS slave 1, written 0x0416, count 33");
+    EXPECT_EQ(replies[13], "MODBUS slave 1, written 0x0141, count 1");
+}
+
+TEST_F(CliTraceTest, AHartWriteShowsCommandZeroAndTheDisplayCommands) {
+    StartSim("hart");
+    std::vector<std::string> args = WriteArgs("hart", "off");
+    args.push_back("--trace");
+    StartCli(args);
+    ASSERT_EQ(cli.Exit(kHartWriteMs), 0);
+    const std::vector<TraceLine> lines = ParseTrace(cli.Errors(1000));
+
+    const std::vector<TraceLine> sent = Only(lines, "TX");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].hex, "FF FF FF FF FF 02 00 00 00 02");
+    EXPECT_EQ(sent[0].decode,
+              "HART 5 preambles, STX 0x02, polling address 0, command 0, byte count 0");
+    // Command 199 to the unique address from the identity reply: the switch off.
+    EXPECT_TRUE(std::regex_match(
+        sent[1].hex,
+        std::regex("FF FF FF FF FF 82( [0-9A-F]{2}){5} C7 04 01 44 00 00 [0-9A-F]{2}")))
+        << sent[1].hex;
+    EXPECT_TRUE(std::regex_match(
+        sent[1].decode, std::regex("HART 5 preambles, STX 0x82, unique address( [0-9A-F]{2}){5}, "
+                                   "command 199, byte count 4")))
+        << sent[1].decode;
+
+    std::vector<std::string> replies;
+    for (const TraceLine& l : Only(lines, "RX"))
+        if (l.decode.rfind("HART ", 0) == 0) replies.push_back(l.decode);
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_TRUE(std::regex_search(replies[0], std::regex("ACK 0x06, polling address 0, command 0, "
+                                                         "byte count \\d+, response code 0")))
+        << replies[0];
+    EXPECT_TRUE(
+        std::regex_search(replies[1], std::regex("ACK 0x86, unique address( [0-9A-F]{2}){5}, "
+                                                 "command 199, byte count \\d+, response code 0")))
+        << replies[1];
+    // RTS keys the transmitter around each request.
+    int rtsOn = 0;
+    for (const TraceLine& l : lines)
+        rtsOn += l.what == "RTS on";
+    EXPECT_EQ(rtsOn, 2);
+}
+
+TEST_F(CliTraceTest, AFaultyReplyIsShownAsItArrives) {
+    StartSim("modbus");
+    // Noise in front of the identification reply, and the reply itself split.
+    EXPECT_EQ(sim.Ask("noise 00 7E").rfind("ok", 0), 0u);
+    EXPECT_EQ(sim.Ask("pause 3 40").rfind("ok", 0), 0u);
+    std::vector<std::string> args = WriteArgs("modbus", "off");
+    args.push_back("--trace");
+    StartCli(args);
+    cli.Exit(kModbusWriteMs);
+    const std::vector<TraceLine> received = Only(ParseTrace(cli.Errors(1000)), "RX");
+    ASSERT_FALSE(received.empty());
+    std::string all;
+    std::string bytes;
+    for (const TraceLine& l : received) {
+        all += l.hex + " | " + l.decode + "\n";
+        bytes += (bytes.empty() ? "" : " ") + l.hex;
+    }
+    // The noise comes first, as it came on the line, and the reply after the
+    // pause in a chunk of its own.
+    EXPECT_EQ(bytes.substr(0, 5), "00 7E") << all;
+    EXPECT_NE(all.find("part of a reply"), std::string::npos) << all;
+    EXPECT_GE(received.size(), 2u) << all;
+}

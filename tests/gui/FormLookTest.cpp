@@ -1,0 +1,148 @@
+// The form as it looks and reads under any desktop: Qt's own texts in
+// Simplified Chinese, the same picture in a dark theme, the logo preview of
+// every bitmap that loads, and the file dialog opening where the logo is.
+#include <gtest/gtest.h>
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+
+#include "BmpBuilder.h"
+#include "GuiTestApp.h"
+#include "ScopedEnv.h"
+#include "app/QtTranslations.h"
+#include "form/CTolvaneView.h"
+#include "hart/tagHartComm.h"
+#include "modbus/CAsyncSerialPort.h"
+
+namespace velmora {
+namespace {
+
+using test::BmpHeaderKind;
+using test::BmpRecipe;
+
+class FormLookTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test::GuiApp();
+        view = std::make_unique<CTolvaneView>(modbusPort, hartPort);
+        view->Form().moduleDir = dir.Path().string() + "/";
+        view->Form().configPath = dir / "config.ini";
+        view->OnInitialUpdate();
+        view->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->StartupFinished(); }, 10000));
+    }
+    void TearDown() override { view.reset(); }
+
+    // Picks the file with "选择位图" as the operator would.
+    void Choose(const std::string& path) {
+        view->SetFileChooser([path] { return QString::fromStdString(path); });
+        QTest::mouseClick(view->Control(kChooseBitmapButton), Qt::LeftButton);
+    }
+
+    test::TempDir dir;
+    test::ScopedEnv ports{"VELMORA_PORTS", dir.Path().string()};
+    modbus::CAsyncSerialPort modbusPort;
+    hart::tagHartComm hartPort;
+    std::unique_ptr<CTolvaneView> view;
+};
+
+TEST(QtTexts, MessageBoxesAndTheFileDialogReadInChinese) {
+    test::GuiApp();
+    ASSERT_TRUE(InstallQtTranslations()) << "qt6-translations-l10n not installed";
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Velmora"), QStringLiteral("x"),
+                    QMessageBox::Ok);
+    EXPECT_EQ(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
+
+    QFileDialog dialog(nullptr, QString(), QString(), QStringLiteral("*.bmp"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    EXPECT_TRUE(buttons->button(QDialogButtonBox::Open)->text().contains(QStringLiteral("打开")))
+        << buttons->button(QDialogButtonBox::Open)->text().toStdString();
+    EXPECT_TRUE(buttons->button(QDialogButtonBox::Cancel)->text().contains(QStringLiteral("取消")));
+}
+
+TEST_F(FormLookTest, TheFileDialogOpensInTheFolderOfTheCurrentLogo) {
+    const std::filesystem::path folder = dir.Path() / "标志";
+    std::filesystem::create_directory(folder);
+    static_cast<QLineEdit*>(view->Control(kPathEdit))
+        ->setText(QString::fromStdString((folder / "logo.bmp").string()));
+    QString opened;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            opened = dialog->directory().absolutePath();
+            dialog->reject();
+        }
+    });
+    watch.start();
+    QTest::mouseClick(view->Control(kChooseBitmapButton), Qt::LeftButton);
+    EXPECT_EQ(opened.toStdString(), folder.string());
+}
+
+TEST_F(FormLookTest, ADarkThemeLeavesTheFormAsItIs) {
+    const QImage light = view->grab().toImage();
+    const QPalette before = QApplication::palette();
+    QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x20, 0x20, 0x20));
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        dark.setColor(role, QColor(0xEE, 0xEE, 0xEE));
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    QApplication::setPalette(dark);
+    // The form that is up when the theme changes, and one that starts under it.
+    const QImage switched = view->grab().toImage();
+    view.reset();
+    view = std::make_unique<CTolvaneView>(modbusPort, hartPort);
+    view->Form().moduleDir = dir.Path().string() + "/";
+    view->Form().configPath = dir / "config.ini";
+    view->OnInitialUpdate();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->StartupFinished(); }, 10000));
+    const QImage started = view->grab().toImage();
+    QApplication::setPalette(before);
+    EXPECT_EQ(light, switched);
+    EXPECT_EQ(light, started);
+}
+
+TEST_F(FormLookTest, EveryLogoThatLoadsIsPreviewedInItsOwnColours) {
+    // A dot at (5, 2) and the bottom-right corner, on a table of navy for
+    // index 0 and yellow for index 1.
+    BmpRecipe recipe =
+        test::MonoRecipe([](int x, int y) { return (x == 5 && y == 2) || (x == 127 && y == 47); });
+    recipe.palette = {0x000080, 0xFFFF00};
+    for (const BmpHeaderKind header :
+         {BmpHeaderKind::kCore, BmpHeaderKind::kInfo, BmpHeaderKind::kV2, BmpHeaderKind::kV3,
+          BmpHeaderKind::kV4, BmpHeaderKind::kV5}) {
+        SCOPED_TRACE(static_cast<int>(header));
+        recipe.header = header;
+        const std::string path = dir / ("logo" + std::to_string(static_cast<int>(header)) + ".bmp");
+        ASSERT_TRUE(test::WriteBytes(path, test::BuildBmp(recipe)));
+        static_cast<QLabel*>(view->Control(kLogoPreview))->setPixmap(QPixmap());
+        Choose(path);
+        auto* preview = static_cast<QLabel*>(view->Control(kLogoPreview));
+        ASSERT_TRUE(preview->isVisible());
+        const QImage shown = preview->pixmap().toImage();
+        ASSERT_EQ(shown.size(), QSize(384, 144));
+        // Three times magnified: each dot is a 3 x 3 block.
+        for (const auto& [x, y, colour] : {std::tuple{5, 2, 0x000080u},
+                                           {127, 47, 0x000080u},
+                                           {6, 2, 0xFFFF00u},
+                                           {0, 0, 0xFFFF00u}}) {
+            for (const QPoint at : {QPoint(3 * x, 3 * y), QPoint(3 * x + 2, 3 * y + 2)})
+                EXPECT_EQ(shown.pixel(at) & 0xFFFFFFu, colour) << x << "," << y;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velmora

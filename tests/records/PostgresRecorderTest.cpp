@@ -1,0 +1,139 @@
+// The recorder with a shared PostgreSQL database, on a server of the test's
+// own: the table made on first use, rows sent in order, the server stopped
+// while rows come in and started again (each row arrives once, in order), and
+// a resend of rows the server already has.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PostgresServer.h"
+#include "RecorderFixture.h"
+#include "records/PostgresRecordStore.h"
+#include "records/SqliteRecordStore.h"
+
+using namespace velmora;
+using namespace velmora::records;
+using velmora::test::Messages;
+using velmora::test::PostgresServer;
+using velmora::test::Row;
+using velmora::test::TempDir;
+
+namespace {
+
+class PostgresRecorder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (PostgresServer::BinDir().empty()) GTEST_SKIP() << "no PostgreSQL server installed";
+        ASSERT_TRUE(server.Create());
+    }
+
+    RecorderSettings Settings() {
+        RecorderSettings settings = velmora::test::Settings(dir / "records.sqlite", messages);
+        settings.sharedUrl = server.Url();
+        return settings;
+    }
+
+    // duration_ms of the server's rows in the order they arrived.
+    std::vector<std::string> Arrived() const {
+        std::vector<std::string> order;
+        for (const auto& row : server.Query("SELECT duration_ms FROM board_writes ORDER BY id"))
+            order.push_back(row[0]);
+        return order;
+    }
+
+    std::size_t Outbox() {
+        SqliteRecordStore store(dir / "records.sqlite");
+        std::vector<StoredRow> rows;
+        EXPECT_FALSE(store.Outbox(1000, rows));
+        return rows.size();
+    }
+
+    TempDir dir;
+    PostgresServer server;
+    Messages messages;
+};
+
+std::vector<std::string> Durations(int from, int to) {
+    std::vector<std::string> d;
+    for (int n = from; n <= to; ++n)
+        d.push_back(std::to_string(2000 + n));
+    return d;
+}
+
+}  // namespace
+
+TEST_F(PostgresRecorder, RowsReachTheSharedTableWithEveryColumn) {
+    Recorder recorder(Settings());
+    BoardRecord hart = Row(1);
+    hart.protocol = "HART";
+    hart.boardType.reset();
+    hart.hartUniqueAddress = "263A5C7100";
+    hart.hartRevision = 7;
+    hart.logoSha256 = std::string(64, 'a');
+    recorder.Submit(hart);
+    recorder.Submit(Row(2, 9));
+    ASSERT_TRUE(recorder.WaitUntilIdle(20000)) << ::testing::PrintToString(messages.Lines());
+
+    const auto rows = server.Query(
+        "SELECT station, protocol, board_type, hart_unique_address, hart_revision, result, "
+        "written, counted, banner, to_char(written_at AT TIME ZONE 'UTC', "
+        "'YYYY-MM-DD HH24:MI:SS.MS') FROM board_writes ORDER BY id");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"bench-1", "HART", "", "263A5C7100", "7", "0", "t",
+                                                 "t", "写入成功，请插入新板卡... ...",
+                                                 "2026-12-15 08:00:01.000"}));
+    EXPECT_EQ(rows[1][2], "970");
+    EXPECT_EQ(rows[1][5], "9");
+    EXPECT_EQ(rows[1][6], "f");
+    EXPECT_EQ(Outbox(), 0u);
+    EXPECT_TRUE(messages.Lines().empty());
+}
+
+TEST_F(PostgresRecorder, RowsWaitWhileTheServerIsDownAndArriveOnceInOrder) {
+    Recorder recorder(Settings());
+    for (int n = 1; n <= 3; ++n)
+        recorder.Submit(Row(n));
+    ASSERT_TRUE(recorder.WaitUntilIdle(20000));
+
+    server.Stop();
+    for (int n = 4; n <= 8; ++n) {
+        recorder.Submit(Row(n));
+        platform::SleepMs(50);
+    }
+    EXPECT_TRUE(messages.WaitFor("rows wait in"));
+    EXPECT_FALSE(recorder.WaitUntilIdle(500));
+    EXPECT_EQ(Outbox(), 5u);  // kept in the bench's file meanwhile
+
+    ASSERT_TRUE(server.Start());
+    recorder.Submit(Row(9));
+    ASSERT_TRUE(recorder.WaitUntilIdle(20000)) << ::testing::PrintToString(messages.Lines());
+    EXPECT_EQ(Arrived(), Durations(1, 9));
+    EXPECT_EQ(Outbox(), 0u);
+    EXPECT_TRUE(messages.WaitFor("is written again", 0));
+}
+
+// Rows left in the outbox when a program ended are sent by the next one,
+// and a row the server already has (its acknowledgement lost) is not doubled.
+TEST_F(PostgresRecorder, AResendAfterALostAcknowledgementIsNotDoubled) {
+    {
+        RecorderSettings settings = Settings();
+        settings.sharedUrl = "postgresql:///postgres?host=" + (dir / "nowhere");
+        Recorder recorder(settings);
+        for (int n = 1; n <= 4; ++n)
+            recorder.Submit(Row(n));
+    }
+    ASSERT_EQ(Outbox(), 4u);
+    {
+        // Two of them reach the server, but the bench's file does not learn it.
+        SqliteRecordStore local(dir / "records.sqlite");
+        std::vector<StoredRow> rows;
+        ASSERT_FALSE(local.Outbox(2, rows));
+        PostgresRecordStore shared(server.Url());
+        ASSERT_FALSE(shared.Send(rows));
+    }
+    Recorder recorder(Settings());
+    ASSERT_TRUE(recorder.WaitUntilIdle(20000)) << ::testing::PrintToString(messages.Lines());
+    EXPECT_EQ(Arrived(), Durations(1, 4));
+    EXPECT_EQ(server.Query("SELECT count(DISTINCT uid) FROM board_writes")[0][0], "4");
+}

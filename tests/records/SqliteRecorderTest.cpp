@@ -1,0 +1,191 @@
+// The recorder with the bench's own SQLite file: rows stored in WAL mode with
+// their origin and a unique id, the listing's filters and summary, a file that
+// another program holds locked, a place where no file can be written, and the
+// rows in hand at the end of the program.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "RecorderFixture.h"
+#include "ScopedEnv.h"
+#include "records/RecordColumns.h"
+#include "records/SqliteRecordStore.h"
+
+using namespace velmora;
+using namespace velmora::records;
+using velmora::test::Messages;
+using velmora::test::Row;
+using velmora::test::Settings;
+using velmora::test::TempDir;
+
+namespace {
+
+// One text field of every row the filter lets through, oldest first.
+std::vector<std::string> Values(const std::string& path, const RecordFilter& filter,
+                                const std::string& name) {
+    SqliteRecordStore store(path);
+    std::vector<StoredRow> rows;
+    EXPECT_FALSE(store.Select(filter, rows)) << path;
+    std::size_t index = 0;
+    while (RecordColumns()[index].name != name)
+        ++index;
+    std::vector<std::string> values;
+    for (const StoredRow& row : rows) {
+        const FieldValue& v = row.fields[index];
+        values.push_back(std::holds_alternative<std::string>(v)
+                             ? std::get<std::string>(v)
+                             : std::to_string(std::get<std::int64_t>(v)));
+    }
+    return values;
+}
+
+// A second connection, as another program holding the file.
+class OtherConnection {
+  public:
+    explicit OtherConnection(const std::string& path) { sqlite3_open(path.c_str(), &db_); }
+    ~OtherConnection() { sqlite3_close(db_); }
+    bool Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == 0; }
+    std::string Text(const char* sql) {
+        sqlite3_stmt* stmt = nullptr;
+        std::string text;
+        if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        sqlite3_finalize(stmt);
+        return text;
+    }
+
+  private:
+    sqlite3* db_ = nullptr;
+};
+
+class SqliteRecorder : public ::testing::Test {
+  protected:
+    TempDir dir;
+    std::string path = dir / "records.sqlite";
+    Messages messages;
+};
+
+}  // namespace
+
+TEST_F(SqliteRecorder, RowsAreStoredInWalModeWithTheirOriginAndAUid) {
+    {
+        Recorder recorder(Settings(path, messages));
+        EXPECT_FALSE(std::filesystem::exists(path));  // created on first use
+        for (int n = 1; n <= 3; ++n)
+            recorder.Submit(Row(n));
+        ASSERT_TRUE(recorder.WaitUntilIdle(10000));
+    }
+    OtherConnection db(path);
+    EXPECT_EQ(db.Text("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(db.Text("SELECT count(DISTINCT uid) FROM board_writes"), "3");
+    EXPECT_EQ(db.Text("SELECT group_concat(station || '/' || program || '/' || version, ' ') "
+                      "FROM board_writes"),
+              "bench-1/velmora-cli/2.0 bench-1/velmora-cli/2.0 bench-1/velmora-cli/2.0");
+    EXPECT_EQ(Values(path, {}, "duration_ms"), (std::vector<std::string>{"2001", "2002", "2003"}));
+    EXPECT_TRUE(messages.Lines().empty());
+}
+
+TEST_F(SqliteRecorder, FiltersAndSummaryPerDayAndStation) {
+    for (const char* station : {"bench-1", "bench-2"}) {
+        Recorder recorder(Settings(path, messages, station));
+        recorder.Submit(Row(1, 0, "2026-12-14"));
+        recorder.Submit(Row(2, 9, "2026-12-15"));
+        recorder.Submit(Row(3, 0, "2026-12-15"));
+        recorder.Submit(Row(4, 5, "2026-12-16"));
+    }
+    const auto times = [&](const RecordFilter& filter) {
+        return Values(path, filter, "written_at");
+    };
+    RecordFilter day;
+    day.since = "2026-12-15";
+    day.until = "2026-12-15";  // the whole day
+    EXPECT_EQ(times(day).size(), 4u);
+    day.station = "bench-2";
+    EXPECT_EQ(times(day),
+              (std::vector<std::string>{"2026-12-15T08:00:02.000Z", "2026-12-15T08:00:03.000Z"}));
+    RecordFilter failed;
+    failed.written = false;
+    EXPECT_EQ(Values(path, failed, "result"), (std::vector<std::string>{"9", "9", "5", "5"}));
+    RecordFilter code;
+    code.result = 5;
+    code.station = "bench-1";
+    EXPECT_EQ(times(code), (std::vector<std::string>{"2026-12-16T08:00:04.000Z"}));
+    RecordFilter untilHour;
+    untilHour.until = "2026-12-14T08";
+    EXPECT_EQ(times(untilHour).size(), 2u);
+
+    SqliteRecordStore store(path);
+    std::vector<DaySummary> days;
+    ASSERT_FALSE(store.Summarise({}, days));
+    ASSERT_EQ(days.size(), 6u);
+    EXPECT_EQ(days[2].day, "2026-12-15");
+    EXPECT_EQ(days[2].station, "bench-1");
+    EXPECT_EQ(days[2].written, 1);
+    EXPECT_EQ(days[2].failed, 1);
+}
+
+// Another program holds the write lock: Submit still returns at once, one
+// message says so, and the row is stored once the lock is gone.
+TEST_F(SqliteRecorder, ALockedFileCostsAMessageNotARow) {
+    Recorder recorder(Settings(path, messages));
+    recorder.Submit(Row(1));
+    ASSERT_TRUE(recorder.WaitUntilIdle(10000));
+
+    OtherConnection other(path);
+    ASSERT_TRUE(other.Exec("BEGIN IMMEDIATE"));
+    const std::int64_t before = platform::TickMs();
+    for (int n = 2; n <= 4; ++n)
+        recorder.Submit(Row(n));
+    EXPECT_LT(platform::TickMs() - before, SqliteRecordStore::kBusyTimeoutMs / 2);
+    EXPECT_TRUE(messages.WaitFor("database is locked"));
+    EXPECT_FALSE(recorder.WaitUntilIdle(300));
+    ASSERT_TRUE(other.Exec("COMMIT"));
+
+    ASSERT_TRUE(recorder.WaitUntilIdle(10000));
+    EXPECT_EQ(Values(path, {}, "duration_ms").size(), 4u);
+    EXPECT_TRUE(messages.WaitFor("is written again"));
+    EXPECT_EQ(messages.Lines().size(), 2u);  // one when it began, one when it ended
+}
+
+TEST_F(SqliteRecorder, AFileThatCannotBeWrittenCostsAMessage) {
+    std::vector<std::string> places;
+    // A directory that is a file: no one can make the database there.
+    std::ofstream(dir / "not-a-dir") << "x";
+    places.push_back(dir / "not-a-dir/records.sqlite");
+    if (::geteuid() != 0) {  // root writes read-only files all the same
+        Recorder recorder(Settings(dir / "ro.sqlite", messages));
+        recorder.Submit(Row(1));
+        ASSERT_TRUE(recorder.WaitUntilIdle(10000));
+        ::chmod((dir / "ro.sqlite").c_str(), 0444);
+        places.push_back(dir / "ro.sqlite");
+    }
+    for (const std::string& place : places) {
+        SCOPED_TRACE(place);
+        Messages said;
+        Recorder recorder(Settings(place, said));
+        recorder.Submit(Row(2));
+        EXPECT_TRUE(said.WaitFor(place));
+        recorder.Finish();
+        EXPECT_TRUE(said.WaitFor("1 rows could not be stored", 0));
+    }
+}
+
+// A normal end stores every row submitted before it.
+TEST_F(SqliteRecorder, RowsInHandAtTheEndAreStored) {
+    {
+        Recorder recorder(Settings(path, messages));
+        for (int n = 0; n < 500; ++n)
+            recorder.Submit(Row(n));
+        recorder.Finish();
+        recorder.Submit(Row(999));  // too late: dropped
+    }
+    EXPECT_EQ(Values(path, {}, "uid").size(), 500u);
+}
