@@ -6,7 +6,7 @@
 # that Wine's COM5 is linked to).
 #
 # Headless: no display is needed. The Wine prefix is made once in
-# build/win64/wine-prefix (wineboot takes about a minute) and kept.
+# build/win64/wine-prefix (wineboot takes about half a minute) and kept.
 # Needs the Linux build in build/plain (scripts/test.sh builds it first).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -34,11 +34,17 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 elapsed
 # One wineserver for the whole stage: each test starts in a second, not ten.
-wineserver -p
+# What it says goes to a file of its own.
+wineserver -p >"$win/wineserver.log" 2>&1
 trap 'wineserver -k || true' EXIT
+# Wine's own services (services.exe, winedevice.exe, ...) start with the first
+# Windows program and outlive it, keeping its standard output and error open:
+# started under a test, they would hold CTest's pipe, and CTest would wait for
+# the test until its time-out. So they start here, with nothing to hold.
+wine cmd.exe /c exit </dev/null >/dev/null 2>&1
 
 echo "== Windows tests under Wine"
-ctest --test-dir "$win" --output-on-failure -j "$(nproc)" --timeout 600
+ctest --test-dir "$win" --output-on-failure -j "$(nproc)" --timeout 120
 elapsed
 
 echo "== velmora-cli.exe under Wine writing the simulated boards"
