@@ -1,7 +1,8 @@
+#include "platform/ThreadScheduling.h"
+
 #include <windows.h>
 
 #include "FineTimer.h"
-#include "platform/ThreadScheduling.h"
 
 namespace velmora::platform {
 

@@ -1,3 +1,5 @@
+#include "platform/ThreadScheduling.h"
+
 #include <pthread.h>
 #include <sched.h>
 #include <sys/prctl.h>
@@ -6,7 +8,6 @@
 #include <cerrno>
 
 #include "platform/PreciseHold.h"
-#include "platform/ThreadScheduling.h"
 
 namespace velmora::platform {
 
