@@ -14,6 +14,7 @@ packages=(
     fonts-wqy-microhei fonts-liberation
     xvfb xauth
     dpkg-dev lintian desktop-file-utils man-db file
+    g++-mingw-w64-x86-64-posix wine wine64
 )
 
 missing=()

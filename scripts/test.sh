@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds, and runs every test,
 # first in a plain build, then under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then under ThreadSanitizer; then builds the
-# Debian package and checks it.
+# UndefinedBehaviorSanitizer, then under ThreadSanitizer, then the Windows
+# build under Wine; last it builds the Debian package and checks it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -26,6 +26,9 @@ ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)" --timeout 900
 echo "== ThreadSanitizer build"
 scripts/build.sh build/tsan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=thread
 ctest --test-dir build/tsan --output-on-failure -j "$(nproc)" --timeout 900
+
+echo "== Windows build under Wine"
+scripts/wine-test.sh
 
 echo "== Debian package: built, installed into a scratch root, checked (lintian, man, desktop entry)"
 scripts/package.sh build/package

@@ -17,6 +17,7 @@
 #include "platform/TerminationSignals.h"
 #include "procedures/BoardWriteRecord.h"
 #include "procedures/RecordSetup.h"
+#include "records/RecordSupport.h"
 #include "records/Recorder.h"
 #include "settings/ConfigPath.h"
 
@@ -54,9 +55,11 @@ std::optional<int> CTolvaneApp::InitInstance() {
         box.exec();
         return kExitAlreadyRunning;
     }
-    recorder_ = std::make_unique<records::Recorder>(
-        RecorderSettingsFor(InitConfigPath().configPath, std::nullopt, "velmora"));
-    AttachRecorder(recorder_.get());
+    if (records::RecordsMissingCause().empty()) {
+        recorder_ = std::make_unique<records::Recorder>(
+            RecorderSettingsFor(InitConfigPath().configPath, std::nullopt, "velmora"));
+        AttachRecorder(recorder_.get());
+    }
 
     auto* view = new CTolvaneView(*modbusPort_, *hartPort_);
     frame_ = std::make_unique<CMainFrame>(view);

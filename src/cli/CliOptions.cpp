@@ -89,7 +89,7 @@ std::string SettingsUsage(const std::string& configPath, bool besideExecutable) 
 namespace {
 
 bool ParseNumber(const std::string& text, int& value) {
-    const std::optional<long> number = ParseWholeNumber(text, 0, 999'999'999);
+    const std::optional<std::int64_t> number = ParseWholeNumber(text, 0, 999'999'999);
     if (number) value = static_cast<int>(*number);
     return number.has_value();
 }

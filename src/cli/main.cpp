@@ -17,6 +17,8 @@
 #include "procedures/RecordSetup.h"
 #include "procedures/WriteCommands.h"
 #include "records/RecordListing.h"
+#include "records/RecordSupport.h"
+#include "records/RecordTarget.h"
 #include "records/Recorder.h"
 #include "records/SqliteRecordStore.h"
 #include "settings/ConfigFile.h"
@@ -50,6 +52,10 @@ int ListPorts() {
 
 // velmora-cli records: the bench's own file, filtered, as a table, CSV or summary.
 int ListRecords(const CliOptions& options, const std::string& configPath) {
+    if (const std::string missing = records::RecordsMissingCause(); !missing.empty()) {
+        std::fprintf(stderr, "velmora-cli: no record to list: %s\n", missing.c_str());
+        return kExitNoRecord;
+    }
     const records::RecorderSettings settings =
         RecorderSettingsFor(configPath, options.record, "velmora-cli");
     records::SqliteRecordStore store(settings.localPath);
@@ -183,6 +189,10 @@ int main(int argc, char** argv) {
 
     if (options.listRecords) return ListRecords(options, location.configPath);
     if (!CompleteFromSettings(options, location.configPath, error)) return Usage(error);
+    const std::string recordsMissing = records::RecordsMissingCause();
+    if (options.record && !recordsMissing.empty())
+        return Usage("cannot record to " + records::MaskedTarget(*options.record) + ": " +
+                     recordsMissing);
 
     platform::OutputFile traceOutput;
     std::optional<trace::LineTrace> lineTrace;
@@ -213,14 +223,17 @@ int main(int argc, char** argv) {
     }
     if (!OpenPortInForce(form)) return kExitPortNotOpened;
 
-    // Every board written or failed is recorded off the write's thread; the
-    // rows in hand are stored before the program ends.
-    records::Recorder recorder(
-        RecorderSettingsFor(location.configPath, options.record, "velmora-cli"));
-    AttachRecorder(&recorder);
+    // Every board written or failed is recorded off the write's thread (where
+    // this build keeps records); the rows in hand are stored before the
+    // program ends.
+    std::optional<records::Recorder> recorder;
+    if (recordsMissing.empty()) {
+        recorder.emplace(RecorderSettingsFor(location.configPath, options.record, "velmora-cli"));
+        AttachRecorder(&*recorder);
+    }
     const int status = options.automatic ? AutomaticWrite(form, ui) : SingleWrite(form, ui);
     AttachRecorder(nullptr);
-    recorder.Finish();
+    if (recorder) recorder->Finish();
     modbusPort.Close();
     hartPort.Close();
     return status;

@@ -9,7 +9,11 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QScreen>
+#ifdef Q_OS_WIN
+#include <QWinEventNotifier>
+#else
 #include <QSocketNotifier>
+#endif
 #include <QThread>
 #include <cstdio>
 #include <type_traits>
@@ -211,7 +215,11 @@ void QtFormSeam::PumpUntil(const platform::ManualResetEvent& event) {
     // processed one batch at a time rather than by a nested QEventLoop: a
     // loop's exec() returns at once while the application is quitting, and
     // this wait would then spin without carrying out the workers' calls.
+#ifdef Q_OS_WIN
+    QWinEventNotifier notifier(event.Handle());
+#else
     QSocketNotifier notifier(event.Fd(), QSocketNotifier::Read);
+#endif
     while (!event.IsSet())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }

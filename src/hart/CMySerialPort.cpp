@@ -1,7 +1,6 @@
 #include "hart/CMySerialPort.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 
 #include "hart/CMyHRTimer.h"
@@ -95,7 +94,7 @@ int CMySerialPort::Open(const std::string& name) {
         platform::SleepMs(kWaitBeforeOpenMs);
         const std::string path = DevicePathForPortName(name);
         if (path.empty()) {
-            error = platform::SysError{ENOENT, "open"};
+            error = platform::SysError::Of(platform::Cause::kNotFound, "open");
         } else {
             error = device_.Open(path);
         }
@@ -174,7 +173,8 @@ platform::SysError CMySerialPort::ConfigureLocked(int baud, int dataBits, int st
     settings.baud = baud;
     settings.dataBits = dataBits;
     settings.stopBits = StopBitsOfCode(stopBitsCode);
-    if (!ToParity(parityCode, settings.parity)) return platform::SysError{EINVAL, "tcsetattr"};
+    if (!ToParity(parityCode, settings.parity))
+        return platform::SysError::Of(platform::Cause::kInvalid, "configure");
     return device_.Configure(settings);
 }
 

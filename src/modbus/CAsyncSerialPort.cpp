@@ -1,7 +1,6 @@
 #include "modbus/CAsyncSerialPort.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -304,11 +303,11 @@ int CAsyncSerialPort::Run() {
                 }
                 break;
             case DeviceWait::Gone:
-                endReading(SysError{EIO, "poll"});
-                if (writing) endWrite(SysError{EIO, "poll"});
+                endReading(SysError::Of(platform::Cause::kDeviceGone, "poll"));
+                if (writing) endWrite(SysError::Of(platform::Cause::kDeviceGone, "poll"));
                 break;
             case DeviceWait::Failed:
-                ReportError(CRuntimeException(SysError{errno, "poll"}));
+                ReportError(CRuntimeException(SysError::Last("poll")));
                 return 0;
         }
     }

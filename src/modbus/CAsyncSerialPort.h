@@ -16,8 +16,8 @@
 //
 // A device that goes away (adapter pulled, pseudo-terminal closed) ends the
 // reading: the reader then waits only for the stop event, a pending write
-// fails, and every later Send fails with an errno for which
-// platform::IsDeviceGoneErrno holds, until the port is closed and connected
+// fails, and every later Send fails with an error code for which
+// platform::IsDeviceGoneCode holds, until the port is closed and connected
 // again.
 //
 // Threads: Connect and Close on one thread (the user interface), Send and the
@@ -65,7 +65,7 @@ class CAsyncSerialPort : public CSerialPort, public CThread {
     void Close() override;
 
     // Starts sending one request of at most 4096 bytes. errorCode receives 0,
-    // or the errno value of a failed system call (0 for the port's own
+    // or the error code of a failed system call (0 for the port's own
     // refusals "发送数据过长！", "设备没有连接！" and "数据发送忙！"). Returns
     // after the request's transmission time (TransmissionTimeNs from the start
     // of the write, held precisely), with RTS dropped again.
@@ -159,7 +159,7 @@ class CAsyncSerialPort : public CSerialPort, public CThread {
     std::atomic<std::size_t> writeLength_{0};
     std::atomic<std::int64_t> writeDeadlineNs_{0};
 
-    // errno of the device's disappearance as the reader saw it; 0 while there.
+    // Error code of the device's disappearance as the reader saw it; 0 while there.
     std::atomic<int> goneCode_{0};
     std::atomic<std::uint64_t> readerWakeups_{0};
 };

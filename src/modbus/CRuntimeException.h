@@ -1,5 +1,5 @@
 // The error object of the MODBUS serial port: either an operating-system error
-// (errno and the failing call) or one of the port's fixed messages.
+// (the system's error code and the failing call) or one of the port's fixed messages.
 //
 // It is thrown only inside src/modbus/ and caught at the port's public
 // operations (Connect, Close, Send and the reader loop); nothing throws it
@@ -15,12 +15,12 @@ namespace velmora::modbus {
 
 class CRuntimeException {
   public:
-    // A system failure; error.code is the errno value.
+    // A system failure; error.code is the system's error code.
     explicit CRuntimeException(platform::SysError error) : error_(error) {}
     // A fixed message of the port; the error code is 0.
     explicit CRuntimeException(const char* message) : message_(message) {}
 
-    // The errno value, 0 for a fixed message.
+    // The system's error code, 0 for a fixed message.
     int ErrorCode() const { return error_.code; }
 
     // The text of the error, cut to maxChars bytes: the system's text for a

@@ -1,6 +1,5 @@
 #include "modbus/CSerialPort.h"
 
-#include <cerrno>
 #include <string>
 
 #include "modbus/CRuntimeException.h"
@@ -19,7 +18,8 @@ void CSerialPort::Close() {
 bool CSerialPort::Open(int portNumber, bool /*overlapped*/) {
     Close();
     const std::string path = platform::ComDevicePath(portNumber);
-    if (path.empty()) throw CRuntimeException(platform::SysError{ENOENT, "open"});
+    if (path.empty())
+        throw CRuntimeException(platform::SysError::Of(platform::Cause::kNotFound, "open"));
     if (platform::SysError e = device_.Open(path)) throw CRuntimeException(e);
     if (platform::SysError e = device_.SetDtr(true)) throw CRuntimeException(e);
     return true;

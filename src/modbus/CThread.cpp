@@ -1,7 +1,5 @@
 #include "modbus/CThread.h"
 
-#include <cerrno>
-
 #include "platform/SysError.h"
 
 namespace velmora::modbus {
@@ -18,7 +16,8 @@ bool CThread::Start() {
             // The thread ends quietly, as its entry routine returns 0.
         }
     });
-    if (!started) ShowMessageBox(platform::SysError{EAGAIN, "pthread_create"}.Text());
+    if (!started)
+        ShowMessageBox(platform::SysError::Of(platform::Cause::kNoResources, "thread").Text());
     return started;
 }
 

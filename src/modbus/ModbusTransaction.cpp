@@ -54,7 +54,7 @@ int ModbusTransact(CAsyncSerialPort& port, const std::uint8_t* request, std::siz
 
         int errorCode = 0;
         if (!port.Send(request, length, errorCode)) {
-            if (platform::IsDeviceGoneErrno(errorCode)) return kModbusDeviceGone;
+            if (platform::IsDeviceGoneCode(errorCode)) return kModbusDeviceGone;
             code = kModbusSendRefused;
             continue;
         }

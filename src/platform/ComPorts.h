@@ -1,8 +1,9 @@
 // COM numbers: how the operator's "COMn" maps to a device on this system.
 //
-// When the environment variable VELMORA_PORTS names a directory, COMn is the
-// entry "comN" in it (usually a symlink to a tty or a pseudo-terminal) and
-// nothing else is a port. Otherwise COM1-COM32 are /dev/ttyS0-31 (only where a
+// On Windows COMn is the system's own port \\.\COMn. On POSIX, when the
+// environment variable VELMORA_PORTS names a directory, COMn is the entry
+// "comN" in it (usually a symlink to a tty or a pseudo-terminal) and nothing
+// else is a port. Otherwise COM1-COM32 are /dev/ttyS0-31 (only where a
 // UART is really present), COM33-COM64 /dev/ttyUSB0-31 and COM65-COM96
 // /dev/ttyACM0-31.
 #pragma once

@@ -1,6 +1,7 @@
 // A manual-reset event: once set it stays set until reset, and every waiter
-// sees it. It is backed by an eventfd so that it can be polled together with a
-// serial device (the readers wait for "bytes or stop" in one poll).
+// sees it. It is backed by an eventfd on POSIX and an event object on Windows,
+// so that it can be waited for together with a serial device (the readers
+// wait for "bytes or stop" in one wait).
 #pragma once
 
 #include <initializer_list>
@@ -25,12 +26,25 @@ class ManualResetEvent {
     // True when the event is set within timeoutMs (kWaitForever: no limit).
     bool Wait(int timeoutMs) const;
 
+#ifdef _WIN32
+    // The event object (a HANDLE), for WaitForMultipleObjects only.
+    void* Handle() const {
+        return handle_;
+    }
+#else
     // The descriptor is readable while the event is set. For poll only: never
     // read from or write to it directly.
-    int Fd() const { return fd_; }
+    int Fd() const {
+        return fd_;
+    }
+#endif
 
   private:
+#ifdef _WIN32
+    void* handle_;
+#else
     int fd_;
+#endif
 };
 
 // Waits until any of the events is set. Returns the index of the first set

@@ -16,7 +16,8 @@ class OutputFile {
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates path (or empties an existing file), 0666 less the umask.
+    // Creates path (or empties an existing file), 0666 less the umask (on
+    // Windows with the directory's inherited access rules).
     SysError Create(const std::string& path);
     void UseStandardError();
 
@@ -24,7 +25,11 @@ class OutputFile {
     SysError Write(std::string_view text);
 
   private:
+#ifdef _WIN32
+    void* handle_ = nullptr;  // a HANDLE
+#else
     int fd_ = -1;
+#endif
     bool owned_ = false;
 };
 

@@ -12,7 +12,9 @@
 // Where the system permits it (root, or an rtprio limit for the user), the
 // hold runs under SCHED_FIFO: its wake-up then comes before any ordinary
 // process, even on a busy machine. Where it does not, the hold goes on
-// quietly at the thread's own priority.
+// quietly at the thread's own priority. On Windows the hold's thread runs at
+// the top priority of its process's class (THREAD_PRIORITY_TIME_CRITICAL),
+// which every user may ask for.
 #pragma once
 
 #include <cstdint>

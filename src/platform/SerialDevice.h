@@ -1,13 +1,14 @@
-// A serial device over termios: the only place that opens, configures, reads
-// and writes a tty. Pseudo-terminals work too (they ignore the line speed and
-// have no modem lines).
+// A serial device: the only place that opens, configures, reads and writes a
+// serial line, over termios on POSIX and over overlapped I/O on Windows.
+// Pseudo-terminals work too (they ignore the line speed and have no modem
+// lines), on Windows as the COM ports that Wine links to them.
 //
 // Every open, close, modem-line change, write and read is reported to the
 // line observers (platform/LineObserver.h).
 //
 // Every call returns a SysError (platform/SysError.h): code 0 on success,
-// otherwise the errno value and the failing call. The descriptor is
-// non-blocking; the wait functions block.
+// otherwise the system's error code and the failing call. Read and Write
+// never block; the wait functions block.
 #pragma once
 
 #include <cstddef>
@@ -51,11 +52,22 @@ class SerialDevice {
 
     // Opens the device for reading and writing, exclusively: an advisory
     // flock() keeps out other programs that use it, TIOCEXCL other openers of
-    // the tty. Fails with EBUSY when the device is already held.
+    // the tty. Fails with EBUSY when the device is already held. On Windows
+    // the port is opened without sharing (ERROR_ACCESS_DENIED when held).
     SysError Open(const std::string& path);
     void Close();
-    bool IsOpen() const { return fd_ >= 0; }
-    int Fd() const { return fd_; }
+#ifdef _WIN32
+    bool IsOpen() const {
+        return io_ != nullptr;
+    }
+#else
+    bool IsOpen() const {
+        return fd_ >= 0;
+    }
+    int Fd() const {
+        return fd_;
+    }
+#endif
 
     // Raw mode, CLOCAL|CREAD, the given speed and frame, no flow control of
     // any kind. EINVAL for a speed that termios cannot express.
@@ -74,12 +86,14 @@ class SerialDevice {
 
     // Reads what is there, without waiting: got is 0 when nothing is queued.
     // A device that has gone away (hung up, unplugged) reports EIO, ENXIO or
-    // ENODEV; SysError::DeviceGone() tells.
+    // ENODEV (on Windows error 1167 and its family); SysError::DeviceGone()
+    // tells.
     SysError Read(std::uint8_t* buffer, std::size_t size, std::size_t& got);
 
-    // Writes as much as the device takes now, without waiting. startedNs, when
-    // given, receives the moment the write call started (the time stamp the
-    // line observers see): a transmission is timed from it.
+    // Writes as much as the device takes now, without waiting. On Windows
+    // the driver takes the whole write while no earlier one is pending.
+    // startedNs, when given, receives the moment the write call started (the
+    // time stamp the line observers see): a transmission is timed from it.
     SysError Write(const std::uint8_t* data, std::size_t size, std::size_t& written,
                    std::int64_t* startedNs = nullptr);
 
@@ -106,14 +120,21 @@ class SerialDevice {
                                int* eventIndex, bool* readable, bool* writable) const;
 
     // The path the device was opened with (kept after Close).
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const {
+        return path_;
+    }
 
   private:
     void Notify(LineEventKind kind, std::int64_t timeNs, std::span<const std::uint8_t> bytes,
                 bool done) const;
     SysError SetModemLine(int line, bool on, LineEventKind kind);
 
+#ifdef _WIN32
+    struct Overlapped;          // the handle and the pending read and write
+    Overlapped* io_ = nullptr;  // owned; null while closed
+#else
     int fd_ = -1;
+#endif
     std::string path_;
 };
 

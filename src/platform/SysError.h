@@ -1,14 +1,27 @@
-// Errors of the platform layer: the errno value and the call that produced it.
+// Errors of the platform layer: the system's own error code and the call that
+// produced it.
 //
 // Contract for every function in src/platform/ that returns a SysError: a
 // default-constructed value (code 0) means success; otherwise `code` is the
-// errno value and `op` names the system call that failed. No function of the
-// platform layer throws.
+// system's code (errno on POSIX, GetLastError() on Windows) and `op` names the
+// system call that failed. No function of the platform layer throws.
 #pragma once
 
 #include <string>
 
 namespace velmora::platform {
+
+// Causes that the layers above name themselves, without knowing the system's
+// codes for them.
+enum class Cause {
+    kNotFound,     // no such file or device
+    kInvalid,      // an argument the system cannot take
+    kDeviceGone,   // the device went away (DeviceGone() holds)
+    kNoResources,  // the system could not provide a thread, memory, ...
+    kTimedOut,     // a wait ended before the work was done
+    kCancelled,    // a wait was ended on request
+    kBusy,         // held by another opener
+};
 
 struct SysError {
     int code = 0;
@@ -24,10 +37,17 @@ struct SysError {
     // other end was closed. Such a port must be closed and opened again.
     bool DeviceGone() const;
 
+    // The error the last failed system call left for this thread.
+    static SysError Last(const char* op);
+    // This system's code for a cause.
+    static SysError Of(Cause cause, const char* op);
+
+#ifndef _WIN32
     static SysError FromErrno(const char* op);
+#endif
 };
 
-// True for errno values that mean the serial device is no longer there.
-bool IsDeviceGoneErrno(int code);
+// True for codes that mean the serial device is no longer there.
+bool IsDeviceGoneCode(int code);
 
 }  // namespace velmora::platform

@@ -1,9 +1,5 @@
 #include "platform/Thread.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <system_error>
 
 namespace velmora::platform {
@@ -36,12 +32,6 @@ bool Thread::Join(int timeoutMs) {
     if (!finished_->Wait(timeoutMs)) return false;
     thread_.join();
     return true;
-}
-
-bool RaiseCurrentThreadPriority() {
-    // A lower nice value for this thread alone; needs CAP_SYS_NICE.
-    const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
-    return ::setpriority(PRIO_PROCESS, tid, -10) == 0;
 }
 
 }  // namespace velmora::platform

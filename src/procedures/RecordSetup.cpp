@@ -1,5 +1,6 @@
 #include "procedures/RecordSetup.h"
 
+#include "platform/Directories.h"
 #include "platform/HostName.h"
 #include "records/RecordTarget.h"
 #include "settings/ConfigFile.h"
@@ -11,9 +12,7 @@ records::RecorderSettings RecorderSettingsFor(const std::string& configPath,
                                               const std::optional<std::string>& target,
                                               const std::string& program) {
     records::RecorderSettings settings;
-    const std::size_t slash = configPath.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : configPath.substr(0, slash + 1);
-    settings.localPath = dir + kRecordFileName;
+    settings.localPath = platform::DirectoryPart(configPath) + kRecordFileName;
 
     const std::string named =
         target ? *target : ReadConfigValue(kSectionRecords, kKeyDatabase, configPath);

@@ -7,7 +7,13 @@ namespace velmora {
 namespace {
 
 constexpr const char* kConfigFileName = "config.ini";
+// Below the user's configuration directory: ~/.config/velmora/, on Windows
+// %APPDATA%\Velmora\ (the name spelt as Windows programs spell theirs).
+#ifdef _WIN32
+constexpr const char* kConfigSubdir = "\\Velmora\\";
+#else
 constexpr const char* kConfigSubdir = "/velmora/";
+#endif
 
 }  // namespace
 
@@ -32,7 +38,7 @@ void MakeUserConfigDirFor(const std::string& configPath) {
     if (home.empty()) return;
     const std::string dir = home + kConfigSubdir;
     if (configPath.size() > dir.size() && configPath.compare(0, dir.size(), dir) == 0 &&
-        configPath.find('/', dir.size()) == std::string::npos)
+        configPath.find_first_of(platform::kPathSeparators, dir.size()) == std::string::npos)
         platform::MakeDirectories(dir);
 }
 

@@ -2,9 +2,10 @@
 
 namespace velmora {
 
-std::optional<long> ParseWholeNumber(std::string_view text, long min, long max, int base) {
+std::optional<std::int64_t> ParseWholeNumber(std::string_view text, std::int64_t min,
+                                             std::int64_t max, int base) {
     if (text.empty() || base < 2 || base > 16) return std::nullopt;
-    long value = 0;
+    std::int64_t value = 0;
     for (char c : text) {
         int digit = -1;
         if (c >= '0' && c <= '9')

@@ -64,8 +64,8 @@ std::uint8_t Xor(const std::vector<std::uint8_t>& bytes, std::size_t from) {
 }
 
 bool ParseNumber(const std::string& text, int base, long min, long max, long& value) {
-    const std::optional<long> number = ParseWholeNumber(text, min, max, base);
-    if (number) value = *number;
+    const std::optional<std::int64_t> number = ParseWholeNumber(text, min, max, base);
+    if (number) value = static_cast<long>(*number);
     return number.has_value();
 }
 

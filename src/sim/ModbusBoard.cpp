@@ -53,7 +53,7 @@ struct Behaviour {
 bool ParseNumber(std::istringstream& words, int min, int max, int& value) {
     std::string word, extra;
     if (!(words >> word) || (words >> extra)) return false;
-    const std::optional<long> number = ParseWholeNumber(word, min, max);
+    const std::optional<std::int64_t> number = ParseWholeNumber(word, min, max);
     if (number) value = static_cast<int>(*number);
     return number.has_value();
 }

@@ -127,7 +127,7 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& options)
             if (!value(options.link) || options.link.empty()) return "--link needs a path";
         } else if (arg == "--baud") {
             if (!value(text)) return "--baud needs a number";
-            const std::optional<long> baud = ParseWholeNumber(text, 50, 4'000'000);
+            const std::optional<std::int64_t> baud = ParseWholeNumber(text, 50, 4'000'000);
             if (!baud) return "bad baud rate '" + text + "'";
             options.baud = static_cast<int>(*baud);
         } else if (arg == "--no-pacing") {
@@ -235,8 +235,8 @@ class CommandLoop {
         if (command == "pause") {
             std::string afterText, msText, extra;
             words >> afterText >> msText >> extra;
-            const std::optional<long> after = ParseWholeNumber(afterText, 0, 1'000'000);
-            const std::optional<long> ms = ParseWholeNumber(msText, 1, 600'000);
+            const std::optional<std::int64_t> after = ParseWholeNumber(afterText, 0, 1'000'000);
+            const std::optional<std::int64_t> ms = ParseWholeNumber(msText, 1, 600'000);
             if (!after || !ms || !extra.empty())
                 return "error pause needs AFTER_BYTES MS (bytes 0 or more, ms 1 or more)";
             line_.PauseInNextReply(static_cast<std::size_t>(*after), static_cast<int>(*ms));

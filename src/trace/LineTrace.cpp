@@ -6,6 +6,7 @@
 
 #include "hart/HartFrame.h"
 #include "platform/Clock.h"
+#include "platform/Directories.h"
 #include "trace/HartFrameText.h"
 #include "trace/ModbusFrameText.h"
 
@@ -26,9 +27,9 @@ std::string HexBytes(std::span<const std::uint8_t> bytes) {
 }
 
 // The device as the operator knows it: the last part of its path ("com1",
-// "ttyUSB0").
+// "ttyUSB0", "COM5" of "\\.\COM5").
 std::string DeviceName(const std::string& path) {
-    const auto slash = path.rfind('/');
+    const auto slash = path.find_last_of(platform::kPathSeparators);
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,39 @@ inline bool LogoDot(int x, int y) {
            (x == 3 && y == 40);
 }
 
+// The dots of a binary PBM of 128 x 48, or nothing when it is not one.
+inline std::optional<std::vector<bool>> PbmDots(const std::string& bytes) {
+    const std::string header = "P4\n128 48\n";
+    if (bytes.size() != header.size() + 16 * 48 || !StartsWith(bytes, header)) return {};
+    std::vector<bool> dots;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const auto byte = static_cast<unsigned char>(bytes[header.size() + y * 16 + x / 8]);
+            dots.push_back((byte >> (7 - x % 8)) & 1);
+        }
+    return dots;
+}
+
+inline std::vector<bool> ExpectedDots() {
+    std::vector<bool> dots;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 128; ++x)
+            dots.push_back(LogoDot(x, y));
+    return dots;
+}
+
+// What velmora-cli prints for one board written with the switch on.
+inline std::vector<std::string> LogoWriteLines() {
+    std::vector<std::string> lines = {std::string("writing: ") + kTextWriting};
+    for (int n = 1; n <= 12; ++n)
+        lines.push_back("progress: " + std::to_string(n) + "/13");
+    lines.push_back("written: 1");  // counted once the twelfth block is in
+    lines.push_back("progress: 13/13");
+    lines.push_back(std::string("success: ") + kTextSucceeded);
+    lines.push_back("result: written");
+    return lines;
+}
+
 // A child process with its output lines kept: waits consume lines, and every
 // line read stays in the transcript for failure messages.
 class Child {
@@ -71,7 +105,7 @@ class Child {
                                   end - std::chrono::steady_clock::now())
                                   .count();
             std::string line;
-            if (left <= 0 || !process_.ReadLine(line, static_cast<int>(left))) return kNone;
+            if (left <= 0 || !NextLine(line, static_cast<int>(left))) return kNone;
             lines_.push_back(line);
             if (match(line)) return line;
         }
@@ -104,7 +138,7 @@ class Child {
         std::vector<std::string> rest(pending_.begin(), pending_.end());
         pending_.clear();
         std::string line;
-        while (process_.ReadLine(line, timeoutMs)) {
+        while (NextLine(line, timeoutMs)) {
             lines_.push_back(line);
             rest.push_back(line);
         }
@@ -131,6 +165,13 @@ class Child {
     static constexpr const char* kNone = "<none>";
 
   private:
+    bool NextLine(std::string& line, int timeoutMs) {
+        if (!process_.ReadLine(line, timeoutMs)) return false;
+        // velmora-cli.exe writes text as Windows does, lines ending in CR LF.
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+    }
+
     std::string name_;
     platform::ChildProcess process_;
     std::vector<std::string> lines_;
@@ -144,7 +185,7 @@ class CliFixture : public ::testing::Test {
     // The simulator of protocol at COM number com, with its extra options.
     void StartSim(const std::string& protocol, std::vector<std::string> extra = {}, int com = 1) {
         std::vector<std::string> args = {"--protocol", protocol, "--link",
-                                         dir / ("com" + std::to_string(com))};
+                                         linkDir + "/com" + std::to_string(com)};
         args.insert(args.end(), extra.begin(), extra.end());
         ASSERT_TRUE(sim.Start(VELMORA_BOARD_SIM, args));
         ASSERT_TRUE(StartsWith(sim.WaitForPrefix("ready ", kStartMs), "ready "))
@@ -152,7 +193,9 @@ class CliFixture : public ::testing::Test {
     }
 
     void StartCli(const std::vector<std::string>& args) {
-        ASSERT_TRUE(cli.Start(VELMORA_CLI, args));
+        std::vector<std::string> all(cliCommand.begin() + 1, cliCommand.end());
+        all.insert(all.end(), args.begin(), args.end());
+        ASSERT_TRUE(cli.Start(cliCommand.front(), all));
     }
 
     // The options of a write to COM1, every one given.
@@ -168,8 +211,28 @@ class CliFixture : public ::testing::Test {
 
     std::string Transcripts() const { return cli.Transcript() + sim.Transcript(); }
 
+    // After a logo write: the board wrote pbm, switched on, holds the bitmap's
+    // dots, and ends when told to.
+    void ExpectTheBoardShowsTheLogo(const std::string& pbm) {
+        EXPECT_TRUE(sim.WaitForLine("logo written to " + pbm, kStartMs)) << sim.Transcript();
+        EXPECT_TRUE(sim.WaitForLine("switch 1", kStartMs)) << sim.Transcript();
+        const auto dots = PbmDots(ReadFile(pbm));
+        ASSERT_TRUE(dots.has_value());
+        EXPECT_TRUE(*dots == ExpectedDots()) << "the board's logo differs from the bitmap";
+        EXPECT_EQ(sim.Ask("quit"), "ok quit");
+        EXPECT_EQ(sim.Exit(kStartMs), 0);
+    }
+
     TempDir dir;
     ScopedEnv ports{"VELMORA_PORTS", dir.Path().string()};
+    // Where StartSim links the simulator's COM ports.
+    std::string linkDir = dir.Path().string();
+#ifdef VELMORA_CLI_EXE
+    // The Windows build of velmora-cli, run by Wine.
+    std::vector<std::string> cliCommand = {VELMORA_WINE, VELMORA_CLI_EXE};
+#else
+    std::vector<std::string> cliCommand = {VELMORA_CLI};
+#endif
     std::string logo = dir / "logo.bmp";
     Child sim{"velmora-board-sim"};
     Child cli{"velmora-cli"};

@@ -17,27 +17,6 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-// The dots of a binary PBM of 128 x 48, or nothing when it is not one.
-std::optional<std::vector<bool>> PbmDots(const std::string& bytes) {
-    const std::string header = "P4\n128 48\n";
-    if (bytes.size() != header.size() + 16 * 48 || !StartsWith(bytes, header)) return {};
-    std::vector<bool> dots;
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 128; ++x) {
-            const auto byte = static_cast<unsigned char>(bytes[header.size() + y * 16 + x / 8]);
-            dots.push_back((byte >> (7 - x % 8)) & 1);
-        }
-    return dots;
-}
-
-std::vector<bool> ExpectedDots() {
-    std::vector<bool> dots;
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 128; ++x)
-            dots.push_back(LogoDot(x, y));
-    return dots;
-}
-
 class CliSingleWriteTest : public CliFixture {};
 
 }  // namespace
@@ -50,25 +29,12 @@ TEST_F(CliSingleWriteTest, AWriteWithTheSwitchOnPrintsEachStepAndTheBoardGetsThe
         StartSim(protocol, {"--logo-out", pbm});
         StartCli(WriteArgs(protocol, "on"));
         const int code = cli.Exit(kHartWriteMs);
-        Lines expected = {std::string("writing: ") + kTextWriting};
-        for (int n = 1; n <= 12; ++n)
-            expected.push_back("progress: " + std::to_string(n) + "/13");
-        expected.push_back("written: 1");  // counted once the twelfth block is in
-        expected.push_back("progress: 13/13");
-        expected.push_back(std::string("success: ") + kTextSucceeded);
-        expected.push_back("result: written");
-        EXPECT_EQ(cli.Rest(1000), expected);
+        EXPECT_EQ(cli.Rest(1000), LogoWriteLines());
         EXPECT_EQ(code, 0) << cli.Errors(1000);
 
         EXPECT_TRUE(sim.WaitForLine("identified", kStartMs));
         EXPECT_TRUE(sim.WaitForLine("logo complete", kStartMs));
-        EXPECT_TRUE(sim.WaitForLine("logo written to " + pbm, kStartMs));
-        EXPECT_TRUE(sim.WaitForLine("switch 1", kStartMs)) << sim.Transcript();
-        const auto dots = PbmDots(ReadFile(pbm));
-        ASSERT_TRUE(dots.has_value());
-        EXPECT_TRUE(*dots == ExpectedDots()) << "the board's logo differs from the bitmap";
-        EXPECT_EQ(sim.Ask("quit"), "ok quit");
-        EXPECT_EQ(sim.Exit(kStartMs), 0);
+        ExpectTheBoardShowsTheLogo(pbm);
     }
 }
 

@@ -26,7 +26,7 @@ int Replay(const char* corpus, void (*target)(const std::uint8_t*, std::size_t))
         const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                               std::istreambuf_iterator<char>());
         // Named first, so that an abort in the target says which file it was.
-        std::fprintf(stderr, "replaying %s\n", entry.path().c_str());
+        std::fprintf(stderr, "replaying %s\n", entry.path().string().c_str());
         target(bytes.data(), bytes.size());
         ++files;
     }

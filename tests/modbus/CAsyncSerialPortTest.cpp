@@ -214,7 +214,7 @@ TEST_F(AsyncPort, DeviceGoneStopsTheReaderQuietlyAndThePortReopens) {
     const Bytes request = Pattern(8);
     int error = 0;
     EXPECT_FALSE(port.Send(request.data(), request.size(), error));
-    EXPECT_TRUE(platform::IsDeviceGoneErrno(error)) << error;
+    EXPECT_TRUE(platform::IsDeviceGoneCode(error)) << error;
     EXPECT_FALSE(port.Busy());
 
     NewPty();

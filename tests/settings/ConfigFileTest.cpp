@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "ScopedEnv.h"
+#include "Utf8Path.h"
 #include "settings/LeadingInt.h"
 
 using namespace velmora;
@@ -24,21 +25,23 @@ class ConfigFileTest : public testing::Test {
   protected:
     void SetUp() override {
         // A Chinese folder name, as an operator's desktop often has.
-        fs::create_directory(dir / "工具");
+        fs::create_directory(test::Utf8Path(dir / "工具"));
         path = dir / "工具/config.ini";
     }
 
-    void Put(const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+    void Put(const std::string& bytes) {
+        std::ofstream(test::Utf8Path(path), std::ios::binary) << bytes;
+    }
 
     std::string Bytes() const {
-        std::ifstream in(path, std::ios::binary);
+        std::ifstream in(test::Utf8Path(path), std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
     // Every name in the folder of config.ini: a write must leave no temporary file.
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(fs::path(path).parent_path())) {
+        for (const auto& e : fs::directory_iterator(test::Utf8Path(path).parent_path())) {
             names.push_back(e.path().filename().string());
         }
         return names;
@@ -52,7 +55,7 @@ class ConfigFileTest : public testing::Test {
 
 TEST_F(ConfigFileTest, NoFileReadsEmptyAndTheFirstWriteCreatesIt) {
     EXPECT_EQ(ReadConfigValue("COMM_PARAM", "PROTOCOL", path), "");
-    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(fs::exists(test::Utf8Path(path)));
 
     ASSERT_TRUE(WriteConfigValue("BMP_FILE", "PATH", path, "/home/操作员/标志/新标志.bmp"));
     EXPECT_EQ(Bytes(), "[BMP_FILE]\nPATH=/home/操作员/标志/新标志.bmp\n");
@@ -115,7 +118,7 @@ TEST_F(ConfigFileTest, AFailedWriteChangesNothing) {
     // A line break would smuggle a new line into the file.
     EXPECT_FALSE(WriteConfigValue("BMP_FILE", "PATH", path, "/x.bmp\n[COMM_PARAM]\nPROTOCOL=2"));
     EXPECT_FALSE(WriteConfigValue("BMP_FILE", "PATH", dir / "no such folder/config.ini", "/x"));
-    fs::create_directory(dir / "folder.ini");
+    fs::create_directory(test::Utf8Path(dir / "folder.ini"));
     EXPECT_FALSE(WriteConfigValue("BMP_FILE", "PATH", dir / "folder.ini", "/x"));
     EXPECT_EQ(ReadConfigValue("BMP_FILE", "PATH", dir / "folder.ini"), "");
     EXPECT_EQ(Bytes(), "[BMP_FILE]\nPATH=/old.bmp\n");
@@ -123,6 +126,9 @@ TEST_F(ConfigFileTest, AFailedWriteChangesNothing) {
 }
 
 TEST_F(ConfigFileTest, TheNewFileReplacesTheOldInOneStep) {
+#ifdef _WIN32
+    GTEST_SKIP() << "inode numbers and mode bits are POSIX matters";
+#endif
     Put("[BMP_FILE]\nPATH=/old.bmp\n");
     ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
     struct stat before {};
@@ -164,6 +170,9 @@ TEST_F(ConfigFileTest, WritersOnTwoThreadsLoseNoValueAndReadersSeeWholeFiles) {
 }
 
 TEST_F(ConfigFileTest, ALinkedFileStaysLinked) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#endif
     const std::string target = dir / "shared.ini";
     std::ofstream(target) << "[BMP_FILE]\nPATH=/old.bmp\n";
     fs::create_symlink(target, path);

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "ScopedEnv.h"
+#include "Utf8Path.h"
 #include "platform/Directories.h"
 #include "settings/ConfigFile.h"
 
@@ -18,8 +22,15 @@ using velmora::test::TempDir;
 TEST(ConfigPath, BuildTreeKeepsConfigIniBesideTheExecutable) {
     // The build directory takes writes, so nothing changes there.
     const ConfigLocation location = velmora::InitConfigPath();
+#ifdef _WIN32
+    wchar_t program[32768];
+    ASSERT_GT(::GetModuleFileNameW(nullptr, program, 32768), 0u);
+    const std::filesystem::path exe(program);
+    EXPECT_EQ(velmora::test::Utf8Path(location.moduleDir), exe.parent_path() / "");
+#else
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
     EXPECT_EQ(location.moduleDir, exe.parent_path().string() + "/");
+#endif
     EXPECT_EQ(location.configDir, location.moduleDir);
     EXPECT_EQ(location.configPath, location.moduleDir + "config.ini");
 }
@@ -32,11 +43,18 @@ TEST(ConfigPath, TheRule) {
         const char* configPath;
     };
     const Case cases[] = {
+#ifdef _WIN32
+        {"C:\\Bench\\", true, "C:\\Users\\op\\AppData\\Roaming", "C:\\Bench\\config.ini"},
+        {"C:\\Program Files\\Velmora\\", false, "C:\\Users\\op\\AppData\\Roaming",
+         "C:\\Users\\op\\AppData\\Roaming\\Velmora\\config.ini"},
+        {"C:\\Program Files\\Velmora\\", false, "", "C:\\Program Files\\Velmora\\config.ini"},
+#else
         {"/opt/bench/", true, "/home/op/.config", "/opt/bench/config.ini"},
         {"/usr/bin/", false, "/home/op/.config", "/home/op/.config/velmora/config.ini"},
         {"/usr/bin/", false, "/srv/cfg", "/srv/cfg/velmora/config.ini"},
         // No home at all: beside the executable after all (the write then fails quietly).
         {"/usr/bin/", false, "", "/usr/bin/config.ini"},
+#endif
         {"", true, "/home/op/.config", "config.ini"},
     };
     for (const Case& c : cases) {
@@ -48,6 +66,12 @@ TEST(ConfigPath, TheRule) {
     }
 }
 
+#ifdef _WIN32
+TEST(ConfigPath, UserConfigHomeIsAppData) {
+    ScopedEnv appData("APPDATA", "C:\\Users\\op\\AppData\\Roaming");
+    EXPECT_EQ(velmora::platform::UserConfigHome(), "C:\\Users\\op\\AppData\\Roaming");
+}
+#else
 TEST(ConfigPath, UserConfigHomeFollowsXdgThenHome) {
     {
         ScopedEnv xdg("XDG_CONFIG_HOME", "/srv/cfg");
@@ -67,11 +91,21 @@ TEST(ConfigPath, UserConfigHomeFollowsXdgThenHome) {
     }
 }
 
-TEST(ConfigPath, TheXdgDirectoryIsMadeByTheFirstWrite) {
+#endif
+
+// The user's directory is %APPDATA% on Windows, $XDG_CONFIG_HOME elsewhere.
+#ifdef _WIN32
+constexpr const char* kConfigHomeVariable = "APPDATA";
+#else
+constexpr const char* kConfigHomeVariable = "XDG_CONFIG_HOME";
+#endif
+
+TEST(ConfigPath, TheUsersDirectoryIsMadeByTheFirstWrite) {
     TempDir dir;
-    const std::string home = (dir.Path() / "home/.config").string();
-    ScopedEnv xdg("XDG_CONFIG_HOME", home);
+    const std::string home = (dir.Path() / "home" / ".config").string();
+    ScopedEnv configHome(kConfigHomeVariable, home);
     const ConfigLocation location = ResolveConfigLocation("/usr/bin/", false, home);
+    EXPECT_EQ(velmora::platform::UserConfigHome(), home);
     ASSERT_FALSE(std::filesystem::exists(location.configDir));
     // Reading does not make it.
     EXPECT_EQ(velmora::ReadConfigValue("COMM_PARAM", "PROTOCOL", location.configPath), "");
@@ -79,13 +113,15 @@ TEST(ConfigPath, TheXdgDirectoryIsMadeByTheFirstWrite) {
 
     ASSERT_TRUE(velmora::WriteConfigValue("COMM_PARAM", "PROTOCOL", location.configPath, "1"));
     EXPECT_EQ(velmora::ReadConfigValue("COMM_PARAM", "PROTOCOL", location.configPath), "1");
+#ifndef _WIN32
     const auto perms = std::filesystem::status(location.configDir).permissions();
     EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+#endif
 }
 
 TEST(ConfigPath, NoOtherMissingDirectoryIsMade) {
     TempDir dir;
-    ScopedEnv xdg("XDG_CONFIG_HOME", (dir.Path() / "home/.config").string());
+    ScopedEnv configHome(kConfigHomeVariable, (dir.Path() / "home" / ".config").string());
     for (const std::string path :
          {dir / "elsewhere/config.ini", dir / "home/.config/velmora/deeper/config.ini",
           dir / "home/.config/other/config.ini"}) {

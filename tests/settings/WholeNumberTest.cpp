@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
+#include <cstdint>
 #include <optional>
 
 using velmora::ParseWholeNumber;
@@ -10,9 +10,9 @@ using velmora::ParseWholeNumber;
 TEST(WholeNumber, TakesOnlyDigitsOfTheBaseWithinTheRange) {
     const struct {
         const char* text;
-        long min, max;
+        std::int64_t min, max;
         int base;
-        std::optional<long> expected;
+        std::optional<std::int64_t> expected;
     } cases[] = {
         {"9600", 0, 4'000'000, 10, 9600},
         {"007", 0, 255, 10, 7},
@@ -30,8 +30,10 @@ TEST(WholeNumber, TakesOnlyDigitsOfTheBaseWithinTheRange) {
         {"0x82", 0, 0xFF, 16, std::nullopt},
         {"82", 0x80, 0xFF, 16, 0x82},
         {"7f", 0x80, 0xFF, 16, std::nullopt},
-        {"99999999999999999999999", 0, LONG_MAX, 10, std::nullopt},
-        {"9223372036854775807", 0, LONG_MAX, 10, LONG_MAX},
+        {"99999999999999999999999", 0, INT64_MAX, 10, std::nullopt},
+        {"9223372036854775807", 0, INT64_MAX, 10, INT64_MAX},
+        // Past 32 bits: the same number on every system.
+        {"4294967296", 0, INT64_MAX, 10, 4294967296},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseWholeNumber(c.text, c.min, c.max, c.base), c.expected)

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "Utf8Path.h"
+
 namespace velmora::test {
 
 // The information header written, by its size in bytes.
@@ -263,7 +265,7 @@ inline std::vector<std::uint8_t> BuildBmp(const BmpRecipe& recipe) {
 
 // Writes bytes to path, replacing any file there. False when it cannot.
 inline bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::ofstream file(Utf8Path(path), std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(file.flush());

@@ -218,7 +218,7 @@ TEST_F(LoadLogoTest, AnEmptyPathIsSilentlyNoLoad) {
 }
 
 TEST_F(LoadLogoTest, LoadsFromAChinesePath) {
-    std::filesystem::create_directory(dir / "标志图片");
+    std::filesystem::create_directory(test::Utf8Path(dir / "标志图片"));
     EXPECT_EQ(
         Load(MonoRecipe([](int x, int y) { return x == 0 && y == 0; }), "标志图片/新标志.bmp"), 1);
     EXPECT_EQ(job.logo, FrameWith({{0, 0x01}}));

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The Windows stage of the test command: cross-builds the core, velmora-cli.exe
+# and the tests that need neither Qt nor a pseudo-terminal with mingw-w64, runs
+# those tests under Wine, then lets velmora-cli.exe write the simulated MODBUS
+# and HART boards (velmora-board-sim of the Linux build, on a pseudo-terminal
+# that Wine's COM5 is linked to).
+#
+# Headless: no display is needed. The Wine prefix is made once in
+# build/win64/wine-prefix (wineboot takes about half a minute) and kept.
+# Needs the Linux build in build/plain (scripts/test.sh builds it first).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+
+win="$root/build/win64"
+export WINEDEBUG=-all
+export WINEPREFIX="$win/wine-prefix"
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko prompts in a headless boot
+unset DISPLAY WAYLAND_DISPLAY
+
+stage_start=$(date +%s)
+elapsed() { echo "($(( $(date +%s) - stage_start )) s into the Windows stage)"; }
+
+echo "== Windows build (mingw-w64)"
+scripts/build.sh "$win" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_GUI=OFF \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "== Wine prefix"
+    start=$(date +%s)
+    wineboot -i
+    wineserver -w
+    echo "wineboot: $(( $(date +%s) - start )) s"
+fi
+elapsed
+# One wineserver for the whole stage: each test starts in a second, not ten.
+# What it says goes to a file of its own.
+wineserver -p >"$win/wineserver.log" 2>&1
+trap 'wineserver -k || true' EXIT
+# Wine's own services (services.exe, winedevice.exe, ...) start with the first
+# Windows program and outlive it, keeping its standard output and error open:
+# started under a test, they would hold CTest's pipe, and CTest would wait for
+# the test until its time-out. So they start here, with nothing to hold.
+wine cmd.exe /c exit </dev/null >/dev/null 2>&1
+
+echo "== Windows tests under Wine"
+ctest --test-dir "$win" --output-on-failure -j "$(nproc)" --timeout 120
+elapsed
+
+echo "== velmora-cli.exe under Wine writing the simulated boards"
+cmake -S "$root" -B build/plain -DVELMORA_WINDOWS_CLI="$win/bin/velmora-cli.exe" \
+    -DVELMORA_WINE_PREFIX="$WINEPREFIX" >/dev/null
+cmake --build build/plain -j "$(nproc)" --target cli_wine_write_test
+# Verbose into a log: the tests print how long each write took under Wine.
+log="$win/cli-wine-write.log"
+status=0
+ctest --test-dir build/plain -V -R '^CliWineWriteTest\.' --timeout 600 >"$log" 2>&1 || status=$?
+grep -E 'velmora-cli.exe under Wine|\[ +(OK|FAILED|SKIPPED) +\]' "$log" || true
+if [ "$status" -ne 0 ]; then
+    cat "$log"
+    exit "$status"
+fi
+elapsed

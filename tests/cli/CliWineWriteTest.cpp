@@ -1,0 +1,75 @@
+// The Windows build of velmora-cli, run by Wine, writing the simulated boards:
+// Wine's COM5 is a link to the simulator's pseudo-terminal, so the Windows
+// serial layer (overlapped I/O, DCB, comm time-outs) drives the same line
+// that the Linux build is tested on, and the board must receive the same logo.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CliFixture.h"
+#include "platform/Clock.h"
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+class CliWineWriteTest : public CliFixture {
+  protected:
+    void SetUp() override {
+        // Built and booted by the Wine stage of the test command only.
+        if (!std::filesystem::exists(VELMORA_CLI_EXE) ||
+            !std::filesystem::exists(std::string(VELMORA_WINE_PREFIX) + "/system.reg"))
+            GTEST_SKIP() << "no Windows build or Wine prefix yet";
+        CliFixture::SetUp();
+        linkDir = std::string(VELMORA_WINE_PREFIX) + "/dosdevices";
+        std::filesystem::remove(linkDir + "/com5");
+    }
+    void TearDown() override { std::filesystem::remove(linkDir + "/com5"); }
+
+    ScopedEnv prefix{"WINEPREFIX", VELMORA_WINE_PREFIX};
+    ScopedEnv quiet{"WINEDEBUG", "-all"};
+};
+
+// Wine starts in a few seconds; the HART write takes about 13 s.
+constexpr int kWineWriteMs = kHartWriteMs + 30'000;
+
+}  // namespace
+
+TEST_F(CliWineWriteTest, BothBoardsGetTheLogoByteExact) {
+    for (const std::string protocol : {"modbus", "hart"}) {
+        SCOPED_TRACE(protocol);
+        const std::string pbm = dir / (protocol + ".pbm");
+        StartSim(protocol, {"--logo-out", pbm}, 5);
+        const std::int64_t startNs = platform::MonotonicNs();
+        StartCli({"--protocol", protocol, "--port", "COM5", "--baud", "9600", "--address", "1",
+                  "--switch", "on", "--logo", logo});
+        const int code = cli.Exit(kWineWriteMs);
+        // A figure for the reader, not a limit: Wine's start is in it.
+        std::printf("velmora-cli.exe under Wine, %s write: %.1f s\n", protocol.c_str(),
+                    (platform::MonotonicNs() - startNs) / 1e9);
+        EXPECT_EQ(cli.Rest(1000), LogoWriteLines()) << cli.Errors(1000);
+        EXPECT_EQ(code, 0) << cli.Errors(1000);
+        ExpectTheBoardShowsTheLogo(pbm);
+    }
+}
+
+TEST_F(CliWineWriteTest, AComPortThatDoesNotExistEnds3) {
+    StartCli({"--protocol", "modbus", "--port", "COM5", "--logo", logo});
+    EXPECT_EQ(cli.Exit(kWineWriteMs), 3) << cli.Transcript() << cli.Errors(1000);
+}
+
+// The Windows build keeps no record (it has neither SQLite nor libpq): asked
+// for one, it refuses before it opens a port and names the cause.
+TEST_F(CliWineWriteTest, ARecordTargetIsRefusedWithItsCause) {
+    StartCli({"--protocol", "modbus", "--port", "COM5", "--logo", logo, "--record",
+              "postgresql://bench:secret@db/velmora"});
+    EXPECT_EQ(cli.Exit(kWineWriteMs), 64) << cli.Transcript();
+    const std::string errors = cli.Errors(1000);
+    EXPECT_NE(errors.find("postgresql://bench:***@db/velmora"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("neither SQLite nor the PostgreSQL client library"), std::string::npos)
+        << errors;
+}
