@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "BmpBuilder.h"
+#include "DarkPalette.h"
 #include "GuiTestApp.h"
 #include "ScopedEnv.h"
 #include "app/QtTranslations.h"
@@ -32,6 +33,10 @@ class FormLookTest : public ::testing::Test {
   protected:
     void SetUp() override {
         test::GuiApp();
+        StartView();
+    }
+    // A new form on the test's folder, shown once its start-up has finished.
+    void StartView() {
         view = std::make_unique<CTolvaneView>(modbusPort, hartPort);
         view->Form().moduleDir = dir.Path().string() + "/";
         view->Form().configPath = dir / "config.ini";
@@ -93,21 +98,11 @@ TEST_F(FormLookTest, TheFileDialogOpensInTheFolderOfTheCurrentLogo) {
 TEST_F(FormLookTest, ADarkThemeLeavesTheFormAsItIs) {
     const QImage light = view->grab().toImage();
     const QPalette before = QApplication::palette();
-    QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x20, 0x20, 0x20));
-    for (const QPalette::ColorRole role :
-         {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-        dark.setColor(role, QColor(0xEE, 0xEE, 0xEE));
-    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
-    QApplication::setPalette(dark);
+    QApplication::setPalette(test::DarkPalette());
     // The form that is up when the theme changes, and one that starts under it.
     const QImage switched = view->grab().toImage();
     view.reset();
-    view = std::make_unique<CTolvaneView>(modbusPort, hartPort);
-    view->Form().moduleDir = dir.Path().string() + "/";
-    view->Form().configPath = dir / "config.ini";
-    view->OnInitialUpdate();
-    view->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->StartupFinished(); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(StartView());
     const QImage started = view->grab().toImage();
     QApplication::setPalette(before);
     EXPECT_EQ(light, switched);

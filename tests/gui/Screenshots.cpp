@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "BmpBuilder.h"
+#include "DarkPalette.h"
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
 #include "app/CTolvaneApp.h"
@@ -154,12 +155,7 @@ int main(int argc, char** argv) {
         {
             // The tool under a dark desktop theme: the form keeps its own colours.
             const QPalette before = QApplication::palette();
-            QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x20, 0x20, 0x20));
-            for (const QPalette::ColorRole role :
-                 {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-                dark.setColor(role, QColor(0xEE, 0xEE, 0xEE));
-            dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
-            QApplication::setPalette(dark);
+            QApplication::setPalette(test::DarkPalette());
             Window window(config);
             ok &= window.Shot(out + "/dark-theme.png");
             QApplication::setPalette(before);
