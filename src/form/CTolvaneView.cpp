@@ -108,8 +108,8 @@ void SetBackground(QWidget* widget, unsigned colour) {
 
 // A 1-bit logo picture as an image in the colours of its table; null when
 // there is none.
-QImage MonoImage(const std::optional<BmpPicture>& picture) {
-    if (!picture) return QImage();
+QImage MonoImage(const BmpPicture* picture) {
+    if (picture == nullptr) return QImage();
     QImage image(picture->width, picture->height, QImage::Format_Mono);
     // 0xRRGGBB with an opaque alpha is Qt's QRgb.
     image.setColorTable(
@@ -267,6 +267,8 @@ void CTolvaneView::ConnectHandlers() {
     connect(button(kSingleWriteButton), &QPushButton::clicked, this,
             [this] { SingleWriteCommand(form_); });
     Control(kAddressEdit)->installEventFilter(this);
+    connect(static_cast<QLineEdit*>(Control(kPathEdit)), &QLineEdit::textChanged, this,
+            [this] { OnPathEdited(); });
 
     // The COM box names the device of the selected port.
     QComboBox* com = combo(kComBox);
@@ -333,9 +335,8 @@ void CTolvaneView::OnInitialUpdate() {
     commGroup_->setFont(groupFont);
     writeGroup_->setFont(groupFont);
 
-    const QString savedPath = pathEdit->text();
     ShowBackgroundPicture();
-    if (LoadLogo(seam_, form_.job) == 1) ShowLogoPreview(savedPath);
+    LoadLogo(seam_, form_.job);
 }
 
 QRect CTolvaneView::BandRect(int height) const {
@@ -359,15 +360,36 @@ void CTolvaneView::ShowBackgroundPicture() {
 }
 
 void CTolvaneView::ShowLogoPreview(const QString& path) {
+    const std::optional<BmpPicture> picture = ReadLogoPicture(ToLocal(path));
+    ShowLogoPicture(picture ? &*picture : nullptr);
+}
+
+void CTolvaneView::ShowLogoPicture(const BmpPicture* picture) {
+    if (picture == nullptr) {
+        logoPreview_->setPixmap(QPixmap());
+        logoPreview_->hide();
+        return;
+    }
     logoPreview_->setGeometry(BandRect(kPreviewHeight));
-    // Drawn from what our own reader takes, so that every logo that loads is
-    // previewed, in the colours of its colour table.
-    const QImage image = MonoImage(ReadLogoPicture(ToLocal(path)));
-    logoPreview_->setPixmap(image.isNull() ? QPixmap()
-                                           : QPixmap::fromImage(image.scaled(
-                                                 kPictureWidth, kPreviewHeight,
-                                                 Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+    // Drawn from what our own reader took, so that the preview is the very
+    // picture a write sends, in the colours of its colour table.
+    const QImage image = MonoImage(picture);
+    logoPreview_->setPixmap(QPixmap::fromImage(image.scaled(
+        kPictureWidth, kPreviewHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
     logoPreview_->show();
+}
+
+void CTolvaneView::OnPathEdited() {
+    // The preview belongs to the file last taken as the logo; while the path
+    // edit names another one, nothing is shown. A write takes the named file
+    // (or refuses it) first.
+    const bool named =
+        ToLocal(static_cast<QLineEdit*>(Control(kPathEdit))->text()) == form_.job.logoPath;
+    if (!named) {
+        logoPreview_->hide();
+    } else if (!logoPreview_->pixmap().isNull()) {
+        logoPreview_->show();
+    }
 }
 
 QString CTolvaneView::ChooseFileInLogoFolder() {
@@ -385,7 +407,7 @@ void CTolvaneView::ChooseBitmap() {
     auto* pathEdit = static_cast<QLineEdit*>(Control(kPathEdit));
     pathEdit->setText(path);
     pathEdit->setCursorPosition(static_cast<int>(path.size()));
-    if (LoadLogo(seam_, form_.job) == 1) ShowLogoPreview(path);
+    LoadLogo(seam_, form_.job);
     WriteConfigValue(kSectionBitmap, kKeyBitmapPath, form_.configPath, ToLocal(path));
 }
 

@@ -53,6 +53,8 @@ class CTolvaneView : public QWidget {
     void ShowBackgroundPicture();
     // Shows the picture at path three times magnified under "通讯参数".
     void ShowLogoPreview(const QString& path);
+    // Shows a logo picture the same way; with none, hides the preview.
+    void ShowLogoPicture(const BmpPicture* picture);
 
     // A close request for the window. True when it may close now: no worker
     // uses the form. Otherwise the first request starts the closing: the
@@ -88,6 +90,7 @@ class CTolvaneView : public QWidget {
     void CreateControls();
     void ConnectHandlers();
     void ChooseBitmap();
+    void OnPathEdited();
     QString ChooseFileInLogoFolder();
     QRect BandRect(int height) const;
     void BeginClosing();

@@ -180,6 +180,10 @@ void QtFormSeam::SetWaitCursor(bool on) {
     });
 }
 
+void QtFormSeam::ShowLogoPreview(const BmpPicture* picture) {
+    OnUiThread([&] { view_.ShowLogoPicture(picture); });
+}
+
 void QtFormSeam::MessageBox(BoxKind kind, const std::string& text) {
     OnUiThread([&] {
         if (kind == BoxKind::Form) {

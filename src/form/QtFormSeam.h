@@ -32,6 +32,7 @@ class QtFormSeam : public FormSeam {
     void ComboClearSelection(ControlId box) override;
     std::optional<int> ComboSelectedData(ControlId box) override;
     void SetWaitCursor(bool on) override;
+    void ShowLogoPreview(const BmpPicture* picture) override;
     void MessageBox(BoxKind kind, const std::string& text) override;
     void ShowFailurePrompt(int protocol, int portNumber) override;
     void Notice(const std::string& text) override;

@@ -8,6 +8,7 @@
 #include "platform/Thread.h"
 #include "procedures/HartLogoWrite.h"
 #include "procedures/ModbusLogoWrite.h"
+#include "write/LogoBitmap.h"
 #include "write/StatusPanel.h"
 #include "write/WriteControl.h"
 
@@ -51,6 +52,27 @@ void ReapWorker(FormState& form, platform::Thread& worker) {
     worker.Join();
 }
 
+// Reads and checks the file the path edit names, for a write. When it is
+// refused, the preview is taken away: the form shows no picture that a write
+// would not send.
+LogoFile CheckLogoForWrite(FormState& form, const std::string& path) {
+    LogoFile file = ReadLogoFile(path);
+    NoteLogoCheck(file.error);
+    if (file.error != LogoError::kNone) form.ui.ShowLogoPreview(nullptr);
+    return file;
+}
+
+// Takes the file the path edit names as the logo once more, right before a
+// write: the write then sends exactly that file's picture, as the preview
+// shows it, whatever happened since it was chosen (a refused choice, a path
+// typed into the edit, a file changed on disk). A worker that still reads the
+// job is let finish first.
+void TakeLogoForWrite(FormState& form, const LogoFile& file, const std::string& path) {
+    ReapWorker(form, SingleWorker());
+    TakeLogo(file, path, form.job);
+    form.ui.ShowLogoPreview(&file.picture);
+}
+
 }  // namespace
 
 int RunSingleWrite(FormState& form) {
@@ -90,6 +112,12 @@ void SingleWriteCommand(FormState& form) {
             form.ui.MessageBox(BoxKind::Form, MissingFileText(path));
             return;
         }
+        const LogoFile file = CheckLogoForWrite(form, path);
+        if (file.error != LogoError::kNone) {
+            form.ui.MessageBox(BoxKind::Form, LogoErrorText(file.error));
+            return;
+        }
+        TakeLogoForWrite(form, file, path);
     }
     for (ControlId id : kLegendControls)
         form.ui.SetVisible(id, false);
@@ -119,6 +147,11 @@ void AutoWriteCommand(FormState& form) {
             form.ui.MessageBox(BoxKind::Application, MissingFileText(path));
             return;
         }
+        const LogoFile file = CheckLogoForWrite(form, path);
+        if (file.error == LogoError::kCannotLoad) {
+            form.ui.MessageBox(BoxKind::Application, LogoErrorText(file.error));
+            return;
+        }
         if (WriteResult.load() == kResultWrongSize) {
             form.ui.MessageBox(BoxKind::Application, kTextWrongSize);
             return;
@@ -127,6 +160,7 @@ void AutoWriteCommand(FormState& form) {
             form.ui.MessageBox(BoxKind::Application, kTextNotMonochrome);
             return;
         }
+        TakeLogoForWrite(form, file, path);
     }
     EnableControls(form, false);
     ShowIdle(form, kSlot, kTextPreparing);

@@ -18,6 +18,8 @@ unsigned BannerColour(BannerState state) {
     return 0x969696;
 }
 
+void FormSeam::ShowLogoPreview(const BmpPicture*) {}
+
 void FormSeam::ConsoleHint(const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
 }

@@ -17,6 +17,7 @@ namespace velmora {
 namespace platform {
 class ManualResetEvent;
 }
+struct BmpPicture;
 
 // The colours of the status banner (Windows colour values 0x00BBGGRR).
 enum class BannerState { Idle, Writing, Succeeded, Failed };
@@ -58,6 +59,11 @@ class FormSeam {
     virtual std::optional<int> ComboSelectedData(ControlId box) = 0;
 
     virtual void SetWaitCursor(bool on) = 0;
+
+    // The logo preview (picture 1000): the picture just taken as the logo, or
+    // none (null) when the file named in the path edit was refused. A form
+    // without a preview does nothing.
+    virtual void ShowLogoPreview(const BmpPicture* picture);
 
     // Modal message box; returns when the operator has closed it.
     virtual void MessageBox(BoxKind kind, const std::string& text) = 0;

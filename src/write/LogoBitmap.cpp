@@ -30,49 +30,76 @@ BmpReadResult ReadPictureFile(const std::string& path) {
         std::span(reinterpret_cast<const std::uint8_t*>(file.bytes.data()), file.bytes.size()));
 }
 
-bool IsLogoPicture(const BmpPicture& picture) {
-    return picture.width == kLogoWidth && picture.height == kLogoHeight &&
-           picture.bitsPerPixel == 1;
-}
-
 }  // namespace
 
-std::optional<BmpPicture> ReadLogoPicture(const std::string& path) {
+LogoFile ReadLogoFile(const std::string& path) {
     BmpReadResult bmp = ReadPictureFile(path);
-    if (!bmp.Ok() || !IsLogoPicture(bmp.picture)) return std::nullopt;
-    return std::move(bmp.picture);
+    if (!bmp.Ok()) return LogoFile{LogoError::kCannotLoad, {}};
+    // The size is checked before the depth: a picture wrong in both is a size error.
+    if (bmp.picture.width != kLogoWidth || bmp.picture.height != kLogoHeight)
+        return LogoFile{LogoError::kWrongSize, {}};
+    if (bmp.picture.bitsPerPixel != 1) return LogoFile{LogoError::kNotMonochrome, {}};
+    return LogoFile{LogoError::kNone, std::move(bmp.picture)};
+}
+
+const char* LogoErrorText(LogoError error) {
+    switch (error) {
+        case LogoError::kNone:
+            return "";
+        case LogoError::kCannotLoad:
+            return kCannotLoadText;
+        case LogoError::kWrongSize:
+            return kWrongSizeText;
+        case LogoError::kNotMonochrome:
+            return kNotMonochromeText;
+    }
+    return kCannotLoadText;
+}
+
+void NoteLogoCheck(LogoError error) {
+    switch (error) {
+        case LogoError::kWrongSize:
+            WriteResult = kResultWrongSize;
+            return;
+        case LogoError::kNotMonochrome:
+            WriteResult = kResultNotMonochrome;
+            return;
+        case LogoError::kCannotLoad:
+            return;  // the code of the last check stays
+        case LogoError::kNone:
+            break;
+    }
+    std::int32_t code = WriteResult.load();
+    if (code == kResultWrongSize || code == kResultNotMonochrome)
+        WriteResult.compare_exchange_strong(code, kResultNone);
+}
+
+void TakeLogo(const LogoFile& file, const std::string& path, WriteJob& job) {
+    job.rawBits.fill(0);
+    std::copy_n(file.picture.monoRows.begin(), kLogoBytes, job.rawBits.begin());
+    ConvertLogo(job);
+    job.logoPath = path;
+}
+
+std::optional<BmpPicture> ReadLogoPicture(const std::string& path) {
+    LogoFile file = ReadLogoFile(path);
+    if (file.error != LogoError::kNone) return std::nullopt;
+    return std::move(file.picture);
 }
 
 int LoadLogo(FormSeam& ui, WriteJob& job) {
     const std::string path = ui.Text(kPathEdit);
     if (path.empty()) return 0;
 
-    const BmpReadResult bmp = ReadPictureFile(path);
-    if (!bmp.Ok()) {
-        ui.MessageBox(BoxKind::Form, kCannotLoadText);
+    const LogoFile file = ReadLogoFile(path);
+    NoteLogoCheck(file.error);
+    if (file.error != LogoError::kNone) {
+        ui.ShowLogoPreview(nullptr);
+        ui.MessageBox(BoxKind::Form, LogoErrorText(file.error));
         return 0;
     }
-    // The size is checked before the depth: a picture wrong in both is a size error.
-    if (bmp.picture.width != kLogoWidth || bmp.picture.height != kLogoHeight) {
-        WriteResult = kResultWrongSize;
-        ui.MessageBox(BoxKind::Form, kWrongSizeText);
-        return 0;
-    }
-    if (bmp.picture.bitsPerPixel != 1) {
-        WriteResult = kResultNotMonochrome;
-        ui.MessageBox(BoxKind::Form, kNotMonochromeText);
-        return 0;
-    }
-
-    job.rawBits.fill(0);
-    std::copy_n(bmp.picture.monoRows.begin(), kLogoBytes, job.rawBits.begin());
-    ConvertLogo(job);
-    job.logoPath = path;
-
-    std::int32_t code = WriteResult.load();
-    if (code == kResultWrongSize || code == kResultNotMonochrome) {
-        WriteResult.compare_exchange_strong(code, kResultNone);
-    }
+    TakeLogo(file, path, job);
+    ui.ShowLogoPreview(&file.picture);
     return 1;
 }
 

@@ -11,11 +11,42 @@
 
 namespace velmora {
 
+// Why a logo file cannot be taken.
+enum class LogoError {
+    kNone,
+    kCannotLoad,     // not a bitmap we can read
+    kWrongSize,      // not 128 x 48 (WriteResult 10)
+    kNotMonochrome,  // 128 x 48 but not 1 bit per pixel (WriteResult 11)
+};
+
+// A logo file read and checked, not yet taken into a write job.
+struct LogoFile {
+    LogoError error = LogoError::kCannotLoad;
+    BmpPicture picture;  // the picture when error is kNone
+};
+
+// Reads and checks the file at path; touches nothing else.
+LogoFile ReadLogoFile(const std::string& path);
+
+// The form box text that tells the operator why a logo file was refused.
+const char* LogoErrorText(LogoError error);
+
+// Records a file's check in WriteResult as a load does: 10 or 11 for a
+// failed check, a 10 or 11 cleared when the file was taken.
+void NoteLogoCheck(LogoError error);
+
+// Takes a checked file (error kNone) into job: rawBits, logo and logoPath.
+void TakeLogo(const LogoFile& file, const std::string& path, WriteJob& job);
+
 // Loads the picture named in the path edit (1019) into job.rawBits and
-// job.logo (its path into job.logoPath). 1 on success (and a WriteResult of 10 or 11 is cleared); 0
-// when the path is empty (silently), when the file cannot be loaded as a bitmap, or when it is not
-// 128 x 48 (WriteResult 10) or not 1 bit per pixel (WriteResult 11), each told in a form message
-// box. A failed load leaves rawBits and logo as they were. User-interface thread only.
+// job.logo (its path into job.logoPath) and shows it in the preview. 1 on
+// success (and a WriteResult of 10 or 11 is cleared); 0 when the path is empty
+// (silently, nothing changes), when the file cannot be loaded as a bitmap, or
+// when it is not 128 x 48 (WriteResult 10) or not 1 bit per pixel
+// (WriteResult 11), each told in a form message box. A failed load leaves
+// rawBits and logo as they were but takes the preview away, so that the form
+// never shows a picture other than the one the path edit names.
+// User-interface thread only.
 int LoadLogo(FormSeam& ui, WriteJob& job);
 
 // The picture of a logo file as LoadLogo reads it, for the preview; empty

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BmpBuilder.h"
 #include "RecordingFormSeam.h"
 #include "ScopedEnv.h"
 #include "hart/tagHartComm.h"
@@ -26,7 +27,7 @@ class WriteCommandsTest : public ::testing::Test {
     void SetUp() override {
         WriteResult = kResultNone;
         RunFlag = 0;
-        std::ofstream(bmpPath) << "BM";  // only its existence is checked here
+        ASSERT_TRUE(test::WriteBytes(bmpPath, test::BuildBmp(test::MonoRecipe(Diagonal))));
         ui.ComboAdd(kComBox, "COM3", 3);
     }
     void TearDown() override { StopWritersForDestroy(form); }
@@ -37,6 +38,19 @@ class WriteCommandsTest : public ::testing::Test {
         ui.ComboSelectByData(kComBox, 3);
         ui.SetText(kPathEdit, bmpPath);
         ui.ClearLog();
+    }
+
+    static bool Diagonal(int x, int y) { return x == y; }
+    static test::BmpRecipe EightBits() {
+        test::BmpRecipe recipe = test::MonoRecipe(Diagonal);
+        recipe.bitsPerPixel = 8;
+        return recipe;
+    }
+    // Names, in the path edit, a file made from recipe.
+    void NameFile(const test::BmpRecipe& recipe) {
+        const std::string path = dir / "other.bmp";
+        ASSERT_TRUE(test::WriteBytes(path, test::BuildBmp(recipe)));
+        ui.SetText(kPathEdit, path);
     }
 
     TempDir dir;
@@ -66,10 +80,22 @@ TEST_F(WriteCommandsTest, EachRefusalShowsItsTextInItsBoxAndChangesNothing) {
          "Application 错误: 请选择位图文件!"},
         {"file missing", [&] { ui.SetText(kPathEdit, missing); }, "Form " + missingText,
          "Application " + missingText},
-        {"wrong size", [&] { WriteResult = kResultWrongSize; }, "",
+        // The file the path edit names is checked again before either write.
+        {"wrong size", [&] { NameFile(test::MonoRecipe(Diagonal, 64, 48)); },
+         "Form 错误: 当前位图格式错误, 位图格式必须是128*48点阵!\n请重新选择位图!",
          "Application 错误: 当前位图格式错误, 位图格式必须是128*48点阵!"},
-        {"not monochrome", [&] { WriteResult = kResultNotMonochrome; }, "",
+        {"not monochrome", [&] { NameFile(EightBits()); },
+         "Form 错误: 当前位图格式错误, 位图像素必须为单色!\n请重新选择位图!",
          "Application 错误: 当前位图格式错误, 位图像素必须为单色!"},
+        {"not a bitmap",
+         [&] {
+             const std::string garbage = dir / "garbage.bmp";
+             std::ofstream(garbage) << "BM and nothing a bitmap holds";
+             ui.SetText(kPathEdit, garbage);
+         },
+         "Form 错误: 请确认位图文件是否正确!", "Application 错误: 请确认位图文件是否正确!"},
+        // A code of an earlier check does not refuse a file that now passes.
+        {"earlier wrong size", [&] { WriteResult = kResultWrongSize; }, "", ""},
     };
     // PROFIBUS PA runs no procedure, so a command that is not refused ends at once.
     form.job.protocol = kProtocolProfibusPa;
