@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/ManualResetEvent.h"
 #include "platform/Thread.h"
 #include "procedures/HartLogoWrite.h"
+#include "procedures/ModbusAddress.h"
 #include "procedures/ModbusLogoWrite.h"
 #include "write/StatusPanel.h"
 #include "write/WriteControl.h"
@@ -41,6 +43,22 @@ std::string MissingFileText(const std::string& path) {
 bool FileExists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(std::filesystem::u8path(path), ec);
+}
+
+// A MODBUS write goes to the address the edit shows, and only to one that a
+// single board answers to: anything else ("300", "abc", "0", the broadcast
+// every board on the line would take) is refused before anything is sent.
+// HART writes to polling address 0 and PROFIBUS PA writes nothing: their
+// address is not looked at.
+bool TakeAddress(FormState& form) {
+    if (form.job.protocol == kProtocolHart || form.job.protocol == kProtocolProfibusPa) return true;
+    const std::optional<std::uint8_t> address = ParseModbusAddress(form.ui.Text(kAddressEdit));
+    if (!address) {
+        form.ui.MessageBox(BoxKind::Form, kTextBadAddress);
+        return false;
+    }
+    form.job.address = *address;
+    return true;
 }
 
 // Joins a worker, waiting with the pump: its last control updates may still
@@ -91,6 +109,7 @@ void SingleWriteCommand(FormState& form) {
             return;
         }
     }
+    if (!TakeAddress(form)) return;
     for (ControlId id : kLegendControls)
         form.ui.SetVisible(id, false);
 
@@ -128,6 +147,7 @@ void AutoWriteCommand(FormState& form) {
             return;
         }
     }
+    if (!TakeAddress(form)) return;
     EnableControls(form, false);
     ShowIdle(form, kSlot, kTextPreparing);
     for (ControlId id : kLegendControls)

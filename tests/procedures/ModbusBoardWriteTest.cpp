@@ -124,6 +124,40 @@ TEST_F(ModbusBoardWrite, SwitchOffSendsOnlyTheIdentificationAndTheSwitchAndCount
     EXPECT_TRUE(bench.ControlsBack());
 }
 
+// The address edit is taken as a whole number from 1 to 247, as it shows when
+// the button is pressed (whether or not the edit lost the focus first).
+// Anything else is refused by both commands in a form box before anything is
+// sent: "300" is not taken modulo 256, "abc" is not the broadcast 0.
+TEST_F(ModbusBoardWrite, TheAddressMustBeAWholeNumberFrom1To247) {
+    bench.SelectDisplaySwitch(0);
+    const std::string refusal = "message Form 错误: 地址必须是1到247之间的整数!";
+    for (const char* text : {"0", "248", "300", "256", "abc", "", "-1", " 5", "5 ", "5x", "+5",
+                             "0x10", "99999999999999999999999"}) {
+        for (const bool automatic : {false, true}) {
+            SCOPED_TRACE(std::string("\"") + text + "\"" + (automatic ? " (auto)" : ""));
+            bench.ui.SetText(kAddressEdit, text);
+            bench.ui.ClearLog();
+            automatic ? AutoWriteCommand(bench.form) : SingleWriteCommand(bench.form);
+            EXPECT_EQ(bench.ui.Log(), std::vector<std::string>{refusal});
+            EXPECT_FALSE(AnyWriterRunning());
+        }
+    }
+    EXPECT_TRUE(bench.line.ReceivedBytes().empty());
+
+    for (const int address : {247, 1}) {
+        SCOPED_TRACE(address);
+        bench.BoardCommand("address " + std::to_string(address));
+        bench.ui.SetText(kAddressEdit, std::to_string(address));
+        const std::size_t mark = bench.ModbusRequests().size();
+        WriteOnce();
+        EXPECT_EQ(bench.ui.BannerText(), kTextSucceeded);
+        const auto requests = RequestsSince(mark);
+        ASSERT_EQ(requests.size(), 2u);
+        for (const ModbusRequest& r : requests)
+            EXPECT_EQ(r.slave, address);
+    }
+}
+
 // A failed single write shows the failure prompt first, then the red banner
 // that the result code chooses; "停止" ends disabled.
 TEST_F(ModbusBoardWrite, EachFailedSingleWriteShowsThePromptThenItsBanner) {
