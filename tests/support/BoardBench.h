@@ -83,6 +83,7 @@ struct ModbusRequest {
 // A HART request as the tool sent it.
 struct HartRequest {
     bool longAddress = false;
+    Bytes address;  // the polling address, or the 5 bytes of the unique address
     std::uint8_t command = 0;
     Bytes data;
 };
@@ -131,6 +132,7 @@ inline std::vector<HartRequest> ParseHartRequests(const Bytes& bytes) {
         r.longAddress = delimiter == 0x82;
         const std::size_t at = i + 1 + (r.longAddress ? 5 : 1);
         if (at + 2 > bytes.size()) break;
+        r.address.assign(bytes.begin() + i + 1, bytes.begin() + at);
         r.command = bytes[at];
         const std::size_t count = bytes[at + 1];
         if (at + 2 + count + 1 > bytes.size()) break;
