@@ -158,7 +158,8 @@ int ReportHartResult(FormState& form, bool enableStop) {
             ShowFailed(form, kSlot, kTextWriteProtected);
             break;
         default:
-            ShowFailed(form, kSlot, kTextFailed);
+            // Only the automatic loop enables "停止"; a plain failure ends its run.
+            ShowFailed(form, kSlot, PlainFailureText(enableStop));
             plainFailure = 1;
             break;
     }
@@ -211,6 +212,7 @@ void AutoWriteHart(FormState& form) {
         const std::uint8_t revision = Hart(form).IdentityRevision();
         if (revision != 5 && revision != 7) {
             form.ui.MessageBox(BoxKind::Application, kTextRevisionError);
+            ShowRunStopped(form, kSlot);
             endedOnItsOwn = true;
             break;
         }

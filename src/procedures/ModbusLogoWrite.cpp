@@ -209,7 +209,8 @@ int ReportModbusResult(FormState& form, bool enableStop) {
             ShowFailed(form, kSlot, kTextWriteProtected);
             break;
         default:
-            ShowFailed(form, kSlot, kTextFailed);
+            // Only the automatic loop enables "停止"; a plain failure ends its run.
+            ShowFailed(form, kSlot, PlainFailureText(enableStop));
             plainFailure = 1;
             break;
     }

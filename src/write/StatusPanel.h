@@ -18,6 +18,14 @@ void StepProgress(FormState& form);
 void ResetProgress(FormState& form);
 void CountSuccess(FormState& form);
 
+// An automatic run has ended by itself (a HART revision error): the banner
+// keeps its colour and text and adds kTextRunStopped. "停止" is not touched.
+void ShowRunStopped(FormState& form, int slot);
+
+// The red banner's text of a plain failure (kTextFailed); when the failure
+// ends an automatic run, with kTextRunStopped added.
+std::string PlainFailureText(bool endsAutomaticRun);
+
 // The failure prompt's text for a protocol and COM number.
 std::string FailurePromptText(int protocol, int portNumber);
 
@@ -29,5 +37,8 @@ inline constexpr const char* kTextSucceeded = "写入成功，请插入新板卡
 inline constexpr const char* kTextFailed = "写入失败，请插入新板卡... ...";
 inline constexpr const char* kTextNotSupported = "板卡不支持";
 inline constexpr const char* kTextWriteProtected = "板卡写保护";
+// Added to the banner when an automatic run has ended by itself: nothing waits
+// for the next board any more.
+inline constexpr const char* kTextRunStopped = "（自动写入已停止）";
 
 }  // namespace velmora

@@ -295,7 +295,7 @@ TEST_F(HartBoardWrite, ABoardThatStopsAnsweringEndsTheAutomaticRun) {
     EXPECT_TRUE(StopEvent(kSlot).IsSet());
     EXPECT_EQ(WriteResult.load(), kResultRequestFailed);
     EXPECT_EQ(bench.ui.Banner(), BannerState::Failed);
-    EXPECT_EQ(bench.ui.BannerText(), kTextFailed);
+    EXPECT_EQ(bench.ui.BannerText(), std::string(kTextFailed) + "（自动写入已停止）");
     EXPECT_TRUE(bench.ControlsBack());
     EXPECT_TRUE(bench.ui.Lines("prompt").empty());
     EXPECT_EQ(bench.HartCommands(kDisplay), 1 + 3);
@@ -346,8 +346,12 @@ TEST_F(HartBoardWrite, ARevisionSixBoardEndsTheAutomaticRun) {
     AutoWriteCommand(bench.form);
     ASSERT_TRUE(bench.WaitWritersDone(30000));
 
+    // After the message the waiting banner says that nothing waits any more.
+    const auto flow = bench.Flow();
+    ASSERT_GE(flow.size(), 2u);
+    EXPECT_EQ(flow[flow.size() - 2], kRevisionMessage);
+    EXPECT_EQ(flow.back(), BoardBench::kInsertBoard + "（自动写入已停止）");
     EXPECT_EQ(bench.ui.Count(kRevisionMessage), 1);
-    EXPECT_EQ(bench.Flow().back(), kRevisionMessage);
     EXPECT_EQ(bench.HartCommands(kDisplay), 0);
     EXPECT_TRUE(StopEvent(kSlot).IsSet());
     EXPECT_TRUE(bench.ControlsBack());

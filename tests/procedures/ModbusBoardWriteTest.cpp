@@ -311,7 +311,8 @@ TEST_F(ModbusBoardWrite, ClosingTheWindowRightAfterStopDoesNotHang) {
 }
 
 // A plain failure ends the run by itself: the controls come back without
-// "停止", the red banner stays, and no prompt is shown.
+// "停止", the red banner stays and says that the run has stopped, and no
+// prompt is shown. "自动写入" then starts the next run.
 TEST_F(ModbusBoardWrite, AFailingBoardEndsTheAutomaticRun) {
     struct Case {
         const char* fault;
@@ -329,10 +330,17 @@ TEST_F(ModbusBoardWrite, AFailingBoardEndsTheAutomaticRun) {
         EXPECT_TRUE(StopEvent(kSlot).IsSet());
         EXPECT_EQ(WriteResult.load(), c.result);
         EXPECT_EQ(bench.ui.Banner(), BannerState::Failed);
-        EXPECT_EQ(bench.ui.BannerText(), kTextFailed);
+        EXPECT_EQ(bench.ui.BannerText(), std::string(kTextFailed) + "（自动写入已停止）");
+        EXPECT_EQ(bench.ui.Lines("banner Failed").size(), 1u) << "one red banner a board";
         EXPECT_TRUE(bench.ControlsBack());
         EXPECT_TRUE(bench.ui.Lines("prompt").empty());
     }
+    bench.BoardCommand("normal");
+    AutoWriteCommand(bench.form);
+    ASSERT_TRUE(bench.WaitForLine(BoardBench::kSucceeded));
+    StopCommand(bench.form);
+    EXPECT_TRUE(bench.ControlsBack());
+    EXPECT_EQ(bench.ui.Text(kCounter), "1");
 }
 
 TEST_F(ModbusBoardWrite, ANotSupportedBoardLetsTheRunGoOnAfterItsRemoval) {
