@@ -234,11 +234,13 @@ void AutoWriteHart(FormState& form) {
             result = ReportHartResult(form, true);
             form.ui.SetWaitCursor(false);
         }
+        // The bar goes back with the result shown: a board that failed early
+        // leaves no part of a write standing while it waits for its removal.
+        ResetProgress(form);
         if (result == 0) {
             while (RunFlag.load() != 0 && PollPresence(form)) {
             }
         }
-        ResetProgress(form);
         if (result == 1) {
             endedOnItsOwn = true;
             break;

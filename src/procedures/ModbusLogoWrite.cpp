@@ -279,12 +279,14 @@ void ModbusAutoLoop(FormState& form) {
             form.ui.SetWaitCursor(false);
         }
         port.responseTimeout = kProbeResponseTimeoutMs;
+        // The bar goes back with the result shown: a board that failed early
+        // leaves no part of a write standing while it waits for its removal.
+        ResetProgress(form);
         if (result == 0) {
             // Wait for the board to be taken away.
             while (RunFlag.load() != 0 && ProbePresence(form)) {
             }
         }
-        ResetProgress(form);
         if (result == 1) break;
     }
     FinishAutomaticWorker(form, result == 1);

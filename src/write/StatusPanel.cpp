@@ -31,6 +31,11 @@ void ShowFailed(FormState& form, int /*slot*/, const std::string& text) {
     SetBanner(form, BannerState::Failed, text);
 }
 
+void ShowNoWrite(FormState& form, int /*slot*/) {
+    SetBanner(form, BannerState::Idle, kTextMakerBanner);
+    form.ui.ResetProgress();
+}
+
 void ShowRunStopped(FormState& form, int /*slot*/) {
     SetBanner(form, form.banner, form.bannerText + kTextRunStopped);
 }

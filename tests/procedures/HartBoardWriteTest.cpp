@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BoardBench.h"
+#include "LoadedMachine.h"
 #include "WriteFlow.h"
 #include "procedures/PortRecovery.h"
 #include "write/StatusPanel.h"
@@ -334,6 +335,21 @@ TEST_F(HartBoardWrite, RefusingBoardsLetTheRunGoOn) {
     EXPECT_TRUE(bench.ui.Lines("prompt").empty());
     StopCommand(bench.form);
     EXPECT_TRUE(bench.WaitWritersDone());
+    EXPECT_TRUE(bench.ControlsBack());
+}
+
+// A write-protected board stops the write at its first block: the bar goes
+// back to 0 with the result, not only once the board has been taken away.
+TEST_F(HartBoardWrite, AWriteProtectedBoardLeavesNoProgressStanding) {
+    bench.LoadPicture(Pattern);
+    bench.BoardCommand("respond 7");
+    AutoWriteCommand(bench.form);
+    ASSERT_TRUE(bench.WaitForLine(BoardBench::kWriteProtected));
+    EXPECT_EQ(bench.ui.Count("step"), 1);
+    EXPECT_TRUE(WaitUntil([&] { return bench.ui.ProgressPosition() == 0; }, test::kLateMs))
+        << "the bar stays at " << bench.ui.ProgressPosition() << " while the board is there";
+    EXPECT_NE(WriteThreadHandle.load(), nullptr) << "the run waits for the board's removal";
+    StopCommand(bench.form);
     EXPECT_TRUE(bench.ControlsBack());
 }
 

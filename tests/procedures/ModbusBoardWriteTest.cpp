@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BoardBench.h"
+#include "LoadedMachine.h"
 #include "WriteFlow.h"
 #include "write/StatusPanel.h"
 
@@ -351,6 +352,10 @@ TEST_F(ModbusBoardWrite, ANotSupportedBoardLetsTheRunGoOnAfterItsRemoval) {
     EXPECT_EQ(WriteResult.load(), kResultNotSupported);
     EXPECT_NE(WriteThreadHandle.load(), nullptr) << "the run goes on";
     EXPECT_TRUE(bench.WaitStopEnabled());
+    // The first block was refused: the bar goes back with the result, while
+    // the board is still there.
+    EXPECT_TRUE(WaitUntil([&] { return bench.ui.ProgressPosition() == 0; }, test::kLateMs))
+        << "the bar stays at " << bench.ui.ProgressPosition();
 
     const int waiting = bench.ui.Count(BoardBench::kInsertBoard);
     bench.Remove();
