@@ -249,4 +249,12 @@ void AutoWriteHart(FormState& form) {
     FinishAutomaticWorker(form, endedOnItsOwn);
 }
 
+bool HartPortReady(FormState& form) {
+    tagHartComm& hart = Hart(form);
+    if (hart.IsOpen() && !hart.DeviceGone()) return true;
+    const int n = ComNumberOf(form.ui.Text(kComBox));
+    const std::string name = "COM" + std::to_string(n);
+    return ReopenLostPort(form, n, name, [&hart, name] { return hart.Open(name) == 1; });
+}
+
 }  // namespace velmora

@@ -292,4 +292,12 @@ void ModbusAutoLoop(FormState& form) {
     FinishAutomaticWorker(form, result == 1);
 }
 
+bool ModbusPortReady(FormState& form) {
+    CAsyncSerialPort& port = Port(form);
+    if (port.IsOpen() && !port.DeviceGone()) return true;
+    const int n = port.PortNumber();
+    return ReopenLostPort(form, n, "COM" + std::to_string(n),
+                          [&form] { return ReopenModbusPort(form); });
+}
+
 }  // namespace velmora

@@ -10,6 +10,7 @@
 #include "procedures/HartLogoWrite.h"
 #include "procedures/ModbusAddress.h"
 #include "procedures/ModbusLogoWrite.h"
+#include "procedures/PortRecovery.h"
 #include "write/StatusPanel.h"
 #include "write/WriteControl.h"
 
@@ -61,6 +62,19 @@ bool TakeAddress(FormState& form) {
     return true;
 }
 
+// The port of the protocol in force can carry a single write: a device that
+// went away since the port was opened and is back is reopened first.
+bool PortReady(FormState& form) {
+    switch (form.job.protocol) {
+        case kProtocolHart:
+            return HartPortReady(form);
+        case kProtocolProfibusPa:
+            return true;
+        default:
+            return ModbusPortReady(form);
+    }
+}
+
 // Joins a worker, waiting with the pump: its last control updates may still
 // be on their way to the user-interface thread.
 void ReapWorker(FormState& form, platform::Thread& worker) {
@@ -110,6 +124,12 @@ void SingleWriteCommand(FormState& form) {
         }
     }
     if (!TakeAddress(form)) return;
+    // Last, as it may reopen the port: a refusal for another cause leaves
+    // everything as it was.
+    if (!PortReady(form)) {
+        form.ui.MessageBox(BoxKind::Form, kTextPortLostRetry);
+        return;
+    }
     for (ControlId id : kLegendControls)
         form.ui.SetVisible(id, false);
 

@@ -392,8 +392,8 @@ TEST_F(HartBoardWrite, ARevisionSixBoardIsNotRejectedInASingleWrite) {
 }
 
 // The adapter pulled out while the blocks go out: the write fails and ends,
-// nothing keeps spinning, and once it is back and the operator picks the
-// port again the next board is written.
+// and nothing keeps spinning. While it is away "单次写入" says so; once it is
+// back at its path, the next "单次写入" reopens the port by itself and writes.
 TEST_F(HartBoardWrite, AdapterLostInTheMiddleOfTheBlocks) {
     bench.LoadPicture(Pattern);
     SingleWriteCommand(bench.form);
@@ -411,14 +411,10 @@ TEST_F(HartBoardWrite, AdapterLostInTheMiddleOfTheBlocks) {
     platform::SleepMs(1000);
     EXPECT_LT(ProcessCpuMs() - cpuBefore, 200.0) << "a thread keeps spinning";
 
-    ASSERT_TRUE(bench.line.RestoreAdapter().ok());
     SwitchOff();
-    bench.ui.ClearLog();
-    bench.ReselectCom();
-    EXPECT_EQ(bench.form.job.portOpen.load(), 1);
-    EXPECT_TRUE(bench.ui.Lines("message").empty());
-
-    WriteOnce();
-    EXPECT_EQ(bench.ui.Banner(), BannerState::Succeeded);
+    const int commands = bench.HartCommands(kIdentity);
+    EXPECT_TRUE(bench.SingleWriteRefusedForTheLostPort());
+    ASSERT_TRUE(bench.SingleWriteReopensTheRestoredPort());
     EXPECT_EQ(bench.SwitchValues(), std::vector<int>{0});
+    EXPECT_EQ(bench.HartCommands(kIdentity), commands + 1);
 }

@@ -373,8 +373,9 @@ TEST_F(ModbusBoardWrite, ANotSupportedBoardLetsTheRunGoOnAfterItsRemoval) {
 }
 
 // The adapter pulled out while the blocks go out: the write fails and ends,
-// nothing keeps spinning, and once it is back and the operator picks the
-// port again the next board is written.
+// and nothing keeps spinning. While it is away "单次写入" says so and sends
+// nothing, and an automatic run waits for it. Once it is back at its path,
+// "单次写入" reopens the port by itself: the COM entry need not be picked again.
 TEST_F(ModbusBoardWrite, AdapterLostInTheMiddleOfTheBlocks) {
     const auto frame = bench.LoadPicture(Pattern);
     SingleWriteCommand(bench.form);
@@ -392,15 +393,24 @@ TEST_F(ModbusBoardWrite, AdapterLostInTheMiddleOfTheBlocks) {
     platform::SleepMs(1000);
     EXPECT_LT(ProcessCpuMs() - cpuBefore, 200.0) << "a thread keeps spinning";
 
-    ASSERT_TRUE(bench.line.RestoreAdapter().ok());
-    bench.ui.ClearLog();
-    bench.ReselectCom();
-    EXPECT_EQ(bench.form.job.portOpen.load(), 1);
-    EXPECT_TRUE(bench.ui.Lines("message").empty());
+    const std::size_t sent = bench.line.ReceivedBytes().size();
+    EXPECT_TRUE(bench.SingleWriteRefusedForTheLostPort());
+    EXPECT_TRUE(bench.SingleWriteRefusedForTheLostPort()) << "and again, as long as it is away";
+    EXPECT_EQ(bench.line.ReceivedBytes().size(), sent);
 
-    SingleWriteCommand(bench.form);
-    ASSERT_TRUE(bench.WaitWritersDone());
-    EXPECT_EQ(bench.ui.Banner(), BannerState::Succeeded);
+    // The refusals left the port as it was: an automatic run started now
+    // still finds it gone, waits for it, and writes once it is back.
+    AutoWriteCommand(bench.form);
+    ASSERT_TRUE(bench.WaitForLine(BoardBench::kInsertBoard + "（串口已断开）"));
+    ASSERT_TRUE(bench.line.RestoreAdapter().ok());
+    ASSERT_TRUE(bench.WaitForLine(BoardBench::kSucceeded));
+    StopCommand(bench.form);
     ASSERT_EQ(bench.Logos().size(), 1u);
     EXPECT_EQ(bench.Logos()[0], frame);
+
+    // Pulled and plugged back between writes: "单次写入" reopens it first.
+    bench.line.LoseAdapter();
+    ASSERT_TRUE(WaitUntil([&] { return bench.modbusPort.DeviceGone(); }, 10000));
+    ASSERT_TRUE(bench.SingleWriteReopensTheRestoredPort());
+    EXPECT_EQ(bench.Logos().size(), 2u);
 }

@@ -337,6 +337,36 @@ class BoardBench {
         return ::testing::AssertionSuccess();
     }
 
+    // "单次写入" while the adapter is away: the form box says so, and no write
+    // starts.
+    ::testing::AssertionResult SingleWriteRefusedForTheLostPort() {
+        ui.ClearLog();
+        SingleWriteCommand(form);
+        const std::vector<std::string> expected{"message Form 串口已断开，请检查串口连接后重试!"};
+        if (const auto log = ui.Log(); log != expected)
+            return ::testing::AssertionFailure()
+                   << "not refused: " << (log.empty() ? "nothing shown" : log.front());
+        if (AnyWriterRunning()) return ::testing::AssertionFailure() << "a write started";
+        return ::testing::AssertionSuccess();
+    }
+
+    // The adapter back at its path: the next "单次写入" reopens the port by
+    // itself (one line for the log, no box) and writes the board.
+    ::testing::AssertionResult SingleWriteReopensTheRestoredPort() {
+        if (platform::SysError e = line.RestoreAdapter())
+            return ::testing::AssertionFailure() << e.Text();
+        ui.ClearLog();
+        SingleWriteCommand(form);
+        if (!WaitWritersDone()) return ::testing::AssertionFailure() << "the write does not end";
+        const std::string reopened = "notice COM" + std::to_string(comNumber_) + " 串口已重新连接";
+        if (!ui.Lines("message").empty() ||
+            ui.Lines("notice") != std::vector<std::string>{reopened})
+            return ::testing::AssertionFailure() << "told otherwise";
+        if (form.job.portOpen.load() != 1 || ui.Banner() != BannerState::Succeeded)
+            return ::testing::AssertionFailure() << "not written: " << ui.BannerText();
+        return ::testing::AssertionSuccess();
+    }
+
     std::string LinkPath() const { return dir / ("com" + std::to_string(comNumber_)); }
     int ComNumber() const { return comNumber_; }
 
