@@ -5,6 +5,7 @@
 #include <string>
 
 #include "modbus/CAsyncSerialPort.h"
+#include "modbus/ModbusReplyScan.h"
 #include "modbus/ModbusRequest.h"
 #include "modbus/ModbusResult.h"
 #include "modbus/ModbusTransaction.h"
@@ -37,7 +38,6 @@ constexpr std::uint16_t kPresenceRegister = 0x0000;
 constexpr std::uint16_t kIdentRegister = 0x8000;
 constexpr std::uint16_t kBoardType970 = 970;
 
-constexpr int kInterByteTimeoutMs = 60;
 constexpr int kWriteWaitTimeoutMs = 200;
 constexpr int kOpenResponseTimeoutMs = 1500;
 constexpr int kProbeResponseTimeoutMs = 200;
@@ -86,7 +86,7 @@ bool ReopenModbusPort(FormState& form) {
 
 bool OpenModbusPort(FormState& form, int baud, int portNumber) {
     CAsyncSerialPort& port = Port(form);
-    port.interByteTimeout = kInterByteTimeoutMs;
+    port.interByteTimeout = modbus::kModbusInterByteTimeoutMs;
     port.writeWaitTimeout = kWriteWaitTimeoutMs;
     port.responseTimeout = kOpenResponseTimeoutMs;
     // A reader that cannot be started is told to the operator in an
