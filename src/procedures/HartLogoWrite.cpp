@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "hart/DisplayCommand.h"
 #include "hart/tagHartComm.h"
 #include "platform/Clock.h"
 #include "procedures/BoardWriteRecord.h"
@@ -18,6 +19,7 @@
 
 namespace velmora {
 
+using hart::kCommandDisplay;
 using hart::tagHartComm;
 
 namespace {
@@ -26,7 +28,6 @@ constexpr const char* kTextOpenFailed = "打开串口失败！当前串口不存
 constexpr const char* kTextRevisionError = "HART版本错误：不是HART5或HART7版本。";
 
 constexpr std::uint8_t kCommandIdentity = 0;
-constexpr std::uint8_t kCommandDisplay = 199;
 
 constexpr int kPauseAfterBlocksMs = 50;
 constexpr int kPauseAfterSwitchMs = 30;
@@ -118,15 +119,16 @@ void ClassifyHartFailure(FormState& form) {
 
 int WriteLogoBlocksHart(FormState& form) {
     bool ok = true;
-    std::uint8_t request[4 + kLogoBlockBytes];
+    std::uint8_t request[hart::kLogoBlockHeaderBytes + kLogoBlockBytes];
     for (int i = 0; i < kLogoBlocks && ok; ++i) {
         StepProgress(form);
         const int offset = i * static_cast<int>(kLogoBlockBytes);
-        request[0] = 0x04;
-        request[1] = 0x17;
+        request[0] = hart::kLogoBlockLead[0];
+        request[1] = hart::kLogoBlockLead[1];
         request[2] = static_cast<std::uint8_t>(offset >> 8);
         request[3] = static_cast<std::uint8_t>(offset & 0xFF);
-        std::copy_n(form.job.logo.begin() + offset, kLogoBlockBytes, request + 4);
+        std::copy_n(form.job.logo.begin() + offset, kLogoBlockBytes,
+                    request + hart::kLogoBlockHeaderBytes);
         ok = SendDisplayCommand(form, request, sizeof request);
     }
     if (ok) CountSuccess(form);
@@ -135,7 +137,8 @@ int WriteLogoBlocksHart(FormState& form) {
 }
 
 int WriteDisplaySwitchHart(FormState& form, int switchValue, bool countSuccess) {
-    const std::uint8_t request[4] = {0x01, 0x44, 0x00, static_cast<std::uint8_t>(switchValue)};
+    const std::uint8_t request[4] = {hart::kDisplaySwitchLead[0], hart::kDisplaySwitchLead[1], 0x00,
+                                     static_cast<std::uint8_t>(switchValue)};
     const bool ok = SendDisplayCommand(form, request, sizeof request);
     StepProgress(form);
     if (ok && countSuccess) CountSuccess(form);
