@@ -3,6 +3,7 @@
 #include <cctype>
 #include <optional>
 
+#include "procedures/ModbusAddress.h"
 #include "settings/WholeNumber.h"
 
 #include "records/RecordFilter.h"
@@ -20,7 +21,7 @@ const char* const kCliUsage =
     "  --port COMn | n         serial port (default: the one saved by the desktop tool)\n"
     "  --baud RATE             MODBUS baud rate: 1200, 2400, 4800, 9600, 19200 or 38400\n"
     "                          (default 9600; HART always uses 1200)\n"
-    "  --address N             MODBUS device address 0-255 (default 1; HART uses polling\n"
+    "  --address N             MODBUS device address 1-247 (default 1; HART uses polling\n"
     "                          address 0)\n"
     "  --switch on|off         start-up picture on (write the logo, then switch on) or off\n"
     "                          (only switch off); default on\n"
@@ -193,11 +194,14 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
             options.baud = number;
         } else if (name == "--address") {
             if (!value(text)) return std::nullopt;
-            if (!ParseNumber(text, number) || number > 255) {
-                error = "--address must be a number from 0 to 255, not \"" + text + "\"";
+            const std::optional<std::uint8_t> address = ParseModbusAddress(text);
+            if (!address) {
+                error = "--address must be a whole number from " +
+                        std::to_string(kModbusAddressMin) + " to " +
+                        std::to_string(kModbusAddressMax) + ", not \"" + text + "\"";
                 return std::nullopt;
             }
-            options.address = number;
+            options.address = *address;
         } else if (name == "--switch") {
             if (!value(text)) return std::nullopt;
             text = Lower(text);

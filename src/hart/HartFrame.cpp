@@ -2,6 +2,12 @@
 
 namespace velmora::hart {
 
+UniqueAddress UniqueAddressAsSent(const UniqueAddress& address) {
+    UniqueAddress sent = address;
+    sent[0] = static_cast<std::uint8_t>(sent[0] & ~kAddressFlagBits);
+    return sent;
+}
+
 std::uint8_t CheckByte(std::span<const std::uint8_t> bytes) {
     std::uint8_t check = 0;
     for (std::uint8_t b : bytes)
@@ -18,8 +24,8 @@ std::vector<std::uint8_t> BuildRequestFrame(std::size_t preambleCount, bool long
     const std::size_t start = frame.size();
     if (longAddress) {
         frame.push_back(kLongFrameDelimiter);
-        frame.push_back(static_cast<std::uint8_t>(uniqueAddress[0] & ~kAddressFlagBits));
-        frame.insert(frame.end(), uniqueAddress.begin() + 1, uniqueAddress.end());
+        const UniqueAddress sent = UniqueAddressAsSent(uniqueAddress);
+        frame.insert(frame.end(), sent.begin(), sent.end());
     } else {
         frame.push_back(kShortFrameDelimiter);
         frame.push_back(pollingAddress);

@@ -47,13 +47,17 @@ inline constexpr std::size_t kIdentityDeviceIdAt = 9;
 
 using UniqueAddress = std::array<std::uint8_t, 5>;
 
+// The unique address as a request carries it: the first byte with the master
+// and burst bits cleared.
+UniqueAddress UniqueAddressAsSent(const UniqueAddress& address);
+
 // XOR of the bytes: the check byte over delimiter .. last data byte.
 std::uint8_t CheckByte(std::span<const std::uint8_t> bytes);
 
 // The request frame: preambleCount 0xFF bytes; the long delimiter and the
-// unique address (first byte with the master and burst bits cleared) when
-// longAddress is set, else the short delimiter and the polling address; the
-// command; the byte count; the data; the check byte.
+// unique address as sent (UniqueAddressAsSent) when longAddress is set, else
+// the short delimiter and the polling address; the command; the byte count;
+// the data; the check byte.
 std::vector<std::uint8_t> BuildRequestFrame(std::size_t preambleCount, bool longAddress,
                                             std::uint8_t pollingAddress,
                                             const UniqueAddress& uniqueAddress,

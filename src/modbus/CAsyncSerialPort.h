@@ -90,6 +90,10 @@ class CAsyncSerialPort : public CSerialPort, public CThread {
 
     int PortNumber() const { return portNumber_; }
 
+    // True from the moment the reader finds the device gone until a Connect
+    // succeeds (a Close, or a Connect that fails, leaves it true).
+    bool DeviceGone() const { return goneCode_.load() != 0; }
+
     // Settings. The time-outs take effect at the next Connect (inter-byte and
     // the driver's write time-out) or at the next transaction.
     std::atomic<int> interByteTimeout{60};   // ms

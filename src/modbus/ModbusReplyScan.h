@@ -15,9 +15,42 @@
 
 namespace velmora::modbus {
 
+// The inter-byte time-out the MODBUS writer opens its port with: a received
+// chunk is complete after this much silence, and each chunk is scanned on its
+// own.
+inline constexpr int kModbusInterByteTimeoutMs = 60;
+
 // The reply data area: the data bytes of an accepted read reply.
 inline constexpr std::size_t kModbusReplyDataSize = 248;
 using ModbusReplyData = std::array<std::uint8_t, kModbusReplyDataSize>;
+
+// Why the scan passed over a frame of the request's reply shape: a whole
+// frame with the request's function (or its exception) that is not taken.
+enum class PassedOver {
+    kNothing,
+    kCrcWrong,      // the request's slave, but the CRC does not match
+    kOtherSlave,    // a frame with a right CRC from another slave address
+    kOtherRequest,  // a write reply with a right CRC whose register and count are not the request's
+};
+
+// What the scan of one chunk found.
+struct ReplyScan {
+    // As ScanReply returns it: 0, an exception code, or kModbusNoFrame.
+    int code = 0;
+    // The frame the code is about: the accepted reply or exception reply; with
+    // kModbusNoFrame a reply of the request cut short by the end of the chunk,
+    // length being the length it would have. Length 0: no such frame.
+    std::size_t start = 0;
+    std::size_t length = 0;
+    // The first frame the scan passed over before it stopped, and why.
+    PassedOver passedOver = PassedOver::kNothing;
+    std::size_t passedStart = 0;
+    std::size_t passedLength = 0;
+};
+
+// The scan of a chunk against the request (its slave, function, register and
+// count); the trace shows the tool's reading of a reply with it.
+ReplyScan FindReply(const std::uint8_t* chunk, std::size_t count, const std::uint8_t* request);
 
 // Returns 0 for an accepted reply (for a read reply, receivedLength becomes 2q
 // and the data is copied into replyData; otherwise both stay untouched), the

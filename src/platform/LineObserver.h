@@ -1,5 +1,6 @@
 // A window onto what the serial devices do: every modem-line change, every
-// write and every read, time-stamped on the monotonic clock. Tests attach an
+// write and every read, and a device that goes away, time-stamped on the
+// monotonic clock. Tests attach an
 // observer to check RTS keying over a pseudo-terminal (which has no modem
 // lines to look at), the traffic trace attaches one to print the frames.
 //
@@ -24,6 +25,8 @@ enum class LineEventKind {
     kDtrOff,   // DTR dropped
     kWritten,  // bytes handed to the device; timeNs is when the write started
     kRead,     // bytes taken from the device
+    kGone,     // the device went away (unplugged, hung up): told once an opening,
+               // when a call on it first finds it gone
 };
 
 struct LineEvent {

@@ -38,6 +38,12 @@ SysError SerialDevice::WriteAll(const std::uint8_t* data, std::size_t size, int 
     return {};
 }
 
+SysError SerialDevice::WatchGone(SysError error) const {
+    if (error.DeviceGone() && !goneTold_.exchange(true))
+        Notify(LineEventKind::kGone, MonotonicNs(), {}, true);
+    return error;
+}
+
 double BitsPerCharacter(const LineSettings& settings) {
     double bits = 1.0 + settings.dataBits;
     if (settings.parity != Parity::None) bits += 1.0;

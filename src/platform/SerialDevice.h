@@ -4,13 +4,14 @@
 // lines), on Windows as the COM ports that Wine links to them.
 //
 // Every open, close, modem-line change, write and read is reported to the
-// line observers (platform/LineObserver.h).
+// line observers (platform/LineObserver.h), and so is the device going away.
 //
 // Every call returns a SysError (platform/SysError.h): code 0 on success,
 // otherwise the system's error code and the failing call. Read and Write
 // never block; the wait functions block.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -127,6 +128,9 @@ class SerialDevice {
   private:
     void Notify(LineEventKind kind, std::int64_t timeNs, std::span<const std::uint8_t> bytes,
                 bool done) const;
+    // Tells the observers, once an opening, that the device has gone when the
+    // error says so; returns the error.
+    SysError WatchGone(SysError error) const;
     SysError SetModemLine(int line, bool on, LineEventKind kind);
 
 #ifdef _WIN32
@@ -136,6 +140,8 @@ class SerialDevice {
     int fd_ = -1;
 #endif
     std::string path_;
+    // The observers have been told that the device has gone (since Open).
+    mutable std::atomic<bool> goneTold_{false};
 };
 
 // Transmission time of one character in bits: start bit, data bits, parity

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "hart/HartFrame.h"
 #include "hart/tagHartComm.h"
 #include "modbus/CAsyncSerialPort.h"
 #include "platform/Clock.h"
@@ -54,7 +55,8 @@ void DescribeHart(const FormState& form, records::BoardRecord& row) {
     // answer command 0: then there is no identity of this board.
     const bool answered = !(row.result == kResultNone && !row.written);
     if (answered) {
-        row.hartUniqueAddress = Hex(port.GetUniqueAddress());
+        // As the long frames carried it, the master and burst bits cleared.
+        row.hartUniqueAddress = Hex(hart::UniqueAddressAsSent(port.GetUniqueAddress()));
         row.hartRevision = port.IdentityRevision();
     }
 }

@@ -127,6 +127,8 @@ void OnCbnSelchangeProtocol(FormState& form) {
     } else if (form.previousProtocol != kProtocolProfibusPa) {
         form.modbusPort.Close();
     }
+    // What the banner and the bar showed belonged to the other protocol's port.
+    ShowNoWrite(form, kSlot);
 
     if (form.ui.Text(kProtocolBox) == "HART") {
         form.job.protocol = kProtocolHart;

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "hart/DisplayCommand.h"
 #include "hart/tagHartComm.h"
 #include "platform/Clock.h"
 #include "procedures/BoardWriteRecord.h"
@@ -18,6 +19,7 @@
 
 namespace velmora {
 
+using hart::kCommandDisplay;
 using hart::tagHartComm;
 
 namespace {
@@ -26,7 +28,6 @@ constexpr const char* kTextOpenFailed = "打开串口失败！当前串口不存
 constexpr const char* kTextRevisionError = "HART版本错误：不是HART5或HART7版本。";
 
 constexpr std::uint8_t kCommandIdentity = 0;
-constexpr std::uint8_t kCommandDisplay = 199;
 
 constexpr int kPauseAfterBlocksMs = 50;
 constexpr int kPauseAfterSwitchMs = 30;
@@ -118,15 +119,16 @@ void ClassifyHartFailure(FormState& form) {
 
 int WriteLogoBlocksHart(FormState& form) {
     bool ok = true;
-    std::uint8_t request[4 + kLogoBlockBytes];
+    std::uint8_t request[hart::kLogoBlockHeaderBytes + kLogoBlockBytes];
     for (int i = 0; i < kLogoBlocks && ok; ++i) {
         StepProgress(form);
         const int offset = i * static_cast<int>(kLogoBlockBytes);
-        request[0] = 0x04;
-        request[1] = 0x17;
+        request[0] = hart::kLogoBlockLead[0];
+        request[1] = hart::kLogoBlockLead[1];
         request[2] = static_cast<std::uint8_t>(offset >> 8);
         request[3] = static_cast<std::uint8_t>(offset & 0xFF);
-        std::copy_n(form.job.logo.begin() + offset, kLogoBlockBytes, request + 4);
+        std::copy_n(form.job.logo.begin() + offset, kLogoBlockBytes,
+                    request + hart::kLogoBlockHeaderBytes);
         ok = SendDisplayCommand(form, request, sizeof request);
     }
     if (ok) CountSuccess(form);
@@ -135,7 +137,8 @@ int WriteLogoBlocksHart(FormState& form) {
 }
 
 int WriteDisplaySwitchHart(FormState& form, int switchValue, bool countSuccess) {
-    const std::uint8_t request[4] = {0x01, 0x44, 0x00, static_cast<std::uint8_t>(switchValue)};
+    const std::uint8_t request[4] = {hart::kDisplaySwitchLead[0], hart::kDisplaySwitchLead[1], 0x00,
+                                     static_cast<std::uint8_t>(switchValue)};
     const bool ok = SendDisplayCommand(form, request, sizeof request);
     StepProgress(form);
     if (ok && countSuccess) CountSuccess(form);
@@ -158,7 +161,8 @@ int ReportHartResult(FormState& form, bool enableStop) {
             ShowFailed(form, kSlot, kTextWriteProtected);
             break;
         default:
-            ShowFailed(form, kSlot, kTextFailed);
+            // Only the automatic loop enables "停止"; a plain failure ends its run.
+            ShowFailed(form, kSlot, PlainFailureText(enableStop));
             plainFailure = 1;
             break;
     }
@@ -211,6 +215,7 @@ void AutoWriteHart(FormState& form) {
         const std::uint8_t revision = Hart(form).IdentityRevision();
         if (revision != 5 && revision != 7) {
             form.ui.MessageBox(BoxKind::Application, kTextRevisionError);
+            ShowRunStopped(form, kSlot);
             endedOnItsOwn = true;
             break;
         }
@@ -232,17 +237,27 @@ void AutoWriteHart(FormState& form) {
             result = ReportHartResult(form, true);
             form.ui.SetWaitCursor(false);
         }
+        // The bar goes back with the result shown: a board that failed early
+        // leaves no part of a write standing while it waits for its removal.
+        ResetProgress(form);
         if (result == 0) {
             while (RunFlag.load() != 0 && PollPresence(form)) {
             }
         }
-        ResetProgress(form);
         if (result == 1) {
             endedOnItsOwn = true;
             break;
         }
     }
     FinishAutomaticWorker(form, endedOnItsOwn);
+}
+
+bool HartPortReady(FormState& form) {
+    tagHartComm& hart = Hart(form);
+    if (hart.IsOpen() && !hart.DeviceGone()) return true;
+    const int n = ComNumberOf(form.ui.Text(kComBox));
+    const std::string name = "COM" + std::to_string(n);
+    return ReopenLostPort(form, n, name, [&hart, name] { return hart.Open(name) == 1; });
 }
 
 }  // namespace velmora

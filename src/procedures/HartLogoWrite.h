@@ -18,4 +18,9 @@ int ReportHartResult(FormState& form, bool enableStop);
 int WriteLogoOnceHart(FormState& form);
 void AutoWriteHart(FormState& form);
 
+// Before a single write: true when the port can carry it, that is its device
+// has not gone away since it was opened, or it is back and the selected port
+// has been reopened (ReopenLostPort). False while the device is missing.
+bool HartPortReady(FormState& form);
+
 }  // namespace velmora

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "modbus/CAsyncSerialPort.h"
+#include "modbus/ModbusReplyScan.h"
 #include "modbus/ModbusRequest.h"
 #include "modbus/ModbusResult.h"
 #include "modbus/ModbusTransaction.h"
@@ -37,7 +38,6 @@ constexpr std::uint16_t kPresenceRegister = 0x0000;
 constexpr std::uint16_t kIdentRegister = 0x8000;
 constexpr std::uint16_t kBoardType970 = 970;
 
-constexpr int kInterByteTimeoutMs = 60;
 constexpr int kWriteWaitTimeoutMs = 200;
 constexpr int kOpenResponseTimeoutMs = 1500;
 constexpr int kProbeResponseTimeoutMs = 200;
@@ -86,7 +86,7 @@ bool ReopenModbusPort(FormState& form) {
 
 bool OpenModbusPort(FormState& form, int baud, int portNumber) {
     CAsyncSerialPort& port = Port(form);
-    port.interByteTimeout = kInterByteTimeoutMs;
+    port.interByteTimeout = modbus::kModbusInterByteTimeoutMs;
     port.writeWaitTimeout = kWriteWaitTimeoutMs;
     port.responseTimeout = kOpenResponseTimeoutMs;
     // A reader that cannot be started is told to the operator in an
@@ -209,7 +209,8 @@ int ReportModbusResult(FormState& form, bool enableStop) {
             ShowFailed(form, kSlot, kTextWriteProtected);
             break;
         default:
-            ShowFailed(form, kSlot, kTextFailed);
+            // Only the automatic loop enables "停止"; a plain failure ends its run.
+            ShowFailed(form, kSlot, PlainFailureText(enableStop));
             plainFailure = 1;
             break;
     }
@@ -278,15 +279,25 @@ void ModbusAutoLoop(FormState& form) {
             form.ui.SetWaitCursor(false);
         }
         port.responseTimeout = kProbeResponseTimeoutMs;
+        // The bar goes back with the result shown: a board that failed early
+        // leaves no part of a write standing while it waits for its removal.
+        ResetProgress(form);
         if (result == 0) {
             // Wait for the board to be taken away.
             while (RunFlag.load() != 0 && ProbePresence(form)) {
             }
         }
-        ResetProgress(form);
         if (result == 1) break;
     }
     FinishAutomaticWorker(form, result == 1);
+}
+
+bool ModbusPortReady(FormState& form) {
+    CAsyncSerialPort& port = Port(form);
+    if (port.IsOpen() && !port.DeviceGone()) return true;
+    const int n = port.PortNumber();
+    return ReopenLostPort(form, n, "COM" + std::to_string(n),
+                          [&form] { return ReopenModbusPort(form); });
 }
 
 }  // namespace velmora

@@ -17,4 +17,9 @@ int ReportModbusResult(FormState& form, bool enableStop);
 int ModbusSingleWrite(FormState& form);
 void ModbusAutoLoop(FormState& form);
 
+// Before a single write: true when the port can carry it, that is its device
+// has not gone away since it was opened, or it is back and the port has been
+// reopened (ReopenLostPort). False while the device is missing.
+bool ModbusPortReady(FormState& form);
+
 }  // namespace velmora

@@ -1,6 +1,7 @@
 #include "procedures/PortRecovery.h"
 
 #include "platform/Clock.h"
+#include "platform/ComPorts.h"
 #include "write/StatusPanel.h"
 #include "write/WriteControl.h"
 
@@ -20,6 +21,10 @@ bool PauseWhileRunning(int ms) {
     return RunFlag.load() != 0;
 }
 
+std::string ReconnectedNotice(const std::string& portName) {
+    return portName + " 串口已重新连接";
+}
+
 }  // namespace
 
 bool AwaitPortBack(FormState& form, const std::string& portName,
@@ -30,12 +35,23 @@ bool AwaitPortBack(FormState& form, const std::string& portName,
     while (PauseWhileRunning(kReopenIntervalMs)) {
         if (reopen()) {
             form.job.portOpen = 1;
-            form.ui.Notice(portName + " 串口已重新连接");
+            form.ui.Notice(ReconnectedNotice(portName));
             ShowIdle(form, kSlot, kTextInsertBoard);
             return true;
         }
     }
     return false;
+}
+
+bool ReopenLostPort(FormState& form, int comNumber, const std::string& portName,
+                    const std::function<bool()>& reopen) {
+    // Probed first: a reopen that fails would close the port, and an
+    // automatic run started afterwards would no longer see a device that went
+    // away and wait for it.
+    if (platform::ProbeComPort(comNumber)) return false;
+    if (!reopen()) return false;
+    form.ui.Notice(ReconnectedNotice(portName));
+    return true;
 }
 
 }  // namespace velmora

@@ -2,12 +2,15 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/ManualResetEvent.h"
 #include "platform/Thread.h"
 #include "procedures/HartLogoWrite.h"
+#include "procedures/ModbusAddress.h"
 #include "procedures/ModbusLogoWrite.h"
+#include "procedures/PortRecovery.h"
 #include "write/LogoBitmap.h"
 #include "write/StatusPanel.h"
 #include "write/WriteControl.h"
@@ -42,6 +45,35 @@ std::string MissingFileText(const std::string& path) {
 bool FileExists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(std::filesystem::u8path(path), ec);
+}
+
+// A MODBUS write goes to the address the edit shows, and only to one that a
+// single board answers to: anything else ("300", "abc", "0", the broadcast
+// every board on the line would take) is refused before anything is sent.
+// HART writes to polling address 0 and PROFIBUS PA writes nothing: their
+// address is not looked at.
+bool TakeAddress(FormState& form) {
+    if (form.job.protocol == kProtocolHart || form.job.protocol == kProtocolProfibusPa) return true;
+    const std::optional<std::uint8_t> address = ParseModbusAddress(form.ui.Text(kAddressEdit));
+    if (!address) {
+        form.ui.MessageBox(BoxKind::Form, kTextBadAddress);
+        return false;
+    }
+    form.job.address = *address;
+    return true;
+}
+
+// The port of the protocol in force can carry a single write: a device that
+// went away since the port was opened and is back is reopened first.
+bool PortReady(FormState& form) {
+    switch (form.job.protocol) {
+        case kProtocolHart:
+            return HartPortReady(form);
+        case kProtocolProfibusPa:
+            return true;
+        default:
+            return ModbusPortReady(form);
+    }
 }
 
 // Joins a worker, waiting with the pump: its last control updates may still
@@ -102,8 +134,9 @@ void SingleWriteCommand(FormState& form) {
         form.ui.MessageBox(BoxKind::Form, kTextPortNotOpen);
         return;
     }
+    const std::string path = form.ui.Text(kPathEdit);
+    std::optional<LogoFile> file;
     if (form.job.WritesPicture()) {
-        const std::string path = form.ui.Text(kPathEdit);
         if (path.empty()) {
             form.ui.MessageBox(BoxKind::Form, kTextChooseBitmap);
             return;
@@ -112,13 +145,20 @@ void SingleWriteCommand(FormState& form) {
             form.ui.MessageBox(BoxKind::Form, MissingFileText(path));
             return;
         }
-        const LogoFile file = CheckLogoForWrite(form, path);
-        if (file.error != LogoError::kNone) {
-            form.ui.MessageBox(BoxKind::Form, LogoErrorText(file.error));
+        file = CheckLogoForWrite(form, path);
+        if (file->error != LogoError::kNone) {
+            form.ui.MessageBox(BoxKind::Form, LogoErrorText(file->error));
             return;
         }
-        TakeLogoForWrite(form, file, path);
     }
+    if (!TakeAddress(form)) return;
+    // Last, as it may reopen the port: a refusal for another cause leaves
+    // everything as it was.
+    if (!PortReady(form)) {
+        form.ui.MessageBox(BoxKind::Form, kTextPortLostRetry);
+        return;
+    }
+    if (file) TakeLogoForWrite(form, *file, path);
     for (ControlId id : kLegendControls)
         form.ui.SetVisible(id, false);
 
@@ -137,8 +177,9 @@ void AutoWriteCommand(FormState& form) {
         form.ui.MessageBox(BoxKind::Application, kTextChoosePort);
         return;
     }
+    const std::string path = form.ui.Text(kPathEdit);
+    std::optional<LogoFile> file;
     if (form.job.WritesPicture()) {
-        const std::string path = form.ui.Text(kPathEdit);
         if (path.empty()) {
             form.ui.MessageBox(BoxKind::Application, kTextChooseBitmap);
             return;
@@ -147,9 +188,9 @@ void AutoWriteCommand(FormState& form) {
             form.ui.MessageBox(BoxKind::Application, MissingFileText(path));
             return;
         }
-        const LogoFile file = CheckLogoForWrite(form, path);
-        if (file.error == LogoError::kCannotLoad) {
-            form.ui.MessageBox(BoxKind::Application, LogoErrorText(file.error));
+        file = CheckLogoForWrite(form, path);
+        if (file->error == LogoError::kCannotLoad) {
+            form.ui.MessageBox(BoxKind::Application, LogoErrorText(file->error));
             return;
         }
         if (WriteResult.load() == kResultWrongSize) {
@@ -160,8 +201,9 @@ void AutoWriteCommand(FormState& form) {
             form.ui.MessageBox(BoxKind::Application, kTextNotMonochrome);
             return;
         }
-        TakeLogoForWrite(form, file, path);
     }
+    if (!TakeAddress(form)) return;
+    if (file) TakeLogoForWrite(form, *file, path);
     EnableControls(form, false);
     ShowIdle(form, kSlot, kTextPreparing);
     for (ControlId id : kLegendControls)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "hart/DisplayCommand.h"
 #include "hart/HartFrame.h"
 #include "hart/HartWarningText.h"
 
@@ -82,6 +83,16 @@ std::string DescribeHartFrame(std::span<const std::uint8_t> frame, bool fromDevi
 
     const std::size_t length = layout->header + count + 1;
     if (frame.size() < length) return text + ", cut short";
+    if (command == hart::kCommandDisplay) {
+        // A reply carries the request's first bytes after its two status bytes.
+        const std::size_t statusBytes = fromDevice ? hart::kStatusBytes : 0;
+        const auto data = frame.subspan(layout->header, count);
+        if (data.size() >= statusBytes + hart::kLogoBlockHeaderBytes &&
+            data[statusBytes] == hart::kLogoBlockLead[0] &&
+            data[statusBytes + 1] == hart::kLogoBlockLead[1])
+            text += ", block offset " +
+                    std::to_string(data[statusBytes + 2] << 8 | data[statusBytes + 3]);
+    }
     if (fromDevice && count >= 2) {
         const std::uint8_t responseCode = frame[layout->header];
         const std::uint8_t deviceStatus = frame[layout->header + 1];

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "hart/HartFrame.h"
+#include "modbus/ModbusReplyScan.h"
 #include "platform/Clock.h"
 #include "platform/Directories.h"
 #include "trace/HartFrameText.h"
@@ -51,27 +52,32 @@ const char* Direction(LineEventKind kind) {
             return "TX";
         case LineEventKind::kRead:
             return "RX";
+        case LineEventKind::kGone:
+            return "gone";
     }
     return "?";
 }
 
-// The decode of the reply bytes so far: whole frames, then what is left.
-std::string DescribeReceived(std::vector<std::uint8_t>& received, bool hart) {
+std::string Count(std::size_t bytes) {
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+// The decode of the HART reply bytes so far: a whole frame, then what is left.
+std::string DescribeHartReceived(std::vector<std::uint8_t>& received) {
     const std::span<const std::uint8_t> bytes(received);
-    const std::optional<std::size_t> length =
-        hart ? HartFrameLength(bytes) : ModbusReplyLength(bytes);
+    const std::optional<std::size_t> length = HartFrameLength(bytes);
     if (!length || bytes.size() < *length) {
-        std::string text = "part of a reply, " + std::to_string(bytes.size());
-        if (length) return text + " of " + std::to_string(*length) + " bytes";
-        return text + (bytes.size() == 1 ? " byte" : " bytes");
+        if (length)
+            return "part of a reply, " + std::to_string(bytes.size()) + " of " + Count(*length);
+        return "part of a reply, " + Count(bytes.size());
     }
-    std::string text = hart ? "HART " + DescribeHartFrame(bytes.first(*length), true)
-                            : "MODBUS " + DescribeModbusReply(bytes.first(*length));
-    if (bytes.size() > *length)
-        text += "; " + std::to_string(bytes.size() - *length) + " bytes more";
+    std::string text = "HART " + DescribeHartFrame(bytes.first(*length), true);
+    if (bytes.size() > *length) text += "; " + Count(bytes.size() - *length) + " more";
     received.clear();
     return text;
 }
+
+constexpr std::int64_t kChunkGapNs = std::int64_t{modbus::kModbusInterByteTimeoutMs} * 1'000'000;
 
 }  // namespace
 
@@ -97,18 +103,49 @@ std::string LineTrace::Decode(Device& device, const platform::LineEvent& event) 
                           device.sent[1] == hart::kPreambleByte;
             device.requestSeen = true;
             device.received.clear();
+            device.replyTaken = false;
             return device.hart ? "HART " + DescribeHartFrame(device.sent, false)
                                : "MODBUS " + DescribeModbusRequest(device.sent);
         }
         case LineEventKind::kRead:
             device.lastWasWrite = false;
             if (!device.requestSeen) return "before any request";
+            if (!device.hart) return DecodeModbusRead(device, event);
             device.received.insert(device.received.end(), event.bytes.begin(), event.bytes.end());
-            return DescribeReceived(device.received, device.hart);
+            return DescribeHartReceived(device.received);
+        case LineEventKind::kGone:
+            device.lastWasWrite = false;
+            return "(the device went away: unplugged, or hung up)";
         default:
             device.lastWasWrite = false;
             return event.done ? "" : "failed";
     }
+}
+
+std::string LineTrace::DecodeModbusRead(Device& device, const platform::LineEvent& event) {
+    // A silence longer than the inter-byte time-out ends a chunk: the tool
+    // looks for the reply in the next chunk alone.
+    std::string gap;
+    const std::int64_t silenceNs = event.timeNs - device.lastReadNs;
+    if (!device.received.empty() && silenceNs > kChunkGapNs) {
+        if (!device.replyTaken) {
+            char ms[32];
+            std::snprintf(ms, sizeof ms, "%.0f", silenceNs / 1e6);
+            gap = std::string("gap of ") + ms + " ms, over the " +
+                  std::to_string(modbus::kModbusInterByteTimeoutMs) + " ms completion time: the " +
+                  Count(device.received.size()) + " before are not taken; ";
+        }
+        device.received.clear();
+    }
+    device.lastReadNs = event.timeNs;
+    device.received.insert(device.received.end(), event.bytes.begin(), event.bytes.end());
+    if (device.replyTaken) return "after the reply, " + Count(device.received.size());
+    const ChunkText chunk = DescribeModbusChunk(device.sent, device.received);
+    if (chunk.taken) {
+        device.replyTaken = true;
+        device.received.clear();
+    }
+    return gap + chunk.text;
 }
 
 void LineTrace::OnLineEvent(const platform::LineEvent& event) {

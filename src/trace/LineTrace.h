@@ -4,9 +4,12 @@
 // Opening and closing a device and its RTS and DTR changes get a line too.
 //
 // A device speaks HART when its requests begin with preambles, else MODBUS;
-// received chunks are traced as they arrive and decoded together with the
-// chunks before them since the last request, so a reply split in pieces or
-// preceded by noise shows as such.
+// received bytes are traced as they arrive and decoded together with those
+// before them. A MODBUS reply is read the way the tool reads it: in chunks
+// that end after the inter-byte time-out, each scanned on its own for the
+// reply to the last request, so a reply taken behind noise shows as taken,
+// and one that is not taken says why (cut by a gap, CRC wrong, another
+// slave). A device that goes away gets a line of its own.
 #pragma once
 
 #include <cstdint>
@@ -38,10 +41,13 @@ class LineTrace : public platform::LineObserver {
         bool requestSeen = false;
         bool lastWasWrite = false;
         std::vector<std::uint8_t> sent;      // the request so far
-        std::vector<std::uint8_t> received;  // reply bytes since the request
+        std::vector<std::uint8_t> received;  // reply bytes since the request (MODBUS: the chunk)
+        std::int64_t lastReadNs = 0;
+        bool replyTaken = false;  // MODBUS: the tool has taken its reply to the request
     };
 
     std::string Decode(Device& device, const platform::LineEvent& event);
+    static std::string DecodeModbusRead(Device& device, const platform::LineEvent& event);
 
     std::function<void(std::string_view)> sink_;
     std::int64_t startNs_;

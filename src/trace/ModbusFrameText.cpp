@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "modbus/ModbusCrc16.h"
+#include "modbus/ModbusReplyScan.h"
 #include "modbus/ModbusRequest.h"
+#include "modbus/ModbusResult.h"
 #include "write/LogoFrame.h"
 
 namespace velmora::trace {
@@ -13,9 +15,10 @@ namespace {
 constexpr std::size_t kBlockRequestBytes = 2 + kLogoBlockBytes;
 
 constexpr std::size_t kCrcBytes = 2;
-constexpr std::size_t kExceptionReplyBytes = 5;
 constexpr std::size_t kWriteReplyBytes = 8;
 constexpr std::size_t kReadRequestBytes = 8;
+// An exception reply: no reply is shorter.
+constexpr std::size_t kShortestReplyBytes = 5;
 
 std::string Hex16(unsigned value) {
     char text[8];
@@ -60,6 +63,14 @@ const char* ExceptionName(std::uint8_t code) {
     }
 }
 
+std::string Count(std::size_t bytes) {
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+std::string NoiseNote(std::size_t bytes) {
+    return bytes == 0 ? "" : ", after " + Count(bytes) + " of noise";
+}
+
 bool IsRead(std::uint8_t function) {
     return function == modbus::kReadHoldingRegisters || function == modbus::kReadInputRegisters;
 }
@@ -93,17 +104,6 @@ std::string DescribeModbusRequest(std::span<const std::uint8_t> frame) {
     return text + CrcNote(frame);
 }
 
-std::optional<std::size_t> ModbusReplyLength(std::span<const std::uint8_t> start) {
-    if (start.size() < 2) return std::nullopt;
-    const std::uint8_t function = start[1];
-    if (function & 0x80) return kExceptionReplyBytes;
-    if (IsRead(function)) {
-        if (start.size() < 3) return std::nullopt;
-        return 3 + static_cast<std::size_t>(start[2]) + kCrcBytes;
-    }
-    return kWriteReplyBytes;
-}
-
 std::string DescribeModbusReply(std::span<const std::uint8_t> frame) {
     if (frame.size() < 4) return "too short for a reply";
     const std::uint8_t function = frame[1];
@@ -120,6 +120,41 @@ std::string DescribeModbusReply(std::span<const std::uint8_t> frame) {
         text += "function " + Hex8(function) + ", " + std::to_string(frame.size()) + " bytes";
     }
     return text + CrcNote(frame);
+}
+
+ChunkText DescribeModbusChunk(std::span<const std::uint8_t> request,
+                              std::span<const std::uint8_t> chunk) {
+    // No request the scan could read a reply against.
+    if (request.size() < kReadRequestBytes) return {"part of a reply, " + Count(chunk.size())};
+    const modbus::ReplyScan scan = modbus::FindReply(chunk.data(), chunk.size(), request.data());
+    if (scan.code != modbus::kModbusNoFrame) {
+        std::string text = "MODBUS " + DescribeModbusReply(chunk.subspan(scan.start, scan.length)) +
+                           NoiseNote(scan.start);
+        if (const std::size_t after = chunk.size() - scan.start - scan.length; after > 0)
+            text += "; " + Count(after) + " more";
+        return {text, true};
+    }
+    if (scan.length != 0) {
+        return {"part of a reply, " + std::to_string(chunk.size() - scan.start) + " of " +
+                Count(scan.length) + NoiseNote(scan.start)};
+    }
+    const auto passed = chunk.subspan(scan.passedStart, scan.passedLength);
+    switch (scan.passedOver) {
+        case modbus::PassedOver::kCrcWrong:
+            return {"not taken: " + DescribeModbusReply(passed)};
+        case modbus::PassedOver::kOtherSlave:
+            return {"not taken: " + DescribeModbusReply(passed) + ", not the addressed " +
+                    Slave(request)};
+        case modbus::PassedOver::kOtherRequest:
+            return {"not taken: " + DescribeModbusReply(passed) + ", not the request's " +
+                    Hex16(Word(request, 2)) + ", count " + std::to_string(Word(request, 4))};
+        case modbus::PassedOver::kNothing:
+            break;
+    }
+    // Too few bytes yet to hold any reply, or none in them so far (the last
+    // few may still begin one).
+    if (chunk.size() < kShortestReplyBytes) return {"part of a reply, " + Count(chunk.size())};
+    return {"no reply so far in " + Count(chunk.size())};
 }
 
 }  // namespace velmora::trace

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 
@@ -15,12 +14,21 @@ namespace velmora::trace {
 // named only when it is wrong.
 std::string DescribeModbusRequest(std::span<const std::uint8_t> frame);
 
-// The length a reply frame starting with these bytes has (exception 5, read
-// 3 + byte count + 2, write 8), or nothing while its first bytes are missing.
-std::optional<std::size_t> ModbusReplyLength(std::span<const std::uint8_t> start);
-
 // "slave 1, 8 data bytes", "slave 1, written 0x401B, count 33",
 // "slave 1, exception 2 (illegal data address)"; a wrong CRC is named.
 std::string DescribeModbusReply(std::span<const std::uint8_t> frame);
+
+// The bytes of one received chunk so far, read as the tool reads a reply to
+// the request (modbus::FindReply): the reply it takes, with the noise before
+// it and what follows it ("MODBUS slave 1, 8 data bytes, after 2 bytes of
+// noise"); a reply still coming in ("part of a reply, 7 of 13 bytes"); why a
+// frame in it is not taken ("not taken: slave 1, 8 data bytes, CRC wrong"); or
+// "no reply so far in 9 bytes".
+struct ChunkText {
+    std::string text;
+    bool taken = false;  // the tool takes a reply (or an exception reply) from it
+};
+ChunkText DescribeModbusChunk(std::span<const std::uint8_t> request,
+                              std::span<const std::uint8_t> chunk);
 
 }  // namespace velmora::trace

@@ -31,6 +31,15 @@ void ShowFailed(FormState& form, int /*slot*/, const std::string& text) {
     SetBanner(form, BannerState::Failed, text);
 }
 
+void ShowNoWrite(FormState& form, int /*slot*/) {
+    SetBanner(form, BannerState::Idle, kTextMakerBanner);
+    form.ui.ResetProgress();
+}
+
+void ShowRunStopped(FormState& form, int /*slot*/) {
+    SetBanner(form, form.banner, form.bannerText + kTextRunStopped);
+}
+
 void StepProgress(FormState& form) {
     form.ui.StepProgress();
 }
@@ -42,6 +51,10 @@ void ResetProgress(FormState& form) {
 void CountSuccess(FormState& form) {
     ++form.successCount;
     form.ui.SetText(kCounter, std::to_string(form.successCount));
+}
+
+std::string PlainFailureText(bool endsAutomaticRun) {
+    return endsAutomaticRun ? std::string(kTextFailed) + kTextRunStopped : kTextFailed;
 }
 
 std::string FailurePromptText(int protocol, int portNumber) {

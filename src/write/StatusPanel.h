@@ -18,10 +18,25 @@ void StepProgress(FormState& form);
 void ResetProgress(FormState& form);
 void CountSuccess(FormState& form);
 
+// The status panel with no write going on, as after a change of protocol:
+// the grey banner with the maker's text (kTextMakerBanner) and the progress
+// bar at 0. "停止" is not touched.
+void ShowNoWrite(FormState& form, int slot);
+
+// An automatic run has ended by itself (a HART revision error): the banner
+// keeps its colour and text and adds kTextRunStopped. "停止" is not touched.
+void ShowRunStopped(FormState& form, int slot);
+
+// The red banner's text of a plain failure (kTextFailed); when the failure
+// ends an automatic run, with kTextRunStopped added.
+std::string PlainFailureText(bool endsAutomaticRun);
+
 // The failure prompt's text for a protocol and COM number.
 std::string FailurePromptText(int protocol, int portNumber);
 
-// The banner texts.
+// The banner texts. The maker's text is the banner's text before the first
+// write, and again after a change of protocol.
+inline constexpr const char* kTextMakerBanner = "Velmora 启动画面写入工具";
 inline constexpr const char* kTextPreparing = "准备写入... ...";
 inline constexpr const char* kTextInsertBoard = "请插入新板卡... ...";
 inline constexpr const char* kTextWriting = "正在写入，请稍候... ...";
@@ -29,5 +44,8 @@ inline constexpr const char* kTextSucceeded = "写入成功，请插入新板卡
 inline constexpr const char* kTextFailed = "写入失败，请插入新板卡... ...";
 inline constexpr const char* kTextNotSupported = "板卡不支持";
 inline constexpr const char* kTextWriteProtected = "板卡写保护";
+// Added to the banner when an automatic run has ended by itself: nothing waits
+// for the next board any more.
+inline constexpr const char* kTextRunStopped = "（自动写入已停止）";
 
 }  // namespace velmora

@@ -98,17 +98,18 @@ TEST_F(CliAutoWriteTest, ABoardThatFailsOrAWrongHartRevisionEndsTheRunByItself) 
         std::string protocol;
         std::string boardCommand;
         int exitCode;
-        std::string lastBanner;  // empty: none after "请插入新板卡"
-        std::string message;     // on standard error
+        std::string lastBanner;
+        std::string message;  // on standard error
         std::string summary;
     };
+    const std::string stopped = "（自动写入已停止）";
     const std::vector<Case> cases = {
-        {"modbus", "silent identify", 9, std::string("failure: ") + kTextFailed, "",
+        {"modbus", "silent identify", 9, std::string("failure: ") + kTextFailed + stopped, "",
          "boards written: 0, failed: 1"},
-        {"modbus", "stop-after-blocks 5", 2, std::string("failure: ") + kTextFailed, "",
+        {"modbus", "stop-after-blocks 5", 2, std::string("failure: ") + kTextFailed + stopped, "",
          "boards written: 0, failed: 1"},
-        {"hart", "revision 6", 1, "", "message: HART版本错误：不是HART5或HART7版本。",
-         "boards written: 0, failed: 0"},
+        {"hart", "revision 6", 1, kWaitingLine + stopped,
+         "message: HART版本错误：不是HART5或HART7版本。", "boards written: 0, failed: 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.protocol + " " + c.boardCommand);
@@ -120,10 +121,8 @@ TEST_F(CliAutoWriteTest, ABoardThatFailsOrAWrongHartRevisionEndsTheRunByItself) 
         EXPECT_EQ(code, c.exitCode) << Transcripts();
         ASSERT_FALSE(rest.empty());
         EXPECT_EQ(rest.back(), c.summary);
-        if (!c.lastBanner.empty()) {
-            ASSERT_GE(rest.size(), 2u);
-            EXPECT_EQ(rest[rest.size() - 2], c.lastBanner);
-        }
+        ASSERT_GE(rest.size(), 2u);
+        EXPECT_EQ(rest[rest.size() - 2], c.lastBanner);
         EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
         sim.Ask("quit");
         EXPECT_EQ(sim.Exit(kStartMs), 0);
@@ -141,7 +140,7 @@ TEST_F(CliAutoWriteTest, AnAdapterLostWhileABoardIsWrittenEndsTheRun) {
     EXPECT_NE(code, 0);
     const Lines rest = cli.Rest(1000);
     ASSERT_GE(rest.size(), 2u);
-    EXPECT_EQ(rest[rest.size() - 2], std::string("failure: ") + kTextFailed);
+    EXPECT_EQ(rest[rest.size() - 2], std::string("failure: ") + kTextFailed + "（自动写入已停止）");
     EXPECT_EQ(rest.back(), "boards written: 0, failed: 1");
 }
 

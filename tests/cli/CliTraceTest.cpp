@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -28,7 +29,7 @@ std::vector<TraceLine> ParseTrace(const std::string& text) {
     static const std::regex kLine(
         R"(^ *\d+\.\d{3} (\S+) (TX|RX) ([0-9A-F]{2}(?: [0-9A-F]{2})*) \| (.*)$)");
     static const std::regex kEvent(
-        R"(^ *\d+\.\d{3} (\S+) (open|close|RTS on|RTS off|DTR on|DTR off)(?: (.*))?$)");
+        R"(^ *\d+\.\d{3} (\S+) (open|close|RTS on|RTS off|DTR on|DTR off|gone)(?: (.*))?$)");
     std::vector<TraceLine> lines;
     std::istringstream in(text);
     std::string line;
@@ -190,28 +191,57 @@ TEST_F(CliTraceTest, AHartWriteShowsCommandZeroAndTheDisplayCommands) {
     EXPECT_EQ(rtsOn, 2);
 }
 
-TEST_F(CliTraceTest, AFaultyReplyIsShownAsItArrives) {
-    StartSim("modbus");
-    // Noise in front of the identification reply, and the reply itself split
-    // by a pause longer than a busy machine may keep the reader from the
-    // first part (the write itself then fails: the trace is what matters).
-    EXPECT_EQ(sim.Ask("noise 00 7E").rfind("ok", 0), 0u);
-    EXPECT_EQ(sim.Ask("pause 3 1000").rfind("ok", 0), 0u);
-    std::vector<std::string> args = WriteArgs("modbus", "off");
-    args.push_back("--trace");
-    StartCli(args);
-    cli.Exit(kModbusWriteMs);
-    const std::vector<TraceLine> received = Only(ParseTrace(cli.Errors(1000)), "RX");
-    ASSERT_FALSE(received.empty());
-    std::string all;
-    std::string bytes;
-    for (const TraceLine& l : received) {
-        all += l.hex + " | " + l.decode + "\n";
-        bytes += (bytes.empty() ? "" : " ") + l.hex;
+// Each reply is decoded as the tool reads it: behind noise it is taken (and
+// the write goes on); split by a pause longer than the 60 ms completion time
+// it is not, and the trace says so. A pulled adapter gets a line of its own.
+TEST_F(CliTraceTest, TheTraceReadsRepliesAsTheToolDoesAndShowsADeviceLost) {
+    struct Case {
+        std::string fault;            // a command to the simulator, before the write
+        std::optional<int> exitCode;  // none: whatever a failed write gives
+        std::string decode;           // a received line's decode (or the device line) holds this
+    };
+    const std::vector<Case> cases = {
+        {"noise 2A 84", 0, "MODBUS slave 1, 8 data bytes, after 2 bytes of noise"},
+        {"pause 3 300", 9,
+         "ms, over the 60 ms completion time: the 3 bytes before are not taken; "},
+        {"lose-adapter", std::nullopt, "the device went away"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        StartSim("modbus");
+        const bool lose = c.fault == "lose-adapter";
+        if (!lose) {
+            EXPECT_EQ(sim.Ask(c.fault).rfind("ok", 0), 0u);
+        }
+        std::vector<std::string> args = WriteArgs("modbus", lose ? "on" : "off");
+        args.push_back("--trace");
+        StartCli(args);
+        if (lose) {
+            ASSERT_EQ(cli.WaitForPrefix("progress: 1/13", kModbusWriteMs), "progress: 1/13")
+                << Transcripts();
+            EXPECT_EQ(sim.Ask("lose-adapter"), "ok adapter lost");
+        }
+        const int code = cli.Exit(kModbusWriteMs);
+        EXPECT_EQ(code, c.exitCode.value_or(code));
+        EXPECT_NE(code, -1) << "velmora-cli hangs";
+        const std::vector<TraceLine> lines = ParseTrace(cli.Errors(1000));
+        std::string all;
+        bool found = false;
+        for (const TraceLine& l : lines) {
+            if (l.what != "RX" && l.what != "gone") continue;
+            all += l.what + " " + l.hex + " | " + l.decode + "\n";
+            found = found || l.decode.find(c.decode) != std::string::npos;
+            // Nothing the tool took is shown as a refusal or a bad frame.
+            if (c.exitCode == 0) {
+                EXPECT_EQ(l.decode.find("exception"), std::string::npos) << l.decode;
+                EXPECT_EQ(l.decode.find("CRC wrong"), std::string::npos) << l.decode;
+            }
+        }
+        EXPECT_TRUE(found) << all;
+        if (c.fault == "pause 3 300") {
+            EXPECT_NE(all.find("| gap of "), std::string::npos) << all;
+        }
+        sim.Ask("quit");
+        EXPECT_EQ(sim.Exit(kStartMs), 0);
     }
-    // The noise comes first, as it came on the line, and the reply after the
-    // pause in a chunk of its own.
-    EXPECT_EQ(bytes.substr(0, 5), "00 7E") << all;
-    EXPECT_NE(all.find("part of a reply"), std::string::npos) << all;
-    EXPECT_GE(received.size(), 2u) << all;
 }

@@ -73,6 +73,24 @@ void FuzzModbusReply(const std::uint8_t* data, std::size_t size) {
 
     const std::uint8_t slave = request[0];
     const std::uint8_t function = request[1];
+
+    // The scan's account of the chunk, as the trace shows it, agrees with
+    // its verdict: the frame it names is in the chunk and is the one taken,
+    // and a frame it passed over is where it says, its CRC as it says.
+    const ReplyScan scan = FindReply(chunk.data(), chunk.size(), request.data());
+    FUZZ_CHECK(static_cast<std::uint8_t>(scan.code) == code);
+    if (scan.code != kModbusNoFrame) {
+        FUZZ_CHECK(scan.start + scan.length <= chunk.size());
+        FUZZ_CHECK(chunk[scan.start] == slave && CheckCrc(chunk.data() + scan.start, scan.length));
+    } else if (scan.length != 0) {
+        FUZZ_CHECK(scan.start + scan.length > chunk.size());  // cut short by the chunk's end
+    }
+    if (scan.passedOver != PassedOver::kNothing) {
+        FUZZ_CHECK(scan.passedStart + scan.passedLength <= chunk.size());
+        FUZZ_CHECK(CheckCrc(chunk.data() + scan.passedStart, scan.passedLength) ==
+                   (scan.passedOver != PassedOver::kCrcWrong));
+    }
+
     const std::uint8_t exceptionHead[3] = {slave, static_cast<std::uint8_t>(function | 0x80), code};
     const bool read = function == kReadHoldingRegisters || function == kReadInputRegisters;
     const std::size_t q = static_cast<std::size_t>(request[4]) << 8 | request[5];

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <string>
@@ -253,8 +254,14 @@ TEST_F(HartRecord, SingleAndAutomaticWritesWithTheBoardsIdentity) {
     EXPECT_EQ(first.at("baud"), "1200");
     EXPECT_EQ(first.at("address"), "0");
     EXPECT_EQ(first.at("board_type"), "NULL");
-    EXPECT_EQ(first.at("hart_unique_address").size(), 10u);
-    EXPECT_EQ(first.at("hart_unique_address").substr(4), "3A5C71");  // the device ID
+    // The unique address as the long frames carried it: the board's first
+    // byte 0x60 goes out with its master and burst bits cleared.
+    EXPECT_EQ(first.at("hart_unique_address"), "20813A5C71");
+    const auto requests = bench.HartRequests();
+    const auto longFrame = std::find_if(requests.begin(), requests.end(),
+                                        [](const test::HartRequest& r) { return r.longAddress; });
+    ASSERT_NE(longFrame, requests.end());
+    EXPECT_EQ(longFrame->address, (test::Bytes{0x20, 0x81, 0x3A, 0x5C, 0x71}));
     EXPECT_EQ(first.at("hart_revision"), "5");
     EXPECT_EQ(Outcome(first), (std::vector<std::string>{"0", "1", "1", kTextSucceeded}));
     EXPECT_EQ(Outcome(rows[1]), (std::vector<std::string>{"6", "0", "0", kTextWriteProtected}));

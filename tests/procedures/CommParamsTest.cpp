@@ -143,9 +143,17 @@ TEST_F(CommParams, SwitchingTheProtocolClosesTheOldPortAndOpensTheNew) {
     SingleWriteCommand(bench.form);
     ASSERT_TRUE(bench.WaitWritersDone());
     EXPECT_EQ(bench.ui.BannerText(), "写入成功，请插入新板卡... ...");
+    bench.ui.SetProgressRange(13);
+    bench.ui.StepProgress();  // as a write that ended early may leave it
 
+    // The green banner and the bar belonged to the MODBUS board: the form goes
+    // back to its look with no write going on, "停止" staying disabled.
     bench.ui.ComboSelectByData(kProtocolBox, kProtocolHart);
     OnCbnSelchangeProtocol(bench.form);
+    EXPECT_EQ(bench.ui.Banner(), BannerState::Idle);
+    EXPECT_EQ(bench.ui.BannerText(), "Velmora 启动画面写入工具");
+    EXPECT_EQ(bench.ui.ProgressPosition(), 0);
+    EXPECT_FALSE(bench.ui.Enabled(kStopButton));
     EXPECT_FALSE(bench.modbusPort.IsOpen());
     EXPECT_TRUE(bench.hartPort.IsOpen());
     EXPECT_EQ(bench.form.job.portOpen.load(), 1);

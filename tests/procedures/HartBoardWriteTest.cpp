@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BoardBench.h"
+#include "LoadedMachine.h"
 #include "WriteFlow.h"
 #include "procedures/PortRecovery.h"
 #include "write/StatusPanel.h"
@@ -295,7 +296,7 @@ TEST_F(HartBoardWrite, ABoardThatStopsAnsweringEndsTheAutomaticRun) {
     EXPECT_TRUE(StopEvent(kSlot).IsSet());
     EXPECT_EQ(WriteResult.load(), kResultRequestFailed);
     EXPECT_EQ(bench.ui.Banner(), BannerState::Failed);
-    EXPECT_EQ(bench.ui.BannerText(), kTextFailed);
+    EXPECT_EQ(bench.ui.BannerText(), std::string(kTextFailed) + "（自动写入已停止）");
     EXPECT_TRUE(bench.ControlsBack());
     EXPECT_TRUE(bench.ui.Lines("prompt").empty());
     EXPECT_EQ(bench.HartCommands(kDisplay), 1 + 3);
@@ -337,6 +338,21 @@ TEST_F(HartBoardWrite, RefusingBoardsLetTheRunGoOn) {
     EXPECT_TRUE(bench.ControlsBack());
 }
 
+// A write-protected board stops the write at its first block: the bar goes
+// back to 0 with the result, not only once the board has been taken away.
+TEST_F(HartBoardWrite, AWriteProtectedBoardLeavesNoProgressStanding) {
+    bench.LoadPicture(Pattern);
+    bench.BoardCommand("respond 7");
+    AutoWriteCommand(bench.form);
+    ASSERT_TRUE(bench.WaitForLine(BoardBench::kWriteProtected));
+    EXPECT_EQ(bench.ui.Count("step"), 1);
+    EXPECT_TRUE(WaitUntil([&] { return bench.ui.ProgressPosition() == 0; }, test::kLateMs))
+        << "the bar stays at " << bench.ui.ProgressPosition() << " while the board is there";
+    EXPECT_NE(WriteThreadHandle.load(), nullptr) << "the run waits for the board's removal";
+    StopCommand(bench.form);
+    EXPECT_TRUE(bench.ControlsBack());
+}
+
 // A HART 6 device ends an automatic run with the revision message and gets
 // nothing written.
 TEST_F(HartBoardWrite, ARevisionSixBoardEndsTheAutomaticRun) {
@@ -346,8 +362,12 @@ TEST_F(HartBoardWrite, ARevisionSixBoardEndsTheAutomaticRun) {
     AutoWriteCommand(bench.form);
     ASSERT_TRUE(bench.WaitWritersDone(30000));
 
+    // After the message the waiting banner says that nothing waits any more.
+    const auto flow = bench.Flow();
+    ASSERT_GE(flow.size(), 2u);
+    EXPECT_EQ(flow[flow.size() - 2], kRevisionMessage);
+    EXPECT_EQ(flow.back(), BoardBench::kInsertBoard + "（自动写入已停止）");
     EXPECT_EQ(bench.ui.Count(kRevisionMessage), 1);
-    EXPECT_EQ(bench.Flow().back(), kRevisionMessage);
     EXPECT_EQ(bench.HartCommands(kDisplay), 0);
     EXPECT_TRUE(StopEvent(kSlot).IsSet());
     EXPECT_TRUE(bench.ControlsBack());
@@ -372,8 +392,8 @@ TEST_F(HartBoardWrite, ARevisionSixBoardIsNotRejectedInASingleWrite) {
 }
 
 // The adapter pulled out while the blocks go out: the write fails and ends,
-// nothing keeps spinning, and once it is back and the operator picks the
-// port again the next board is written.
+// and nothing keeps spinning. While it is away "单次写入" says so; once it is
+// back at its path, the next "单次写入" reopens the port by itself and writes.
 TEST_F(HartBoardWrite, AdapterLostInTheMiddleOfTheBlocks) {
     bench.LoadPicture(Pattern);
     SingleWriteCommand(bench.form);
@@ -391,14 +411,10 @@ TEST_F(HartBoardWrite, AdapterLostInTheMiddleOfTheBlocks) {
     platform::SleepMs(1000);
     EXPECT_LT(ProcessCpuMs() - cpuBefore, 200.0) << "a thread keeps spinning";
 
-    ASSERT_TRUE(bench.line.RestoreAdapter().ok());
     SwitchOff();
-    bench.ui.ClearLog();
-    bench.ReselectCom();
-    EXPECT_EQ(bench.form.job.portOpen.load(), 1);
-    EXPECT_TRUE(bench.ui.Lines("message").empty());
-
-    WriteOnce();
-    EXPECT_EQ(bench.ui.Banner(), BannerState::Succeeded);
+    const int commands = bench.HartCommands(kIdentity);
+    EXPECT_TRUE(bench.SingleWriteRefusedForTheLostPort());
+    ASSERT_TRUE(bench.SingleWriteReopensTheRestoredPort());
     EXPECT_EQ(bench.SwitchValues(), std::vector<int>{0});
+    EXPECT_EQ(bench.HartCommands(kIdentity), commands + 1);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BoardBench.h"
+#include "LoadedMachine.h"
 #include "WriteFlow.h"
 #include "write/StatusPanel.h"
 
@@ -122,6 +123,40 @@ TEST_F(ModbusBoardWrite, SwitchOffSendsOnlyTheIdentificationAndTheSwitchAndCount
     EXPECT_TRUE(bench.Logos().empty());
     EXPECT_EQ(bench.SwitchValues(), std::vector<int>{0});
     EXPECT_TRUE(bench.ControlsBack());
+}
+
+// The address edit is taken as a whole number from 1 to 247, as it shows when
+// the button is pressed (whether or not the edit lost the focus first).
+// Anything else is refused by both commands in a form box before anything is
+// sent: "300" is not taken modulo 256, "abc" is not the broadcast 0.
+TEST_F(ModbusBoardWrite, TheAddressMustBeAWholeNumberFrom1To247) {
+    bench.SelectDisplaySwitch(0);
+    const std::string refusal = "message Form 错误: 地址必须是1到247之间的整数!";
+    for (const char* text : {"0", "248", "300", "256", "abc", "", "-1", " 5", "5 ", "5x", "+5",
+                             "0x10", "99999999999999999999999"}) {
+        for (const bool automatic : {false, true}) {
+            SCOPED_TRACE(std::string("\"") + text + "\"" + (automatic ? " (auto)" : ""));
+            bench.ui.SetText(kAddressEdit, text);
+            bench.ui.ClearLog();
+            automatic ? AutoWriteCommand(bench.form) : SingleWriteCommand(bench.form);
+            EXPECT_EQ(bench.ui.Log(), std::vector<std::string>{refusal});
+            EXPECT_FALSE(AnyWriterRunning());
+        }
+    }
+    EXPECT_TRUE(bench.line.ReceivedBytes().empty());
+
+    for (const int address : {247, 1}) {
+        SCOPED_TRACE(address);
+        bench.BoardCommand("address " + std::to_string(address));
+        bench.ui.SetText(kAddressEdit, std::to_string(address));
+        const std::size_t mark = bench.ModbusRequests().size();
+        WriteOnce();
+        EXPECT_EQ(bench.ui.BannerText(), kTextSucceeded);
+        const auto requests = RequestsSince(mark);
+        ASSERT_EQ(requests.size(), 2u);
+        for (const ModbusRequest& r : requests)
+            EXPECT_EQ(r.slave, address);
+    }
 }
 
 // A failed single write shows the failure prompt first, then the red banner
@@ -277,7 +312,8 @@ TEST_F(ModbusBoardWrite, ClosingTheWindowRightAfterStopDoesNotHang) {
 }
 
 // A plain failure ends the run by itself: the controls come back without
-// "停止", the red banner stays, and no prompt is shown.
+// "停止", the red banner stays and says that the run has stopped, and no
+// prompt is shown. "自动写入" then starts the next run.
 TEST_F(ModbusBoardWrite, AFailingBoardEndsTheAutomaticRun) {
     struct Case {
         const char* fault;
@@ -295,10 +331,17 @@ TEST_F(ModbusBoardWrite, AFailingBoardEndsTheAutomaticRun) {
         EXPECT_TRUE(StopEvent(kSlot).IsSet());
         EXPECT_EQ(WriteResult.load(), c.result);
         EXPECT_EQ(bench.ui.Banner(), BannerState::Failed);
-        EXPECT_EQ(bench.ui.BannerText(), kTextFailed);
+        EXPECT_EQ(bench.ui.BannerText(), std::string(kTextFailed) + "（自动写入已停止）");
+        EXPECT_EQ(bench.ui.Lines("banner Failed").size(), 1u) << "one red banner a board";
         EXPECT_TRUE(bench.ControlsBack());
         EXPECT_TRUE(bench.ui.Lines("prompt").empty());
     }
+    bench.BoardCommand("normal");
+    AutoWriteCommand(bench.form);
+    ASSERT_TRUE(bench.WaitForLine(BoardBench::kSucceeded));
+    StopCommand(bench.form);
+    EXPECT_TRUE(bench.ControlsBack());
+    EXPECT_EQ(bench.ui.Text(kCounter), "1");
 }
 
 TEST_F(ModbusBoardWrite, ANotSupportedBoardLetsTheRunGoOnAfterItsRemoval) {
@@ -309,6 +352,10 @@ TEST_F(ModbusBoardWrite, ANotSupportedBoardLetsTheRunGoOnAfterItsRemoval) {
     EXPECT_EQ(WriteResult.load(), kResultNotSupported);
     EXPECT_NE(WriteThreadHandle.load(), nullptr) << "the run goes on";
     EXPECT_TRUE(bench.WaitStopEnabled());
+    // The first block was refused: the bar goes back with the result, while
+    // the board is still there.
+    EXPECT_TRUE(WaitUntil([&] { return bench.ui.ProgressPosition() == 0; }, test::kLateMs))
+        << "the bar stays at " << bench.ui.ProgressPosition();
 
     const int waiting = bench.ui.Count(BoardBench::kInsertBoard);
     bench.Remove();
@@ -326,8 +373,9 @@ TEST_F(ModbusBoardWrite, ANotSupportedBoardLetsTheRunGoOnAfterItsRemoval) {
 }
 
 // The adapter pulled out while the blocks go out: the write fails and ends,
-// nothing keeps spinning, and once it is back and the operator picks the
-// port again the next board is written.
+// and nothing keeps spinning. While it is away "单次写入" says so and sends
+// nothing, and an automatic run waits for it. Once it is back at its path,
+// "单次写入" reopens the port by itself: the COM entry need not be picked again.
 TEST_F(ModbusBoardWrite, AdapterLostInTheMiddleOfTheBlocks) {
     const auto frame = bench.LoadPicture(Pattern);
     SingleWriteCommand(bench.form);
@@ -345,15 +393,24 @@ TEST_F(ModbusBoardWrite, AdapterLostInTheMiddleOfTheBlocks) {
     platform::SleepMs(1000);
     EXPECT_LT(ProcessCpuMs() - cpuBefore, 200.0) << "a thread keeps spinning";
 
-    ASSERT_TRUE(bench.line.RestoreAdapter().ok());
-    bench.ui.ClearLog();
-    bench.ReselectCom();
-    EXPECT_EQ(bench.form.job.portOpen.load(), 1);
-    EXPECT_TRUE(bench.ui.Lines("message").empty());
+    const std::size_t sent = bench.line.ReceivedBytes().size();
+    EXPECT_TRUE(bench.SingleWriteRefusedForTheLostPort());
+    EXPECT_TRUE(bench.SingleWriteRefusedForTheLostPort()) << "and again, as long as it is away";
+    EXPECT_EQ(bench.line.ReceivedBytes().size(), sent);
 
-    SingleWriteCommand(bench.form);
-    ASSERT_TRUE(bench.WaitWritersDone());
-    EXPECT_EQ(bench.ui.Banner(), BannerState::Succeeded);
+    // The refusals left the port as it was: an automatic run started now
+    // still finds it gone, waits for it, and writes once it is back.
+    AutoWriteCommand(bench.form);
+    ASSERT_TRUE(bench.WaitForLine(BoardBench::kInsertBoard + "（串口已断开）"));
+    ASSERT_TRUE(bench.line.RestoreAdapter().ok());
+    ASSERT_TRUE(bench.WaitForLine(BoardBench::kSucceeded));
+    StopCommand(bench.form);
     ASSERT_EQ(bench.Logos().size(), 1u);
     EXPECT_EQ(bench.Logos()[0], frame);
+
+    // Pulled and plugged back between writes: "单次写入" reopens it first.
+    bench.line.LoseAdapter();
+    ASSERT_TRUE(WaitUntil([&] { return bench.modbusPort.DeviceGone(); }, 10000));
+    ASSERT_TRUE(bench.SingleWriteReopensTheRestoredPort());
+    EXPECT_EQ(bench.Logos().size(), 2u);
 }

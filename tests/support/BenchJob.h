@@ -18,6 +18,7 @@ inline bool PrepareBenchJob(FormState& form, int protocol, const std::filesystem
     const bool hart = protocol == kProtocolHart;
     form.job.protocol = protocol;
     form.job.address = hart ? 0 : 1;
+    form.ui.SetText(kAddressEdit, hart ? "0" : "1");  // the write takes the address it shows
     form.job.displaySwitch = 1;
     form.ui.ComboAdd(kComBox, "COM1", 1);
     form.ui.ComboSelectByData(kComBox, 1);

@@ -83,6 +83,7 @@ struct ModbusRequest {
 // A HART request as the tool sent it.
 struct HartRequest {
     bool longAddress = false;
+    Bytes address;  // the polling address, or the 5 bytes of the unique address
     std::uint8_t command = 0;
     Bytes data;
 };
@@ -131,6 +132,7 @@ inline std::vector<HartRequest> ParseHartRequests(const Bytes& bytes) {
         r.longAddress = delimiter == 0x82;
         const std::size_t at = i + 1 + (r.longAddress ? 5 : 1);
         if (at + 2 > bytes.size()) break;
+        r.address.assign(bytes.begin() + i + 1, bytes.begin() + at);
         r.command = bytes[at];
         const std::size_t count = bytes[at + 1];
         if (at + 2 + count + 1 > bytes.size()) break;
@@ -332,6 +334,36 @@ class BoardBench {
                              kChooseBitmapButton, kDisplaySwitchBox, kPathEdit})
             if (!ui.Enabled(id)) return ::testing::AssertionFailure() << "control " << id << " off";
         if (ui.Enabled(kStopButton)) return ::testing::AssertionFailure() << "停止 enabled";
+        return ::testing::AssertionSuccess();
+    }
+
+    // "单次写入" while the adapter is away: the form box says so, and no write
+    // starts.
+    ::testing::AssertionResult SingleWriteRefusedForTheLostPort() {
+        ui.ClearLog();
+        SingleWriteCommand(form);
+        const std::vector<std::string> expected{"message Form 串口已断开，请检查串口连接后重试!"};
+        if (const auto log = ui.Log(); log != expected)
+            return ::testing::AssertionFailure()
+                   << "not refused: " << (log.empty() ? "nothing shown" : log.front());
+        if (AnyWriterRunning()) return ::testing::AssertionFailure() << "a write started";
+        return ::testing::AssertionSuccess();
+    }
+
+    // The adapter back at its path: the next "单次写入" reopens the port by
+    // itself (one line for the log, no box) and writes the board.
+    ::testing::AssertionResult SingleWriteReopensTheRestoredPort() {
+        if (platform::SysError e = line.RestoreAdapter())
+            return ::testing::AssertionFailure() << e.Text();
+        ui.ClearLog();
+        SingleWriteCommand(form);
+        if (!WaitWritersDone()) return ::testing::AssertionFailure() << "the write does not end";
+        const std::string reopened = "notice COM" + std::to_string(comNumber_) + " 串口已重新连接";
+        if (!ui.Lines("message").empty() ||
+            ui.Lines("notice") != std::vector<std::string>{reopened})
+            return ::testing::AssertionFailure() << "told otherwise";
+        if (form.job.portOpen.load() != 1 || ui.Banner() != BannerState::Succeeded)
+            return ::testing::AssertionFailure() << "not written: " << ui.BannerText();
         return ::testing::AssertionSuccess();
     }
 

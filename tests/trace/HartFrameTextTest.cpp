@@ -38,7 +38,15 @@ TEST(HartFrameText, Requests) {
     block[0] = 0x04;
     block[1] = 0x17;
     EXPECT_EQ(DescribeHartFrame(Request(0x82, kUnique, 199, block), false),
-              "5 preambles, STX 0x82, unique address A6 4E 12 34 56, command 199, byte count 68");
+              "5 preambles, STX 0x82, unique address A6 4E 12 34 56, command 199, byte count 68, "
+              "block offset 0");
+    block[2] = 0x02;
+    block[3] = 0xC0;
+    EXPECT_EQ(DescribeHartFrame(Request(0x82, kUnique, 199, block), false),
+              "5 preambles, STX 0x82, unique address A6 4E 12 34 56, command 199, byte count 68, "
+              "block offset 704");
+    EXPECT_EQ(DescribeHartFrame(Request(0x82, kUnique, 199, {0x01, 0x44, 0x00, 0x01}), false),
+              "5 preambles, STX 0x82, unique address A6 4E 12 34 56, command 199, byte count 4");
     Bytes bad = Request(0x02, {0x00}, 0, {});
     bad.back() ^= 0x01;
     EXPECT_EQ(
@@ -55,6 +63,9 @@ TEST(HartFrameText, RepliesCarryTheStatusAndTheToolsWarning) {
         {Concat({Preambles(5), Frame(0x86, kUnique, 199, 0, 0x00, {0x04, 0x17})}),
          "5 preambles, ACK 0x86, unique address A6 4E 12 34 56, command 199, byte count 4, "
          "response code 0, device status 0x00"},
+        {Concat({Preambles(5), Frame(0x86, kUnique, 199, 0, 0x00, {0x04, 0x17, 0x01, 0x00})}),
+         "5 preambles, ACK 0x86, unique address A6 4E 12 34 56, command 199, byte count 6, "
+         "block offset 256, response code 0, device status 0x00"},
         {Concat({Preambles(3), Frame(0x86, kUnique, 199, 7, 0x00, {})}),
          "3 preambles, ACK 0x86, unique address A6 4E 12 34 56, command 199, byte count 2, "
          "response code 7, device status 0x00 \"警告 -- 在写保护模式下!\""},

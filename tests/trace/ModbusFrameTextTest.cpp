@@ -8,9 +8,10 @@ namespace {
 
 using velmora::test::Bytes;
 using velmora::test::WithCrc;
+using velmora::test::operator+;
+using velmora::trace::DescribeModbusChunk;
 using velmora::trace::DescribeModbusReply;
 using velmora::trace::DescribeModbusRequest;
-using velmora::trace::ModbusReplyLength;
 
 // A logo block request as the tool sends it: offset, then 64 bytes.
 Bytes BlockRequest(std::uint16_t reg, std::uint16_t offset) {
@@ -69,14 +70,50 @@ TEST(ModbusFrameText, Replies) {
         EXPECT_EQ(DescribeModbusReply(c.frame), c.text);
 }
 
-TEST(ModbusFrameText, ReplyLengthFromTheFirstBytes) {
-    EXPECT_EQ(ModbusReplyLength(Bytes{}), std::nullopt);
-    EXPECT_EQ(ModbusReplyLength(Bytes{0x01}), std::nullopt);
-    EXPECT_EQ(ModbusReplyLength(Bytes{0x01, 0x04}), std::nullopt);  // byte count still to come
-    EXPECT_EQ(ModbusReplyLength(Bytes{0x01, 0x04, 16}), 21u);
-    EXPECT_EQ(ModbusReplyLength(Bytes{0x01, 0x03, 4}), 9u);
-    EXPECT_EQ(ModbusReplyLength(Bytes{0x01, 0x10}), 8u);
-    EXPECT_EQ(ModbusReplyLength(Bytes{0x01, 0x90}), 5u);
+// Each chunk as the tool reads it against its request: the reply it takes
+// behind noise, a reply still coming in, and why a frame is not taken.
+TEST(ModbusFrameText, ChunksAreReadAsTheToolReadsThem) {
+    const Bytes identify = WithCrc({0x01, 0x04, 0x80, 0x00, 0x00, 0x04});
+    const Bytes reply = WithCrc({0x01, 0x04, 0x08, 0x00, 0x01, 0x03, 0xCA, 0, 0, 0, 0});
+    Bytes badCrc = reply;
+    badCrc[12] ^= 0x40;  // the CRC's high byte
+    Bytes otherSlave = reply;
+    otherSlave[0] = 0x02;
+    otherSlave = WithCrc(Bytes(otherSlave.begin(), otherSlave.end() - 2));
+    const Bytes noise{0x2A, 0x84};  // read from its first byte: an exception reply
+    const Bytes switchOn = WithCrc({0x01, 0x10, 0x01, 0x41, 0x00, 0x01, 0x02, 0x00, 0x01});
+    struct ChunkCase {
+        const Bytes& request;
+        Bytes chunk;
+        std::string text;
+        bool taken;
+    };
+    const ChunkCase cases[] = {
+        {identify, reply, "MODBUS slave 1, 8 data bytes", true},
+        {identify, noise + reply, "MODBUS slave 1, 8 data bytes, after 2 bytes of noise", true},
+        {identify, reply + Bytes{0x00, 0x00}, "MODBUS slave 1, 8 data bytes; 2 bytes more", true},
+        {identify, WithCrc({0x01, 0x84, 0x02}),
+         "MODBUS slave 1, exception 2 (illegal data address) to function 0x04", true},
+        {identify, Bytes(reply.begin(), reply.begin() + 7), "part of a reply, 7 of 13 bytes",
+         false},
+        {identify, noise + Bytes(reply.begin(), reply.begin() + 7),
+         "part of a reply, 7 of 13 bytes, after 2 bytes of noise", false},
+        {identify, {0x01, 0x04}, "part of a reply, 2 bytes", false},
+        {identify, {0x01}, "part of a reply, 1 byte", false},
+        {identify, badCrc, "not taken: slave 1, 8 data bytes, CRC wrong", false},
+        {identify, otherSlave, "not taken: slave 2, 8 data bytes, not the addressed slave 1",
+         false},
+        {switchOn, WithCrc({0x01, 0x10, 0x01, 0x42, 0x00, 0x01}),
+         "not taken: slave 1, written 0x0142, count 1, not the request's 0x0141, count 1", false},
+        {switchOn, WithCrc({0x01, 0x10, 0x01, 0x41, 0x00, 0x01}),
+         "MODBUS slave 1, written 0x0141, count 1", true},
+        {identify, {0x00, 0x7E, 0x00, 0x7E, 0x00, 0x7E, 0x00}, "no reply so far in 7 bytes", false},
+    };
+    for (const ChunkCase& c : cases) {
+        const velmora::trace::ChunkText text = DescribeModbusChunk(c.request, c.chunk);
+        EXPECT_EQ(text.text, c.text);
+        EXPECT_EQ(text.taken, c.taken) << c.text;
+    }
 }
 
 }  // namespace

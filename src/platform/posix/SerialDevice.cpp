@@ -106,6 +106,7 @@ SysError SerialDevice::Open(const std::string& path) {
     }
     fd_ = fd;
     path_ = path;
+    goneTold_ = false;
     Notify(LineEventKind::kOpened, MonotonicNs(), {}, true);
     return {};
 }
@@ -183,7 +184,7 @@ SysError SerialDevice::SetModemLine(int line, bool on, LineEventKind kind) {
     if (const int refused = TakeLineChangeRefusal(path_, kind))
         error = SysError{refused, on ? "ioctl(TIOCMBIS)" : "ioctl(TIOCMBIC)"};
     else
-        error = ModemLine(fd_, line, on);
+        error = WatchGone(ModemLine(fd_, line, on));
     Notify(kind, startNs, {}, error.ok());
     return error;
 }
@@ -193,7 +194,7 @@ SysError SerialDevice::Purge(PurgeWhat what) {
     const int queue = what == PurgeWhat::Input    ? TCIFLUSH
                       : what == PurgeWhat::Output ? TCOFLUSH
                                                   : TCIOFLUSH;
-    if (::tcflush(fd_, queue) != 0) return SysError::FromErrno("tcflush");
+    if (::tcflush(fd_, queue) != 0) return WatchGone(SysError::FromErrno("tcflush"));
     return {};
 }
 
@@ -231,10 +232,10 @@ SysError SerialDevice::Read(std::uint8_t* buffer, std::size_t size, std::size_t&
         // unplugged) and when nothing is queued, as when another thread
         // purged the input between a poll and this read. Only a hang-up
         // that poll reports ends the line.
-        if (n == 0) return HungUp(fd_) ? SysError{EIO, "read"} : SysError{};
+        if (n == 0) return HungUp(fd_) ? WatchGone(SysError{EIO, "read"}) : SysError{};
         if (errno == EINTR) continue;
         if (errno == EAGAIN) return {};
-        return SysError::FromErrno("read");
+        return WatchGone(SysError::FromErrno("read"));
     }
 }
 
@@ -253,7 +254,7 @@ SysError SerialDevice::Write(const std::uint8_t* data, std::size_t size, std::si
         }
         if (errno == EINTR) continue;
         if (errno == EAGAIN) return {};
-        return SysError::FromErrno("write");
+        return WatchGone(SysError::FromErrno("write"));
     }
 }
 
@@ -264,6 +265,7 @@ DeviceWait SerialDevice::WaitReadOrWrite(bool forRead, bool forWrite,
     const short wanted = static_cast<short>((forRead ? POLLIN : 0) | (forWrite ? POLLOUT : 0));
     short revents = 0;
     const DeviceWait outcome = PollWithEvents(fd_, wanted, events, timeoutMs, eventIndex, &revents);
+    if (outcome == DeviceWait::Gone) WatchGone(SysError::Of(Cause::kDeviceGone, "poll"));
     if (outcome == DeviceWait::Ready) {
         if (readable) *readable = (revents & POLLIN) != 0;
         if (writable) *writable = (revents & POLLOUT) != 0;

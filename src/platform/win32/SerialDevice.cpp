@@ -196,6 +196,7 @@ SysError SerialDevice::Open(const std::string& path) {
     io_->rtsOn = dcb.fRtsControl == RTS_CONTROL_ENABLE;
     io_->dtrOn = dcb.fDtrControl == DTR_CONTROL_ENABLE;
     path_ = path;
+    goneTold_ = false;
     Notify(LineEventKind::kOpened, MonotonicNs(), {}, true);
     return {};
 }
@@ -281,7 +282,7 @@ SysError SerialDevice::SetModemLine(int line, bool on, LineEventKind kind) {
                NoModemLines(::GetLastError())) {
         (rts ? io_->rtsOn : io_->dtrOn) = on;
     } else {
-        error = SysError::Last(op);
+        error = WatchGone(SysError::Last(op));
     }
     Notify(kind, startNs, {}, error.ok());
     return error;
@@ -292,13 +293,13 @@ SysError SerialDevice::Purge(PurgeWhat what) {
     if (what != PurgeWhat::Output) {
         std::lock_guard guard(io_->readLock);
         if (!::PurgeComm(io_->handle, PURGE_RXABORT | PURGE_RXCLEAR))
-            return SysError::Last("PurgeComm");
+            return WatchGone(SysError::Last("PurgeComm"));
         io_->DropInput();
     }
     if (what != PurgeWhat::Input) {
         std::lock_guard guard(io_->writeLock);
         if (!::PurgeComm(io_->handle, PURGE_TXABORT | PURGE_TXCLEAR))
-            return SysError::Last("PurgeComm");
+            return WatchGone(SysError::Last("PurgeComm"));
         DWORD ignored = 0;
         io_->CollectWrite(true, ignored);
     }
@@ -334,7 +335,7 @@ SysError SerialDevice::Read(std::uint8_t* buffer, std::size_t size, std::size_t&
     if (io_->readError != 0) {
         const SysError error{static_cast<int>(io_->readError), "ReadFile"};
         io_->readError = 0;
-        return error;
+        return WatchGone(error);
     }
     return {};
 }
@@ -347,7 +348,7 @@ SysError SerialDevice::Write(const std::uint8_t* data, std::size_t size, std::si
     std::lock_guard guard(io_->writeLock);
     DWORD failed = 0;
     if (!io_->CollectWrite(false, failed)) return {};  // the last write still holds the driver
-    if (failed != 0) return SysError{static_cast<int>(failed), "WriteFile"};
+    if (failed != 0) return WatchGone(SysError{static_cast<int>(failed), "WriteFile"});
     const std::int64_t startNs = MonotonicNs();
     if (startedNs) *startedNs = startNs;
     // The driver reads the bytes while the write is pending: they must stay put.
@@ -356,7 +357,8 @@ SysError SerialDevice::Write(const std::uint8_t* data, std::size_t size, std::si
     if (!::WriteFile(io_->handle, io_->writeBuffer.data(), static_cast<DWORD>(size), nullptr,
                      &io_->write.overlapped)) {
         const DWORD code = ::GetLastError();
-        if (code != ERROR_IO_PENDING) return SysError{static_cast<int>(code), "WriteFile"};
+        if (code != ERROR_IO_PENDING)
+            return WatchGone(SysError{static_cast<int>(code), "WriteFile"});
         io_->write.pending = true;
     }
     written = size;
