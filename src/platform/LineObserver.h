@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace velmora::platform {
 
@@ -24,6 +25,7 @@ enum class LineEventKind {
     kDtrOff,   // DTR dropped
     kWritten,  // bytes handed to the device; timeNs is when the write started
     kRead,     // bytes taken from the device
+    kNote,     // a remark about how the line is run (the note says it)
 };
 
 struct LineEvent {
@@ -31,7 +33,8 @@ struct LineEvent {
     std::int64_t timeNs;                  // platform::MonotonicNs()
     const std::string& path;              // the device as it was opened
     std::span<const std::uint8_t> bytes;  // kWritten, kRead: the bytes; empty otherwise
-    bool done = true;  // false when the system call failed (the change did not happen)
+    bool done = true;            // false when the system call failed (the change did not happen)
+    std::string_view note = {};  // kNote: the remark, one line
 };
 
 class LineObserver {

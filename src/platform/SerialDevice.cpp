@@ -38,6 +38,10 @@ SysError SerialDevice::WriteAll(const std::uint8_t* data, std::size_t size, int 
     return {};
 }
 
+void SerialDevice::Note(std::string_view text) const {
+    NotifyLineObservers(LineEvent{LineEventKind::kNote, MonotonicNs(), path_, {}, true, text});
+}
+
 double BitsPerCharacter(const LineSettings& settings) {
     double bits = 1.0 + settings.dataBits;
     if (settings.parity != Parity::None) bits += 1.0;

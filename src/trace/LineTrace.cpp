@@ -51,6 +51,8 @@ const char* Direction(LineEventKind kind) {
             return "TX";
         case LineEventKind::kRead:
             return "RX";
+        case LineEventKind::kNote:
+            return "note";
     }
     return "?";
 }
@@ -105,6 +107,8 @@ std::string LineTrace::Decode(Device& device, const platform::LineEvent& event) 
             if (!device.requestSeen) return "before any request";
             device.received.insert(device.received.end(), event.bytes.begin(), event.bytes.end());
             return DescribeReceived(device.received, device.hart);
+        case LineEventKind::kNote:
+            return std::string(event.note);
         default:
             device.lastWasWrite = false;
             return event.done ? "" : "failed";
