@@ -7,6 +7,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/QtTranslations.h"
+#include "app/ReplyEndChoice.h"
 #include "app/ShownReport.h"
 #include "controls/WindowsFont.h"
 #include "form/CTolvaneView.h"
@@ -16,6 +17,7 @@
 #include "platform/ManualResetEvent.h"
 #include "platform/TerminationSignals.h"
 #include "procedures/BoardWriteRecord.h"
+#include "procedures/ModbusLineSettings.h"
 #include "procedures/RecordSetup.h"
 #include "records/RecordSupport.h"
 #include "records/Recorder.h"
@@ -55,14 +57,18 @@ std::optional<int> CTolvaneApp::InitInstance() {
         box.exec();
         return kExitAlreadyRunning;
     }
+    const std::string configPath = InitConfigPath().configPath;
     if (records::RecordsMissingCause().empty()) {
         recorder_ = std::make_unique<records::Recorder>(
-            RecorderSettingsFor(InitConfigPath().configPath, std::nullopt, "velmora"));
+            RecorderSettingsFor(configPath, std::nullopt, "velmora"));
         AttachRecorder(recorder_.get());
     }
+    // Before the start-up worker opens the port.
+    ApplyModbusLineModes(*modbusPort_, ReadModbusLineModes(configPath));
 
     auto* view = new CTolvaneView(*modbusPort_, *hartPort_);
     frame_ = std::make_unique<CMainFrame>(view);
+    AddReplyEndChoice(*view->ContextMenu(), *modbusPort_, configPath);
     view->OnInitialUpdate();
     frame_->showNormal();
     frame_->setWindowTitle(QString::fromUtf8(kMainCaption));

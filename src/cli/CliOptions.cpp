@@ -26,6 +26,13 @@ const char* const kCliUsage =
     "  --switch on|off         start-up picture on (write the logo, then switch on) or off\n"
     "                          (only switch off); default on\n"
     "  --logo FILE             128x48 1-bit BMP (default: the one saved by the desktop tool)\n"
+    "  --reply-end gap|length  MODBUS: a reply is complete after 60 ms of silence (gap, the\n"
+    "                          default) or at its last byte, once its length and CRC show\n"
+    "                          it whole (length: faster; try it on the board type first)\n"
+    "  --rts-keying hold|driver\n"
+    "                          MODBUS: RTS keyed by the tool (hold, the default) or by the\n"
+    "                          serial driver's RS-485 mode where it has one (driver; where\n"
+    "                          the driver refuses, a notice says so and the tool keys RTS)\n"
     "  --auto                  write board after board until SIGINT/SIGTERM or a board\n"
     "                          fails in a way that ends the run\n"
     "  --list-ports            list the COM ports present and free, one \"COMn<TAB>device\"\n"
@@ -55,8 +62,9 @@ const char* const kCliUsage =
     "COM numbers: $VELMORA_PORTS/comN when VELMORA_PORTS names a directory, else\n"
     "COM1-32 /dev/ttyS0-31, COM33-64 /dev/ttyUSB0-31, COM65-96 /dev/ttyACM0-31.\n"
     "config.ini, the desktop tool's settings, is read, never written: COMM_PARAM/PROTOCOL\n"
-    "(0 MODBUS, 1 HART), COMM_PARAM/COMSTR1 (the COM number, digits only) and\n"
-    "BMP_FILE/PATH stand in for --protocol, --port and --logo when these are left out.\n"
+    "(0 MODBUS, 1 HART), COMM_PARAM/COMSTR1 (the COM number, digits only),\n"
+    "BMP_FILE/PATH, MODBUS/REPLY_END and MODBUS/RTS_KEYING stand in for --protocol,\n"
+    "--port, --logo, --reply-end and --rts-keying when these are left out.\n"
     "It lives beside the executable when that directory is writable, else in\n"
     "$XDG_CONFIG_HOME/velmora/ (~/.config/velmora/ by default); see the end of this text.\n"
     "A port that cannot be opened for lack of permission is named on standard error\n"
@@ -220,6 +228,20 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
                 return std::nullopt;
             }
             options.logo = text;
+        } else if (name == "--reply-end") {
+            if (!value(text)) return std::nullopt;
+            options.replyEnd = modbus::ReplyEndRuleNamed(text);
+            if (!options.replyEnd) {
+                error = "--reply-end must be gap or length, not \"" + text + "\"";
+                return std::nullopt;
+            }
+        } else if (name == "--rts-keying") {
+            if (!value(text)) return std::nullopt;
+            options.rtsKeying = modbus::RtsKeyingNamed(text);
+            if (!options.rtsKeying) {
+                error = "--rts-keying must be hold or driver, not \"" + text + "\"";
+                return std::nullopt;
+            }
         } else if (name == "--record") {
             if (!value(text)) return std::nullopt;
             if (text.empty()) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "modbus/ModbusLineModes.h"
 #include "records/RecordFilter.h"
 
 namespace velmora {
@@ -16,6 +17,10 @@ struct CliOptions {
     std::optional<int> address;
     std::optional<int> displaySwitch;  // 0 OFF, 1 ON
     std::optional<std::string> logo;
+    // MODBUS: how a reply ends and who keys RTS (else MODBUS/REPLY_END and
+    // MODBUS/RTS_KEYING of config.ini, else gap and hold).
+    std::optional<modbus::ReplyEndRule> replyEnd;
+    std::optional<modbus::RtsKeying> rtsKeying;
     // --trace: every frame on the line to standard error (empty) or, with
     // --trace=FILE, to FILE.
     std::optional<std::string> trace;

@@ -14,6 +14,7 @@
 #include "platform/TerminationSignals.h"
 #include "procedures/BoardWriteRecord.h"
 #include "procedures/CommParams.h"
+#include "procedures/ModbusLineSettings.h"
 #include "procedures/RecordSetup.h"
 #include "procedures/WriteCommands.h"
 #include "records/RecordListing.h"
@@ -221,6 +222,10 @@ int main(int argc, char** argv) {
                                                                             : kExitUnreadableBitmap;
         }
     }
+    modbus::ModbusLineModes lineModes = ReadModbusLineModes(location.configPath);
+    if (options.replyEnd) lineModes.replyEnd = *options.replyEnd;
+    if (options.rtsKeying) lineModes.rtsKeying = *options.rtsKeying;
+    ApplyModbusLineModes(modbusPort, lineModes);
     if (!OpenPortInForce(form)) return kExitPortNotOpened;
 
     // Every board written or failed is recorded off the write's thread (where

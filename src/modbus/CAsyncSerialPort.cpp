@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "modbus/CRuntimeException.h"
 #include "platform/Clock.h"
@@ -41,6 +42,10 @@ bool CAsyncSerialPort::Connect(int portNumber, int baud) {
         const platform::LineSettings line{baud, 8, platform::Parity::None, platform::StopBits::One};
         if (SysError e = device_.Configure(line)) throw CRuntimeException(e);
         lineInForce_ = line;
+        driverKeysRts_ = false;
+        if (rtsKeying.load() == RtsKeying::Driver) HandRtsToDriver();
+        notedRule_ = -1;
+        NoteReplyEnd(replyEnd.load());
         busy_ = false;
         readIntervalMs_ = std::max(0, interByteTimeout.load());
         writeMultiplierMs_ = std::max(0, writeWaitTimeout.load() - 20);
@@ -53,6 +58,11 @@ bool CAsyncSerialPort::Connect(int portNumber, int baud) {
         return false;
     }
     goneCode_ = 0;
+    {
+        std::lock_guard guard(replyEndLock_);
+        replyEnd_.Forget();
+        replyExpected_ = false;
+    }
     stop_.Reset();
     writePending_.Reset();
     readerReady_.Reset();
@@ -88,6 +98,7 @@ bool CAsyncSerialPort::Send(const std::uint8_t* data, std::size_t length, int& e
         busy_ = true;
         writePending_.Reset();
         writeDone_.Reset();
+        PrepareForReply(transmitBuffer_.data(), length);
         Transmit(length, handedToReader);
         errorCode = 0;
         return true;
@@ -102,11 +113,77 @@ bool CAsyncSerialPort::Send(const std::uint8_t* data, std::size_t length, int& e
     }
 }
 
+void CAsyncSerialPort::PrepareForReply(const std::uint8_t* request, std::size_t length) {
+    const ReplyEndRule rule = replyEnd.load();
+    ruleInForce_ = rule;
+    NoteReplyEnd(rule);
+    if (rule == ReplyEndRule::Length) {
+        // A board that keeps talking does not hold the request back for
+        // longer than a reply's silence would.
+        const std::int64_t silenceNs = InterFrameSilenceNs(lineSettings);
+        const std::int64_t giveUpNs =
+            platform::MonotonicNs() + std::int64_t{readIntervalMs_} * kNsPerMs;
+        for (;;) {
+            const std::int64_t quietNs = lastReceivedNs_.load() + silenceNs;
+            const std::int64_t nowNs = platform::MonotonicNs();
+            if (nowNs >= quietNs || nowNs >= giveUpNs) break;
+            platform::SleepUntilNs(std::min(quietNs, giveUpNs));
+        }
+    }
+    std::lock_guard guard(replyEndLock_);
+    if (rule == ReplyEndRule::Length)
+        replyEnd_.Expect(request, length);
+    else
+        replyEnd_.Forget();
+    replyExpected_ = replyEnd_.Expecting();
+}
+
+void CAsyncSerialPort::NoteReplyEnd(ReplyEndRule rule) {
+    if (notedRule_.exchange(static_cast<int>(rule)) == static_cast<int>(rule)) return;
+    device_.Note(rule == ReplyEndRule::Length
+                     ? "reply end: length (a reply is complete at its last byte)"
+                     : "reply end: gap (a reply is complete after 60 ms of silence)");
+}
+
+bool CAsyncSerialPort::ReplyEndsChunk(const std::uint8_t* chunk, std::size_t length) {
+    if (!replyExpected_.load()) return false;
+    std::lock_guard guard(replyEndLock_);
+    if (!replyEnd_.Complete(chunk, length)) return false;
+    // One reply to one request: what follows it is a chunk of its own.
+    replyEnd_.Forget();
+    replyExpected_ = false;
+    return true;
+}
+
+void CAsyncSerialPort::HandRtsToDriver() {
+    const SysError refused = device_.KeyRtsByDriver();
+    if (!refused) {
+        driverKeysRts_ = true;
+        device_.Note("RTS keyed by the driver (RS-485 mode)");
+        return;
+    }
+    const std::string why = refused.Text();
+    device_.Note("RS-485 mode refused by the driver (" + why + "): RTS keyed by the tool");
+    std::lock_guard guard(refusalLock_);
+    if (!refusalTold_) keyingRefusal_ = why;
+}
+
+std::string CAsyncSerialPort::TakeKeyingRefusal() {
+    std::lock_guard guard(refusalLock_);
+    if (refusalTold_ || keyingRefusal_.empty()) return {};
+    refusalTold_ = true;
+    return std::move(keyingRefusal_);
+}
+
 void CAsyncSerialPort::Transmit(std::size_t length, bool& handedToReader) {
     if (SysError e = device_.Purge(PurgeWhat::Output)) throw CRuntimeException(e);
+    // The driver's RS-485 mode keys RTS by itself, at the UART's own pace.
+    const bool keyedHere = !driverKeysRts_.load();
     // From the write to the drop of RTS nothing ordinary may delay the thread.
-    const platform::RealTimeSection realTime;
-    if (SysError e = device_.SetRts(true)) throw CRuntimeException(e);
+    std::optional<platform::RealTimeSection> realTime;
+    if (keyedHere) realTime.emplace();
+    if (keyedHere)
+        if (SysError e = device_.SetRts(true)) throw CRuntimeException(e);
     std::int64_t startNs = platform::MonotonicNs();
     std::size_t written = 0;
     const SysError writeError = device_.Write(transmitBuffer_.data(), length, written, &startNs);
@@ -127,9 +204,15 @@ void CAsyncSerialPort::Transmit(std::size_t length, bool& handedToReader) {
     }
     // RTS keys the line for the request's time on the wire from the moment the
     // write started, however the write went: the last stop bit and 0.6 of a
-    // character beyond it.
-    platform::HoldUntilNs(startNs + TransmissionTimeNs(lineSettings, length));
-    if (SysError e = device_.SetRts(false)) throw CRuntimeException(e);
+    // character beyond it. Keyed by the driver, Send still returns after that
+    // time, so that the reply is awaited from the same moment.
+    const std::int64_t lineEndNs = startNs + TransmissionTimeNs(lineSettings, length);
+    if (keyedHere) {
+        platform::HoldUntilNs(lineEndNs);
+        if (SysError e = device_.SetRts(false)) throw CRuntimeException(e);
+    } else {
+        platform::SleepUntilNs(lineEndNs);
+    }
     if (writeError) throw CRuntimeException(writeError);
 }
 
@@ -139,6 +222,14 @@ std::int64_t CAsyncSerialPort::TransmissionTimeNs(const platform::LineSettings& 
     const double ns =
         platform::BitsPerCharacter(line) / line.baud * 1e9 * (static_cast<double>(length) + 0.6);
     return static_cast<std::int64_t>(std::ceil(ns));
+}
+
+std::int64_t CAsyncSerialPort::InterFrameSilenceNs(const platform::LineSettings& line) {
+    constexpr std::int64_t kFastLineSilenceNs = 1'750'000;
+    if (line.baud > 19200) return kFastLineSilenceNs;
+    if (line.baud <= 0) return 0;
+    return static_cast<std::int64_t>(
+        std::ceil(3.5 * platform::BitsPerCharacter(line) / line.baud * 1e9));
 }
 
 std::uint32_t CAsyncSerialPort::CopyReceived(std::uint8_t* destination,
@@ -211,6 +302,10 @@ int CAsyncSerialPort::Run() {
     // is discarded.
     const auto issueRead = [&] {
         chunkLength = 0;
+        if (replyExpected_.load()) {
+            std::lock_guard guard(replyEndLock_);
+            replyEnd_.Restart();
+        }
         if (SysError e = device_.Purge(PurgeWhat::Input)) endReading(e);
     };
     const auto completeRead = [&] {
@@ -277,7 +372,9 @@ int CAsyncSerialPort::Run() {
                     } else if (got > 0) {
                         chunkLength += got;
                         lastByteNs = nowNs;
-                        if (chunkLength == kBufferSize) completeRead();
+                        lastReceivedNs_ = platform::MonotonicNs();
+                        if (chunkLength == kBufferSize || ReplyEndsChunk(chunk.data(), chunkLength))
+                            completeRead();
                     }
                 }
                 if (writable && writing) {

@@ -14,6 +14,15 @@
 // minus 20 ms per byte, plus 10 ms) is given up: the rest is discarded and it
 // ends as done with what went out, as a serial driver ends a timed-out write.
 //
+// With the reply-end rule "length" (ModbusLineModes.h) a chunk is also
+// complete as soon as it holds the end of the reply to the last request sent
+// (ModbusReplyEnd.h); the next request then waits until the line has been
+// silent for 3.5 characters, the gap between two MODBUS RTU frames.
+//
+// RTS keying "driver" hands RTS to the driver's RS-485 mode at Connect; where
+// the driver refuses, the port keys RTS itself as with "hold" and keeps the
+// refusal for TakeKeyingRefusal.
+//
 // A device that goes away (adapter pulled, pseudo-terminal closed) ends the
 // reading: the reader then waits only for the stop event, a pending write
 // fails, and every later Send fails with an error code for which
@@ -38,6 +47,8 @@
 
 #include "modbus/CSerialPort.h"
 #include "modbus/CThread.h"
+#include "modbus/ModbusLineModes.h"
+#include "modbus/ModbusReplyEnd.h"
 #include "platform/ManualResetEvent.h"
 #include "platform/SerialDevice.h"
 
@@ -68,7 +79,11 @@ class CAsyncSerialPort : public CSerialPort, public CThread {
     // or the error code of a failed system call (0 for the port's own
     // refusals "发送数据过长！", "设备没有连接！" and "数据发送忙！"). Returns
     // after the request's transmission time (TransmissionTimeNs from the start
-    // of the write, held precisely), with RTS dropped again.
+    // of the write, held precisely), with RTS dropped again. Under the length
+    // rule the write waits first for 3.5 characters of silence since the last
+    // byte received (at most the inter-byte time-out, on a line that never
+    // falls silent), and the reply to this request ends the chunk it
+    // completes.
     virtual bool Send(const std::uint8_t* data, std::size_t length, int& errorCode);
 
     // Receives the text of every error the port catches. Does nothing here.
@@ -88,6 +103,10 @@ class CAsyncSerialPort : public CSerialPort, public CThread {
     // milliseconds: that would drop RTS before the last stop bit.
     static std::int64_t TransmissionTimeNs(const platform::LineSettings& line, std::size_t length);
 
+    // The silence between two MODBUS RTU frames: 3.5 characters, and above
+    // 19200 baud a fixed 1750 microseconds.
+    static std::int64_t InterFrameSilenceNs(const platform::LineSettings& line);
+
     int PortNumber() const { return portNumber_; }
 
     // True from the moment the reader finds the device gone until a Connect
@@ -100,6 +119,10 @@ class CAsyncSerialPort : public CSerialPort, public CThread {
     std::atomic<int> writeWaitTimeout{200};  // ms
     std::atomic<int> responseTimeout{1500};  // ms
     std::atomic<int> attemptCount{1};
+    // How a reply is known to be complete; takes effect at the next Send.
+    std::atomic<ReplyEndRule> replyEnd{ReplyEndRule::Gap};
+    // Who keys RTS around a request; takes effect at the next Connect.
+    std::atomic<RtsKeying> rtsKeying{RtsKeying::Hold};
     // Snapshot of the line settings, used for the transmission time. Written
     // by the opening procedure before any Send.
     platform::LineSettings lineSettings;
@@ -122,6 +145,18 @@ class CAsyncSerialPort : public CSerialPort, public CThread {
     // 1 from Send until the write completes or fails.
     bool Busy() const { return busy_.load(); }
 
+    // The reply-end rule the last Send went out under (gap before the first).
+    ReplyEndRule ReplyEndInForce() const { return ruleInForce_.load(); }
+    // Who keys RTS since the last Connect: the driver only where it was asked
+    // to and took it.
+    RtsKeying RtsKeyingInForce() const {
+        return driverKeysRts_.load() ? RtsKeying::Driver : RtsKeying::Hold;
+    }
+    // Why the driver refused its RS-485 mode ("ioctl(TIOCSRS485): ..."), the
+    // first time it did in this port's life; empty every other time, so that
+    // the refusal is told once.
+    std::string TakeKeyingRefusal();
+
     // For tests: how often the reader's wait has returned since construction.
     std::uint64_t ReaderWakeups() const { return readerWakeups_.load(); }
 
@@ -132,6 +167,16 @@ class CAsyncSerialPort : public CSerialPort, public CThread {
     void ReportError(const CRuntimeException& error);
     // Purge, RTS, write, hold for the transmission time, drop RTS. Throws.
     void Transmit(std::size_t length, bool& handedToReader);
+    // Asks the driver to key RTS; keeps a refusal. Part of Connect.
+    void HandRtsToDriver();
+    // Under the length rule: waits for the silence before a request and
+    // expects its reply; under the gap rule expects nothing.
+    void PrepareForReply(const std::uint8_t* request, std::size_t length);
+    // Tells the line observers the rule, unless they were told it last.
+    void NoteReplyEnd(ReplyEndRule rule);
+    // The reader: true when the chunk so far holds the end of the expected
+    // reply (which is then expected no more).
+    bool ReplyEndsChunk(const std::uint8_t* chunk, std::size_t length);
 
     int portNumber_ = 0;
     platform::LineSettings lineInForce_;
@@ -165,6 +210,22 @@ class CAsyncSerialPort : public CSerialPort, public CThread {
 
     // Error code of the device's disappearance as the reader saw it; 0 while there.
     std::atomic<int> goneCode_{0};
+
+    // The reply the reader looks out for under the length rule: set by Send,
+    // used by the reader on every read, under the lock.
+    std::mutex replyEndLock_;
+    ModbusReplyEnd replyEnd_;
+    std::atomic<bool> replyExpected_{false};  // lets the reader skip the lock under the gap rule
+    // When the reader last took bytes from the device (monotonic ns).
+    std::atomic<std::int64_t> lastReceivedNs_{0};
+    std::atomic<ReplyEndRule> ruleInForce_{ReplyEndRule::Gap};
+    // The rule the line observers were last told of since Connect; -1: none.
+    std::atomic<int> notedRule_{-1};
+
+    std::atomic<bool> driverKeysRts_{false};
+    std::mutex refusalLock_;
+    std::string keyingRefusal_;
+    bool refusalTold_ = false;
     std::atomic<std::uint64_t> readerWakeups_{0};
 };
 

@@ -39,66 +39,87 @@ std::size_t ReplyLength(std::uint8_t replyFunction, const std::uint8_t* request)
     return 0;
 }
 
+// Why a position the scan skips holds a whole frame of the request's reply
+// shape that is not taken; kNothing when it holds none.
+PassedOver SkipReason(const std::uint8_t* frame, std::size_t remaining,
+                      const std::uint8_t* request) {
+    const std::size_t length = ReplyLength(frame[1], request);
+    if (length < kMinimumFrame || length > remaining) return PassedOver::kNothing;
+    if (IsRead(request[1]) && ReadDataBytes(request) > kModbusReplyDataSize)
+        return PassedOver::kNothing;
+    if (frame[0] != request[0])
+        return CheckCrc(frame, length) ? PassedOver::kOtherSlave : PassedOver::kNothing;
+    if (!CheckCrc(frame, length)) return PassedOver::kCrcWrong;
+    if (length == kWriteReply && IsWrite(frame[1])) return PassedOver::kOtherRequest;
+    return PassedOver::kNothing;
+}
+
 }  // namespace
+
+FrameAt JudgeFrameAt(const std::uint8_t* frame, std::size_t remaining,
+                     const std::uint8_t* request) {
+    if (remaining < kMinimumFrame) return FrameAt::Incomplete;
+    const std::uint8_t function = request[1];
+    if (frame[0] != request[0]) return FrameAt::Skip;
+
+    if (frame[1] == (function | kExceptionFunctionBit))
+        return CheckCrc(frame, kExceptionReply) ? FrameAt::Exception : FrameAt::Skip;
+    if (frame[1] != function) return FrameAt::Skip;
+
+    const std::size_t length = ReplyLength(function, request);
+    if (IsRead(function)) {
+        if (remaining < length) return FrameAt::Incomplete;
+        // A frame whose data would not fit the reply area is never accepted.
+        if (ReadDataBytes(request) > kModbusReplyDataSize) return FrameAt::Skip;
+        return CheckCrc(frame, length) ? FrameAt::Reply : FrameAt::Skip;
+    }
+    if (IsWrite(function)) {
+        if (remaining < kWriteReply) return FrameAt::Incomplete;
+        // A write reply echoes the request's register and count (or value).
+        return std::memcmp(frame + 2, request + 2, 4) == 0 && CheckCrc(frame, kWriteReply)
+                   ? FrameAt::Reply
+                   : FrameAt::Skip;
+    }
+    return FrameAt::Skip;
+}
+
+int ExceptionResult(std::uint8_t exceptionCode) {
+    // An exception reply is a refusal whatever its code.
+    return exceptionCode == 0 ? kModbusExceptionCodeZero : exceptionCode;
+}
 
 ReplyScan FindReply(const std::uint8_t* chunk, std::size_t count, const std::uint8_t* request) {
     ReplyScan scan;
     scan.code = kModbusNoFrame;
-    const auto passOver = [&scan](PassedOver why, std::size_t at, std::size_t length) {
-        if (scan.passedOver != PassedOver::kNothing) return;
-        scan.passedOver = why;
-        scan.passedStart = at;
-        scan.passedLength = length;
-    };
     const auto found = [&scan](int code, std::size_t at, std::size_t length) {
         scan.code = code;
         scan.start = at;
         scan.length = length;
         return scan;
     };
-    const std::uint8_t slave = request[0];
-    const std::uint8_t function = request[1];
     for (std::size_t p = 0; p < count; ++p) {
-        const std::size_t remaining = count - p;
-        if (remaining < kMinimumFrame) return scan;
         const std::uint8_t* frame = chunk + p;
-        const std::size_t length = ReplyLength(frame[1], request);
-        if (frame[0] != slave) {
-            if (length >= kMinimumFrame && length <= remaining && CheckCrc(frame, length))
-                passOver(PassedOver::kOtherSlave, p, length);
-            continue;
-        }
-        if (length == 0) continue;
-
-        if (frame[1] == (function | kExceptionFunctionBit)) {
-            if (!CheckCrc(frame, kExceptionReply)) {
-                passOver(PassedOver::kCrcWrong, p, kExceptionReply);
+        const std::size_t remaining = count - p;
+        switch (JudgeFrameAt(frame, remaining, request)) {
+            case FrameAt::Skip:
+                if (scan.passedOver == PassedOver::kNothing) {
+                    scan.passedOver = SkipReason(frame, remaining, request);
+                    if (scan.passedOver != PassedOver::kNothing) {
+                        scan.passedStart = p;
+                        scan.passedLength = ReplyLength(frame[1], request);
+                    }
+                }
                 continue;
-            }
-            // An exception reply is a refusal whatever its code.
-            return found(frame[2] == 0 ? kModbusExceptionCodeZero : frame[2], p, kExceptionReply);
+            case FrameAt::Incomplete:
+                // A reply of the request cut short by the end of the chunk,
+                // or too few bytes left for any frame.
+                if (remaining < kMinimumFrame) return scan;
+                return found(kModbusNoFrame, p, ReplyLength(frame[1], request));
+            case FrameAt::Exception:
+                return found(ExceptionResult(frame[2]), p, kExceptionReply);
+            case FrameAt::Reply:
+                return found(kModbusOk, p, ReplyLength(frame[1], request));
         }
-        if (IsRead(function)) {
-            if (remaining < length) return found(kModbusNoFrame, p, length);
-            // A frame whose data would not fit the reply area is never accepted.
-            if (ReadDataBytes(request) > kModbusReplyDataSize) continue;
-            if (!CheckCrc(frame, length)) {
-                passOver(PassedOver::kCrcWrong, p, length);
-                continue;
-            }
-            return found(kModbusOk, p, length);
-        }
-        // A write: the reply echoes the request's register and count (or value).
-        if (remaining < kWriteReply) return found(kModbusNoFrame, p, kWriteReply);
-        if (!CheckCrc(frame, kWriteReply)) {
-            passOver(PassedOver::kCrcWrong, p, kWriteReply);
-            continue;
-        }
-        if (std::memcmp(frame + 2, request + 2, 4) != 0) {
-            passOver(PassedOver::kOtherRequest, p, kWriteReply);
-            continue;
-        }
-        return found(kModbusOk, p, kWriteReply);
     }
     return scan;
 }

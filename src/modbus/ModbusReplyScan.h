@@ -61,4 +61,21 @@ ReplyScan FindReply(const std::uint8_t* chunk, std::size_t count, const std::uin
 int ScanReply(const std::uint8_t* chunk, std::size_t count, const std::uint8_t* request,
               ModbusReplyData& replyData, std::uint8_t& receivedLength);
 
+// What the bytes from one position of a chunk are to the request, as the scan
+// sees them. A position that is Skip stays Skip however many bytes follow;
+// one that is Incomplete may become anything once more bytes are in.
+enum class FrameAt {
+    Skip,        // no acceptable frame starts here
+    Incomplete,  // too few bytes to tell: the scan ends here with 21
+    Reply,       // an acceptable reply frame, CRC and all
+    Exception,   // an exception reply with a right CRC; its code at frame[2]
+};
+
+// frame points at the position, remaining bytes follow it (the position's own
+// included); request is the request's first 6 bytes at least.
+FrameAt JudgeFrameAt(const std::uint8_t* frame, std::size_t remaining, const std::uint8_t* request);
+
+// The result code of an exception reply's code byte.
+int ExceptionResult(std::uint8_t exceptionCode);
+
 }  // namespace velmora::modbus

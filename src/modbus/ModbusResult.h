@@ -27,4 +27,10 @@ inline constexpr int kModbusExceptionCodeZero = 256;
 // The exception code that means "illegal data address".
 inline constexpr int kModbusIllegalDataAddress = 2;
 
+// Whether a chunk's verdict ends the transaction. Only 21, 23 and 25 (also as
+// the code of an exception reply) keep it waiting for a further chunk.
+inline constexpr bool EndsTransaction(int code) {
+    return code != kModbusNoFrame && code != kModbusSendRefused && code != kModbusNoReply;
+}
+
 }  // namespace velmora::modbus

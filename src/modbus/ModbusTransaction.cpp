@@ -77,9 +77,8 @@ int ModbusTransact(CAsyncSerialPort& port, const std::uint8_t* request, std::siz
         do {
             const int timeoutMs = port.responseTimeout;
             code = ParseReply(port, timeoutMs, request, receivedLength, replyData);
-            if (code == kModbusOk || code == kModbusWaitFailed) return code;
-            if (code != kModbusNoFrame && code != kModbusSendRefused && code != kModbusNoReply)
-                return code;  // an exception reply
+            // Accepted, an exception reply, or the wait itself failed.
+            if (EndsTransaction(code)) return code;
         } while (platform::TickMs() - writtenAtMs < port.responseTimeout);
     }
     return code;

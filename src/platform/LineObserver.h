@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace velmora::platform {
 
@@ -27,6 +28,7 @@ enum class LineEventKind {
     kRead,     // bytes taken from the device
     kGone,     // the device went away (unplugged, hung up): told once an opening,
                // when a call on it first finds it gone
+    kNote,     // a remark about how the line is run (the note says it)
 };
 
 struct LineEvent {
@@ -34,7 +36,8 @@ struct LineEvent {
     std::int64_t timeNs;                  // platform::MonotonicNs()
     const std::string& path;              // the device as it was opened
     std::span<const std::uint8_t> bytes;  // kWritten, kRead: the bytes; empty otherwise
-    bool done = true;  // false when the system call failed (the change did not happen)
+    bool done = true;            // false when the system call failed (the change did not happen)
+    std::string_view note = {};  // kNote: the remark, one line
 };
 
 class LineObserver {

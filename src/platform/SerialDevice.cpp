@@ -44,6 +44,10 @@ SysError SerialDevice::WatchGone(SysError error) const {
     return error;
 }
 
+void SerialDevice::Note(std::string_view text) const {
+    NotifyLineObservers(LineEvent{LineEventKind::kNote, MonotonicNs(), path_, {}, true, text});
+}
+
 double BitsPerCharacter(const LineSettings& settings) {
     double bits = 1.0 + settings.dataBits;
     if (settings.parity != Parity::None) bits += 1.0;

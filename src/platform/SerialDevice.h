@@ -12,10 +12,12 @@
 #pragma once
 
 #include <atomic>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/LineObserver.h"
 #include "platform/ManualResetEvent.h"
@@ -79,6 +81,17 @@ class SerialDevice {
     SysError SetRts(bool on);
     SysError SetDtr(bool on);
 
+    // Has the driver key RTS itself, in its RS-485 mode: RTS on while a frame
+    // goes out, off after its last stop bit, no delays before or after.
+    // Fails where the driver has no such mode (a pseudo-terminal and most USB
+    // adapters answer ENOTTY; Windows: not supported) or does not take it as
+    // asked; the driver is then left as it was. Close hands the driver back
+    // the RS-485 parameters it had before.
+    SysError KeyRtsByDriver();
+
+    // Tells the line observers a remark about how the line is run (kNote).
+    void Note(std::string_view text) const;
+
     // Discards what is queued in the named direction(s).
     SysError Purge(PurgeWhat what);
 
@@ -138,6 +151,10 @@ class SerialDevice {
     Overlapped* io_ = nullptr;  // owned; null while closed
 #else
     int fd_ = -1;
+    // The driver's RS-485 parameters from before KeyRtsByDriver, to be given
+    // back at Close (the system's record, kept as plain words).
+    std::array<std::uint32_t, 8> rs485Before_{};
+    bool rs485Changed_ = false;
 #endif
     std::string path_;
     // The observers have been told that the device has gone (since Open).

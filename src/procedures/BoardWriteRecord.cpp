@@ -38,6 +38,7 @@ void DescribeModbus(const FormState& form, records::BoardRecord& row) {
     row.devicePath = platform::ComDevicePath(n);
     row.baud = form.modbusPort.lineSettings.baud;
     row.address = form.job.address;
+    row.replyEnd = modbus::NameOf(form.modbusPort.ReplyEndInForce());
     // Every MODBUS write identifies the board first; 9 means it did not answer.
     if (row.result != kResultNoIdentification) row.boardType = form.modbus.boardType;
 }

@@ -100,6 +100,10 @@ bool OpenModbusPort(FormState& form, int baud, int portNumber) {
         return false;
     }
     port.lineSettings = port.LineSettingsInForce();
+    if (const std::string refused = port.TakeKeyingRefusal(); !refused.empty()) {
+        form.ui.Notice("COM" + std::to_string(portNumber) + " 的驱动不支持 RS-485 模式（" +
+                       refused + "），RTS 由本程序控制");
+    }
     return true;
 }
 

@@ -40,6 +40,8 @@ struct BoardRecord {
     bool written = false;  // ended with the green banner
     bool counted = false;  // the counter of boards written went up
     std::int64_t durationMs = 0;
+    // MODBUS: the reply-end rule in force, "gap" or "length".
+    std::optional<std::string> replyEnd;
 };
 
 }  // namespace velmora::records

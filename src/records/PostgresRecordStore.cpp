@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <set>
 #include <utility>
 
 #include "records/RecordTarget.h"
@@ -111,8 +112,32 @@ RecordError PostgresRecordStore::Connect() {
     // statement fails once and finds the table on its second try.
     RecordError error = Exec(CreateTableSql());
     if (error && conn_) error = Exec(CreateTableSql());
+    if (!error) error = AddMissingColumns();
     if (error) Disconnect();
     return error;
+}
+
+RecordError PostgresRecordStore::AddMissingColumns() {
+    const char* table[] = {kTableName};
+    const Result result(PQexecParams(conn_,
+                                     "SELECT column_name FROM information_schema.columns "
+                                     "WHERE table_schema = current_schema() AND table_name = $1",
+                                     1, nullptr, table, nullptr, nullptr, 0));
+    if (!result.Ok()) return Fail("cannot read the table's columns");
+    std::set<std::string> present;
+    for (int i = 0; i < PQntuples(result.result); ++i)
+        present.insert(PQgetvalue(result.result, i, 0));
+    for (const Column& c : RecordColumns()) {
+        if (present.count(c.name)) continue;
+        if (!c.nullable)
+            return {MaskedTarget(url_) + ": column " + c.name + " is missing and cannot be added"};
+        // Another bench may add it at the same moment.
+        if (RecordError error =
+                Exec(std::string("ALTER TABLE ") + kTableName + " ADD COLUMN IF NOT EXISTS " +
+                     c.name + " " + PostgresType(c.kind)))
+            return error;
+    }
+    return {};
 }
 
 RecordError PostgresRecordStore::Send(const std::vector<StoredRow>& rows) {

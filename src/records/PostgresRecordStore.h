@@ -41,6 +41,8 @@ class PostgresRecordStore {
   private:
     RecordError Fail(const std::string& what);
     RecordError Exec(const std::string& sql);
+    // Adds the columns a table made by an earlier version lacks.
+    RecordError AddMissingColumns();
 
     std::string url_;
     pg_conn* conn_ = nullptr;

@@ -30,6 +30,9 @@ constexpr std::array kColumns{
     Column{"written", Boolean, false},
     Column{"counted", Boolean, false},
     Column{"duration_ms", Integer, false},
+    // Added after the first release: a table made before gets it, empty for
+    // the rows it already holds. Later columns must be nullable too.
+    Column{"reply_end", Text, true},
 };
 
 FieldValue Optional(const std::optional<int>& value) {
@@ -71,6 +74,7 @@ std::vector<FieldValue> RecordFields(const BoardRecord& r) {
         std::int64_t{r.written ? 1 : 0},
         std::int64_t{r.counted ? 1 : 0},
         r.durationMs,
+        Optional(r.replyEnd),
     };
     return fields;
 }

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <set>
 #include <utility>
 
 namespace velmora::records {
@@ -183,7 +184,47 @@ RecordError SqliteRecordStore::Open(bool create) {
     // NORMAL in WAL mode: a committed row survives a crash of the program.
     RecordError error = Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
     if (!error && create) error = Exec(CreateTableSql().c_str());
+    if (!error) error = AddMissingColumns();
     if (error) Close();
+    return error;
+}
+
+RecordError SqliteRecordStore::MissingColumns(std::vector<Column>& missing) {
+    missing.clear();
+    Statement info(db_, std::string("PRAGMA table_info(") + kTableName + ")");
+    if (!info.Ready()) return Fail("cannot read the table's columns");
+    std::set<std::string> present;
+    int rc;
+    while ((rc = info.Step()) == SQLITE_ROW) {
+        const FieldValue name = info.Value(1);
+        if (const auto* text = std::get_if<std::string>(&name)) present.insert(*text);
+    }
+    if (rc != SQLITE_DONE) return Fail("cannot read the table's columns");
+    if (present.empty()) return {};
+    for (const Column& c : RecordColumns())
+        if (!present.count(c.name)) missing.push_back(c);
+    return {};
+}
+
+RecordError SqliteRecordStore::AddMissingColumns() {
+    std::vector<Column> missing;
+    if (RecordError error = MissingColumns(missing); error || missing.empty()) return error;
+    // Looked at again under the write lock: another program may have added
+    // them meanwhile.
+    if (RecordError error = Exec("BEGIN IMMEDIATE")) return error;
+    RecordError error = MissingColumns(missing);
+    for (const Column& c : missing) {
+        if (error) break;
+        if (!c.nullable) {
+            error = {path_ + ": column " + c.name + " is missing and cannot be added"};
+            break;
+        }
+        error = Exec((std::string("ALTER TABLE ") + kTableName + " ADD COLUMN " + c.name + " " +
+                      SqliteType(c.kind))
+                         .c_str());
+    }
+    if (!error) error = Exec("COMMIT");
+    if (error) Exec("ROLLBACK");
     return error;
 }
 

@@ -59,6 +59,11 @@ class SqliteRecordStore {
   private:
     RecordError Fail(const std::string& what);
     RecordError Exec(const char* sql);
+    // The columns of RecordColumns() that table board_writes lacks (none when
+    // there is no such table yet).
+    RecordError MissingColumns(std::vector<Column>& missing);
+    // Adds the columns a file from an earlier version lacks.
+    RecordError AddMissingColumns();
 
     std::string path_;
     sqlite3* db_ = nullptr;

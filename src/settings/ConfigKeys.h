@@ -1,5 +1,5 @@
-// The sections and keys of config.ini: the three choices the tool keeps, and
-// where it records the boards it writes.
+// The sections and keys of config.ini: the three choices the tool keeps, how
+// it runs the MODBUS line, and where it records the boards it writes.
 #pragma once
 
 namespace velmora {
@@ -10,6 +10,12 @@ inline constexpr const char* kKeyPort = "COMSTR1";       // the COM number as a 
 
 inline constexpr const char* kSectionBitmap = "BMP_FILE";
 inline constexpr const char* kKeyBitmapPath = "PATH";  // the logo bitmap's path
+
+// How the MODBUS line is run. Read by both programs; the window writes
+// REPLY_END when the operator changes it.
+inline constexpr const char* kSectionModbus = "MODBUS";
+inline constexpr const char* kKeyReplyEnd = "REPLY_END";    // "gap" (default) or "length"
+inline constexpr const char* kKeyRtsKeying = "RTS_KEYING";  // "hold" (default) or "driver"
 
 // The record of boards written. Read only, never written by the tool.
 inline constexpr const char* kSectionRecords = "RECORDS";

@@ -54,6 +54,8 @@ const char* Direction(LineEventKind kind) {
             return "RX";
         case LineEventKind::kGone:
             return "gone";
+        case LineEventKind::kNote:
+            return "note";
     }
     return "?";
 }
@@ -116,6 +118,9 @@ std::string LineTrace::Decode(Device& device, const platform::LineEvent& event) 
         case LineEventKind::kGone:
             device.lastWasWrite = false;
             return "(the device went away: unplugged, or hung up)";
+            return DescribeReceived(device.received, device.hart);
+        case LineEventKind::kNote:
+            return std::string(event.note);
         default:
             device.lastWasWrite = false;
             return event.done ? "" : "failed";

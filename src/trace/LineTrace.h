@@ -1,7 +1,8 @@
 // The traffic trace: every frame sent and received on the serial devices, one
 // line each, with the time since the trace began (milliseconds, three
 // decimals), the device, the direction, the bytes in hex and a short decode.
-// Opening and closing a device and its RTS and DTR changes get a line too.
+// Opening and closing a device and its RTS and DTR changes get a line too, and
+// so do the ports' notes on how they run the line ("note reply end: length").
 //
 // A device speaks HART when its requests begin with preambles, else MODBUS;
 // received bytes are traced as they arrive and decoded together with those

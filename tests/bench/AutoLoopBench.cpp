@@ -68,9 +68,14 @@ double ModbusHoldMs(int bytes) {
     return (bytes + 0.6) * kModbusCharMs;
 }
 
-// One answered MODBUS exchange: the request's hold, the reply at the line's
-// pace, and the inter-byte time-out that ends it.
-double ModbusExchangeMs(int requestBytes, int replyBytes) {
+// The silence before a request under the reply-end rule "length".
+constexpr double kModbusFrameSilenceMs = 3.5 * kModbusCharMs;
+
+// One answered MODBUS exchange under "gap": the request's hold, the reply at
+// the line's pace, and the inter-byte time-out that ends it. Under "length":
+// the request and the reply at the line's pace, then the silence.
+double ModbusExchangeMs(int requestBytes, int replyBytes, bool length = false) {
+    if (length) return (requestBytes + replyBytes) * kModbusCharMs + kModbusFrameSilenceMs;
     return ModbusHoldMs(requestBytes) + replyBytes * kModbusCharMs + kModbusInterByteMs;
 }
 
@@ -83,11 +88,11 @@ struct Ideal {
 // Pause after the empty probe, presence probe (8 -> 7 bytes), identification
 // (8 -> 13), twelve blocks (75 -> 8), pause, switch (11 -> 8), pause, then the
 // removal probe and one empty probe, each unanswered (hold + 200 ms).
-Ideal ModbusIdeal() {
+Ideal ModbusIdeal(bool length = false) {
     const double toFirstBlock =
-        kPauseAfterEmptyProbeMs + ModbusExchangeMs(8, 7) + ModbusExchangeMs(8, 13);
-    const double cycle = toFirstBlock + 12 * ModbusExchangeMs(75, 8) + kPauseAfterBlocksMs +
-                         ModbusExchangeMs(11, 8) + kPauseAfterSwitchMs +
+        kPauseAfterEmptyProbeMs + ModbusExchangeMs(8, 7, length) + ModbusExchangeMs(8, 13, length);
+    const double cycle = toFirstBlock + 12 * ModbusExchangeMs(75, 8, length) + kPauseAfterBlocksMs +
+                         ModbusExchangeMs(11, 8, length) + kPauseAfterSwitchMs +
                          2 * (ModbusHoldMs(8) + kModbusProbeTimeoutMs);
     return {cycle, toFirstBlock + 75 * kModbusCharMs};
 }
@@ -272,7 +277,8 @@ double Mean(const std::vector<double>& values) {
     return values.empty() ? 0 : sum / values.size();
 }
 
-Figures RunLoop(int protocol, int boards, bool record) {
+Figures RunLoop(int protocol, int boards, bool record,
+                modbus::ReplyEndRule replyEnd = modbus::ReplyEndRule::Gap) {
     Figures figures;
     test::TempDir dir;
     test::ScopedEnv env("VELMORA_PORTS", dir.Path().string());
@@ -294,6 +300,7 @@ Figures RunLoop(int protocol, int boards, bool record) {
 
     FixtureHands hands(line, boards);
     modbus::CAsyncSerialPort modbusPort;
+    modbusPort.replyEnd = replyEnd;
     hart::tagHartComm hartPort;
     FormState form(hands, modbusPort, hartPort);
     if (!test::PrepareBenchJob(form, protocol, dir.Path())) return figures;
@@ -420,6 +427,17 @@ int main(int argc, char** argv) {
     PrintProtocol("MODBUS 9600 baud, record on", modbus, {ModbusIdeal()}, {""});
     PrintRecordCost(modbusOff, modbus, "before it");
     PrintRecordCost(modbusOffAgain, modbus, "after it");
+    std::printf("\n");
+    const Figures length =
+        RunLoop(kProtocolModbus, modbusBoards, false, modbus::ReplyEndRule::Length);
+    if (!length.ok) return 1;
+    PrintProtocol("MODBUS 9600 baud, reply end length, record off", length, {ModbusIdeal(true)},
+                  {""});
+    const double gapRate =
+        PerHour(Mean(modbusOff.cyclesMs) / 2 + Mean(modbusOffAgain.cyclesMs) / 2);
+    std::printf("  length against gap (record off): %.3f times the boards per hour (ideal %.3f)\n",
+                PerHour(Mean(length.cyclesMs)) / gapRate,
+                ModbusIdeal().cycleMs / ModbusIdeal(true).cycleMs);
     std::printf("\n");
     const Figures hartOff = RunLoop(kProtocolHart, hartBoards, false);
     const Figures hart = RunLoop(kProtocolHart, hartBoards, true);

@@ -1,7 +1,8 @@
 // The whole MODBUS write of one board (identification, twelve logo blocks,
 // display switch, with the pauses of the logo procedures) against the
 // simulated board at 9600 baud, beside the ideal time that the fixed
-// constants allow; then the CPU time of an idle port.
+// constants allow, under each reply-end rule; then the CPU time of an idle
+// port.
 //
 // usage: modbus_write_bench [writes]   (default 5)
 #include <algorithm>
@@ -47,14 +48,23 @@ std::vector<Exchange> WriteExchanges() {
     return exchanges;
 }
 
-// The ideal: each request's transmission hold, then the reply
-// at the line's pace, then the inter-byte time-out that ends the chunk.
-double IdealMs(const platform::LineSettings& line) {
+// The ideal under "gap": each request's transmission hold, then the reply at
+// the line's pace, then the inter-byte time-out that ends the chunk.
+// Under "length": the request and the reply at the line's pace (the hold's
+// 0.6 character beyond the request lies within the reply's first character),
+// then the 3.5 characters of silence before the next request. The board's own
+// answer time is not in either: the ratio carries it.
+double IdealMs(const platform::LineSettings& line, modbus::ReplyEndRule rule) {
     double ms = kPauseAfterBlocksMs + kPauseAfterSwitchMs;
     for (const Exchange& e : WriteExchanges()) {
-        ms += CAsyncSerialPort::TransmissionTimeNs(line, e.requestBytes) / 1e6;
         ms += e.replyBytes * kCharacterUs / 1000.0;
-        ms += kInterByteMs;
+        if (rule == modbus::ReplyEndRule::Gap) {
+            ms += CAsyncSerialPort::TransmissionTimeNs(line, e.requestBytes) / 1e6;
+            ms += kInterByteMs;
+        } else {
+            ms += e.requestBytes * kCharacterUs / 1000.0;
+            ms += CAsyncSerialPort::InterFrameSilenceNs(line) / 1e6;
+        }
     }
     return ms;
 }
@@ -83,22 +93,24 @@ bool WriteBoard(CAsyncSerialPort& port, const std::array<std::uint8_t, 768>& log
     return written;
 }
 
-int MeasureWrites(int writes) {
+// The median time of one write, or a negative value when a write failed.
+double MeasureWrites(int writes, modbus::ReplyEndRule rule) {
     test::TempDir dir;
     test::ScopedEnv env("VELMORA_PORTS", dir.Path().string());
     sim::SimLine line;
     std::unique_ptr<sim::Board> board = sim::MakeModbusBoard();
     if (platform::SysError e = line.Start(dir / "com1", kCharacterUs)) {
         std::fprintf(stderr, "cannot start the simulated line: %s\n", e.Text().c_str());
-        return 1;
+        return -1;
     }
     board->Start(line);
 
     CAsyncSerialPort port;
     port.responseTimeout = 1500;
+    port.replyEnd = rule;
     if (!port.Connect(1, kBaud)) {
         std::fprintf(stderr, "cannot open the port\n");
-        return 1;
+        return -1;
     }
     port.lineSettings = port.LineSettingsInForce();
 
@@ -106,7 +118,7 @@ int MeasureWrites(int writes) {
     for (std::size_t i = 0; i < logo.size(); ++i)
         logo[i] = static_cast<std::uint8_t>(i * 37);
 
-    const double ideal = IdealMs(port.lineSettings);
+    const double ideal = IdealMs(port.lineSettings, rule);
     std::vector<double> times;
     for (int i = 0; i < writes; ++i) {
         const std::int64_t start = platform::MonotonicNs();
@@ -114,13 +126,14 @@ int MeasureWrites(int writes) {
         const double ms = (platform::MonotonicNs() - start) / 1e6;
         if (!ok) {
             std::fprintf(stderr, "write %d failed\n", i + 1);
-            return 1;
+            return -1;
         }
         times.push_back(ms);
     }
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
-    std::printf("MODBUS write of one board at %d baud (14 requests), %d writes\n", kBaud, writes);
+    std::printf("MODBUS write of one board at %d baud (14 requests), reply end %s, %d writes\n",
+                kBaud, modbus::NameOf(rule), writes);
     std::printf("  measured min / median / max:     %8.1f / %.1f / %.1f ms\n", times.front(),
                 median, times.back());
     // The simulated line paces both directions as a real line does.
@@ -129,7 +142,7 @@ int MeasureWrites(int writes) {
     port.Close();
     board->Stop();
     line.Stop();
-    return 0;
+    return median;
 }
 
 int MeasureIdle(int seconds) {
@@ -156,6 +169,9 @@ int MeasureIdle(int seconds) {
 
 int main(int argc, char** argv) {
     const int writes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    if (int rc = MeasureWrites(writes)) return rc;
+    const double gap = MeasureWrites(writes, modbus::ReplyEndRule::Gap);
+    const double length = MeasureWrites(writes, modbus::ReplyEndRule::Length);
+    if (gap < 0 || length < 0) return 1;
+    std::printf("  length against gap:              %8.3f of the time\n", length / gap);
     return MeasureIdle(10);
 }

@@ -125,11 +125,12 @@ TEST_F(CliBenchPcTest, TheDesktopToolReadsTheSameSettings) {
     const std::string path = configHome + "/velmora/config.ini";
     fs::create_directory(configHome + "/velmora");
     fs::permissions(configHome + "/velmora", fs::perms::all);
-    WriteText(path, "[COMM_PARAM]\nPROTOCOL=0\nCOMSTR1=1\n");
+    WriteText(path, "[COMM_PARAM]\nPROTOCOL=0\nCOMSTR1=1\n[MODBUS]\nREPLY_END=length\n");
     StartSim("modbus");
     OpenDeviceToAll();
 
-    // The trace shows the port that the saved settings named being opened.
+    // The trace shows the port that the saved settings named being opened,
+    // with the reply-end rule they named.
     const std::string trace = configHome + "/trace.txt";
     ScopedEnv traceVariable("VELMORA_TRACE", trace);
     ScopedEnv qpa("QT_QPA_PLATFORM", "offscreen");
@@ -137,7 +138,7 @@ TEST_F(CliBenchPcTest, TheDesktopToolReadsTheSameSettings) {
     StartUnprivileged(gui, "velmora", {});
     bool opened = false;
     for (int i = 0; i < 200 && !opened; ++i) {
-        opened = ReadFile(trace).find(" com1 open ") != std::string::npos;
+        opened = ReadFile(trace).find(" com1 note reply end: length") != std::string::npos;
         if (!opened) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     gui.Signal(platform::ChildSignal::Terminate);

@@ -243,11 +243,13 @@ class HostileBoardTest : public CliFixture {
   protected:
     // One velmora-cli run against a hostile board with this seed: it ends by
     // itself, in time, with a documented status.
-    void RunAgainst(const std::string& protocol, unsigned seed, bool automatic) {
+    void RunAgainst(const std::string& protocol, unsigned seed, bool automatic,
+                    const std::string& replyEnd = "gap") {
         HostileBoard board(protocol == "hart", seed);
         ASSERT_TRUE(board.Start(dir / "com1"));
         std::vector<std::string> args = WriteArgs(protocol, "on");
         if (automatic) args.push_back("--auto");
+        args.push_back("--reply-end=" + replyEnd);
         const std::int64_t start = platform::TickMs();
         StartCli(args);
         int status = cli.Exit(automatic ? kAutomaticRunMs : kRunLimitMs);
@@ -259,7 +261,7 @@ class HostileBoardTest : public CliFixture {
         }
         const std::int64_t tookMs = platform::TickMs() - start;
         board.Stop();
-        SCOPED_TRACE(protocol + " seed " + std::to_string(seed) + ", " +
+        SCOPED_TRACE(protocol + " seed " + std::to_string(seed) + ", reply end " + replyEnd + ", " +
                      std::to_string(board.Requests()) + " requests, " + std::to_string(tookMs) +
                      " ms");
         ASSERT_NE(status, -1) << "velmora-cli did not end\n" << cli.Transcript();
@@ -284,6 +286,14 @@ TEST_F(HostileBoardTest, HartSingleWritesEndWithADocumentedStatus) {
 TEST_F(HostileBoardTest, AutomaticRunsEndWithADocumentedStatus) {
     RunAgainst("modbus", 21u, true);
     RunAgainst("hart", 22u, true);
+}
+
+// A reply taken at its last byte leaves the rest of a flood, a drip or an
+// echo to the next request: still no run may hang or end otherwise.
+TEST_F(HostileBoardTest, ModbusRunsUnderTheLengthRuleEndWithADocumentedStatus) {
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u})
+        RunAgainst("modbus", seed, false, "length");
+    RunAgainst("modbus", 21u, true, "length");
 }
 
 }  // namespace

@@ -180,6 +180,8 @@ TEST_F(CliSingleWriteTest, UsageErrorsEndWithStatus64AndNameTheProblem) {
         {{"--switch", "maybe"}, "--switch must be on or off"},
         {{"--protocol", "modbus", "--port"}, "--port needs a value"},
         {{"--auto=yes"}, "--auto takes no value"},
+        {{"--reply-end", "fast"}, "--reply-end must be gap or length"},
+        {{"--rts-keying", "auto"}, "--rts-keying must be hold or driver"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -197,9 +199,10 @@ TEST_F(CliSingleWriteTest, HelpNamesTheOptionsAndTheExitStatuses) {
     std::string text;
     for (const std::string& line : lines)
         text += line + "\n";
-    for (const char* word : {"--protocol", "--port", "--baud", "--address", "--switch", "--logo",
-                             "--auto", "--list-ports", "VELMORA_PORTS", "config.ini",
-                             "result:", "boards written:", "SIGINT", "Exit status", "64"})
+    for (const char* word :
+         {"--protocol", "--port", "--baud", "--address", "--switch", "--logo", "--auto",
+          "--list-ports", "--reply-end", "--rts-keying", "MODBUS/REPLY_END", "VELMORA_PORTS",
+          "config.ini", "result:", "boards written:", "SIGINT", "Exit status", "64"})
         EXPECT_NE(text.find(word), std::string::npos) << word;
 }
 
@@ -241,6 +244,34 @@ TEST_F(CliSingleWriteTest, MissingOptionsComeFromConfigIniBesideTheExecutable) {
     const std::string errors = cli.Errors(kStartMs);
     EXPECT_EQ(cli.Exit(kStartMs), 64);
     EXPECT_NE(errors.find("give --port"), std::string::npos) << errors;
+}
+
+// The reply-end rule: --reply-end, else MODBUS/REPLY_END of config.ini; the
+// trace says which one is in force, and the board gets its logo either way.
+TEST_F(CliSingleWriteTest, TheReplyEndRuleComesFromTheOptionElseFromConfigIni) {
+    const std::filesystem::path bin = dir.Path() / "bin";
+    std::filesystem::create_directory(bin);
+    std::filesystem::copy_file(VELMORA_CLI, bin / "velmora-cli");
+    std::filesystem::permissions(bin / "velmora-cli", std::filesystem::perms::owner_all);
+    std::ofstream(bin / "config.ini") << "[MODBUS]\r\nREPLY_END=length\r\n";
+    const std::string trace = dir / "trace.txt";
+    struct Case {
+        std::vector<std::string> extra;
+        const char* note;
+    };
+    for (const Case& c : {Case{{}, "note reply end: length"},
+                          Case{{"--reply-end", "gap"}, "note reply end: gap"}}) {
+        SCOPED_TRACE(c.note);
+        const std::string pbm = dir / "board.pbm";
+        StartSim("modbus", {"--logo-out", pbm});
+        std::vector<std::string> args = WriteArgs("modbus", "on");
+        args.push_back("--trace=" + trace);
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        ASSERT_TRUE(cli.Start((bin / "velmora-cli").string(), args));
+        EXPECT_EQ(cli.Exit(kModbusWriteMs), 0) << cli.Errors(1000);
+        EXPECT_NE(ReadFile(trace).find(c.note), std::string::npos) << ReadFile(trace);
+        ExpectTheBoardShowsTheLogo(pbm);
+    }
 }
 
 // The USB adapter pulled in the middle of the blocks: the run ends with a

@@ -29,7 +29,7 @@ std::vector<TraceLine> ParseTrace(const std::string& text) {
     static const std::regex kLine(
         R"(^ *\d+\.\d{3} (\S+) (TX|RX) ([0-9A-F]{2}(?: [0-9A-F]{2})*) \| (.*)$)");
     static const std::regex kEvent(
-        R"(^ *\d+\.\d{3} (\S+) (open|close|RTS on|RTS off|DTR on|DTR off|gone)(?: (.*))?$)");
+        R"(^ *\d+\.\d{3} (\S+) (open|close|RTS on|RTS off|DTR on|DTR off|gone|note)(?: (.*))?$)");
     std::vector<TraceLine> lines;
     std::istringstream in(text);
     std::string line;
@@ -94,6 +94,9 @@ TEST_F(CliTraceTest, AModbusWriteShowsTheFourteenRequestsAndTheirReplies) {
     EXPECT_EQ(lines.front().what, "open");
     EXPECT_EQ(lines.front().device, "com1");
     EXPECT_EQ(lines.back().what, "close");
+    const auto notes = Only(lines, "note");
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].decode, "reply end: gap (a reply is complete after 60 ms of silence)");
 
     // The requests, byte for byte.
     std::vector<Bytes> expected = {WithCrc({0x01, 0x04, 0x80, 0x00, 0x00, 0x04})};

@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "FuzzCheck.h"
 #include "FuzzTargets.h"
 #include "modbus/ModbusCrc16.h"
+#include "modbus/ModbusReplyEnd.h"
 #include "modbus/ModbusReplyScan.h"
 #include "modbus/ModbusRequest.h"
 #include "modbus/ModbusResult.h"
@@ -55,6 +57,27 @@ bool HasFrame(const std::uint8_t* chunk, std::size_t count, const std::uint8_t* 
     return false;
 }
 
+// The length rule, fed the chunk in growing pieces: it says complete exactly
+// when the scan of the bytes so far ends the transaction, and the bytes up to
+// there get the whole chunk's verdict.
+void CheckReplyEnd(const std::vector<std::uint8_t>& chunk, const ModbusRequestBuffer& request) {
+    ModbusReplyData scratch{};
+    std::uint8_t length = 0;
+    const int whole = ScanReply(chunk.data(), chunk.size(), request.data(), scratch, length);
+    ModbusReplyEnd end;
+    end.Expect(request.data(), 8);
+    bool completed = false;
+    std::size_t count = 0;
+    for (std::size_t piece = 1; count < chunk.size() && !completed; ++piece) {
+        count = std::min(chunk.size(), count + piece);
+        const int sofar = ScanReply(chunk.data(), count, request.data(), scratch, length);
+        completed = end.Complete(chunk.data(), count);
+        FUZZ_CHECK(completed == EndsTransaction(sofar));
+        if (completed) FUZZ_CHECK(sofar == whole);
+    }
+    FUZZ_CHECK(completed == EndsTransaction(whole));
+}
+
 }  // namespace
 
 void FuzzModbusReply(const std::uint8_t* data, std::size_t size) {
@@ -64,6 +87,7 @@ void FuzzModbusReply(const std::uint8_t* data, std::size_t size) {
     // exactly the received bytes.
     if (size > 4096) size = 4096;
     const std::vector<std::uint8_t> chunk(data, data + size);
+    CheckReplyEnd(chunk, request);
 
     ModbusReplyData reply{};
     reply.fill(0xA5);

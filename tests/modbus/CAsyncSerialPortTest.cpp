@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "LineRecorder.h"
 #include "LoadedMachine.h"
 #include "ModbusFrames.h"
+#include "PlayedRs485Driver.h"
 #include "PortFixture.h"
 #include "WaitUntil.h"
 #include "platform/Clock.h"
@@ -61,6 +63,22 @@ TEST(AsyncPortTiming, TransmissionTimeCountsBitsAndSixTenthsOfACharacterUncut) {
     };
     for (const Case& c : cases)
         EXPECT_NEAR(CAsyncSerialPort::TransmissionTimeNs(c.line, c.bytes), c.ns, 1) << c.bytes;
+}
+
+TEST(AsyncPortTiming, SilenceBetweenFramesIsThreeAndAHalfCharactersUpTo19200Baud) {
+    using platform::Parity;
+    using platform::StopBits;
+    const struct {
+        platform::LineSettings line;
+        std::int64_t ns;
+    } cases[] = {
+        {{9600, 8, Parity::None, StopBits::One}, 3'645'834},
+        {{19200, 8, Parity::None, StopBits::One}, 1'822'917},
+        {{1200, 8, Parity::Odd, StopBits::One}, 32'083'334},
+        {{38400, 8, Parity::None, StopBits::One}, 1'750'000},  // fixed above 19200
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(CAsyncSerialPort::InterFrameSilenceNs(c.line), c.ns, 1) << c.line.baud;
 }
 
 TEST_F(AsyncPort, SendRefusesTooLongAndClosedWithTheirMessages) {
@@ -250,4 +268,62 @@ TEST(AsyncPortThread, SecondStartIsReportedToTheMessageBoxHook) {
     EXPECT_EQ(boxes,
               (std::vector<std::string>{"Thread already running - you  can't call start once!"}));
     port.Close();
+}
+
+namespace {
+
+bool AnyRtsChange(const test::LineRecorder& recorder) {
+    for (const auto& e : recorder.Events())
+        if (e.kind == platform::LineEventKind::kRtsOn || e.kind == platform::LineEventKind::kRtsOff)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(AsyncPort, DriverKeyingRefusedFallsBackToTheToolsOwnHoldAndIsToldOnce) {
+    port.rtsKeying = modbus::RtsKeying::Driver;
+    test::LineRecorder recorder(dir / "com1");
+    ASSERT_TRUE(Connect(9600));  // a pseudo-terminal has no RS-485 mode
+    EXPECT_EQ(port.RtsKeyingInForce(), modbus::RtsKeying::Hold);
+    const std::string refusal = port.TakeKeyingRefusal();
+    EXPECT_NE(refusal.find("TIOCGRS485"), std::string::npos) << refusal;
+    EXPECT_EQ(port.TakeKeyingRefusal(), "");
+    port.Close();
+    ASSERT_TRUE(Connect(9600));
+    EXPECT_EQ(port.TakeKeyingRefusal(), "") << "told once in the port's life";
+    ASSERT_FALSE(recorder.Notes().empty());
+    EXPECT_EQ(recorder.Notes().front().rfind("RS-485 mode refused by the driver", 0), 0u);
+
+    const Bytes request = Pattern(8);
+    int error = -1;
+    ASSERT_TRUE(port.Send(request.data(), request.size(), error));
+    EXPECT_EQ(ReadFromPort(), request);
+    EXPECT_TRUE(AnyRtsChange(recorder)) << "the tool keys RTS itself";
+}
+
+TEST_F(AsyncPort, DriverKeyingLeavesRtsToTheDriverAndStillTakesTheTransmissionTime) {
+    test::PlayedRs485Driver driver;
+    port.rtsKeying = modbus::RtsKeying::Driver;
+    test::LineRecorder recorder(dir / "com1");
+    ASSERT_TRUE(Connect(9600));
+    EXPECT_EQ(port.RtsKeyingInForce(), modbus::RtsKeying::Driver);
+    EXPECT_EQ(port.TakeKeyingRefusal(), "");
+    EXPECT_EQ(recorder.Notes(),
+              (std::vector<std::string>{"RTS keyed by the driver (RS-485 mode)",
+                                        "reply end: gap (a reply is complete after 60 ms of "
+                                        "silence)"}));
+
+    const Bytes block = Pattern(75);
+    int error = -1;
+    const std::int64_t start = platform::MonotonicNs();
+    ASSERT_TRUE(port.Send(block.data(), block.size(), error));
+    const std::int64_t tookNs = platform::MonotonicNs() - start;
+    EXPECT_GE(tookNs, CAsyncSerialPort::TransmissionTimeNs(port.lineSettings, 75));
+    EXPECT_LT(tookNs, CAsyncSerialPort::TransmissionTimeNs(port.lineSettings, 75) + test::kLateNs);
+    EXPECT_EQ(ReadFromPort(), block);
+    EXPECT_FALSE(AnyRtsChange(recorder));
+
+    port.Close();  // the driver gets its own parameters back
+    EXPECT_EQ(driver.InForce().flags & SER_RS485_ENABLED, 0u);
 }

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <random>
+
 #include <string>
 #include <vector>
 
 #include "ModbusFrames.h"
 #include "modbus/ModbusCrc16.h"
+#include "modbus/ModbusReplyEnd.h"
 #include "modbus/ModbusRequest.h"
 #include "modbus/ModbusResult.h"
 
@@ -86,6 +91,9 @@ std::vector<ScanCase> Cases() {
         {"WriteEchoOfOtherRegister", sw, WithCrc({0x01, 0x10, 0x01, 0x42, 0x00, 0x01}), 21},
         {"WriteEchoCutShort", sw, Cut(kSwitchReply, 2), 21},
         {"WriteException", sw, WithCrc({0x01, 0x90, 0x02}), 2},
+        // The exception decides the chunk, so the reply behind it is never seen.
+        {"ExceptionCode21BeforeAReply", id, WithCrc({0x01, 0x84, 21}) + kIdentReply, 21},
+        {"ReplyThenTrailingBytes", sw, kSwitchReply + Bytes{0x01, 0x10, 0x00}, 0},
     };
 }
 
@@ -122,4 +130,73 @@ TEST(ModbusReplyScanLimits, ReadReplyLongerThanTheDataAreaIsNeverAccepted) {
     std::uint8_t receivedLength = 0;
     EXPECT_EQ(ScanReply(reply.data(), reply.size(), request.data(), data, receivedLength), 21);
     EXPECT_EQ(receivedLength, 0);
+}
+
+namespace {
+
+int Scan(const Bytes& chunk, std::size_t count, const ModbusRequestBuffer& request) {
+    ModbusReplyData data{};
+    std::uint8_t receivedLength = 0;
+    return ScanReply(chunk.data(), count, request.data(), data, receivedLength);
+}
+
+// Feeds the chunk to the reply end in pieces of the given sizes (the last
+// piece takes what is left) and returns the byte count at which it first
+// said complete, or nothing.
+std::optional<std::size_t> CompleteAt(const ScanCase& c, const std::vector<std::size_t>& pieces) {
+    ModbusReplyEnd end;
+    end.Expect(c.request.data(), 8);
+    std::size_t count = 0;
+    for (std::size_t i = 0; count < c.chunk.size(); ++i) {
+        count = i < pieces.size() ? std::min(c.chunk.size(), count + pieces[i]) : c.chunk.size();
+        if (end.Complete(c.chunk.data(), count)) return count;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// The length rule ends a chunk exactly where the scan of the bytes so far
+// reaches a verdict that ends the transaction; the chunk cut there gets the
+// verdict the whole chunk gets, and nothing that decides nothing ends early.
+TEST_P(ModbusReplyScan, LengthRuleEndsTheChunkWhereTheVerdictIsSettled) {
+    const ScanCase& c = GetParam();
+    std::optional<std::size_t> first;
+    for (std::size_t n = 1; n <= c.chunk.size(); ++n) {
+        if (EndsTransaction(Scan(c.chunk, n, c.request))) {
+            first = n;
+            break;
+        }
+    }
+    // Byte by byte, in one piece, and in random pieces.
+    EXPECT_EQ(CompleteAt(c, std::vector<std::size_t>(c.chunk.size(), 1)), first);
+    EXPECT_EQ(CompleteAt(c, {}), EndsTransaction(c.code) ? std::optional(c.chunk.size()) : first);
+    std::mt19937 random(7);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::size_t> pieces;
+        for (std::size_t i = 0; i < c.chunk.size(); ++i)
+            pieces.push_back(1 + random() % 6);
+        const auto at = CompleteAt(c, pieces);
+        EXPECT_EQ(at.has_value(), first.has_value());
+        if (at) {
+            EXPECT_EQ(Scan(c.chunk, *at, c.request), c.code) << "cut at " << *at;
+        }
+    }
+    EXPECT_EQ(first.has_value(), EndsTransaction(c.code));
+}
+
+TEST(ModbusReplyEndState, ExpectsNothingUntilToldAndStartsAgainWithEachChunk) {
+    const ModbusRequestBuffer sw = SwitchWrite();
+    ModbusReplyEnd end;
+    EXPECT_FALSE(end.Complete(kSwitchReply.data(), kSwitchReply.size()));
+    end.Expect(sw.data(), 5);  // too short to be a request
+    EXPECT_FALSE(end.Complete(kSwitchReply.data(), kSwitchReply.size()));
+
+    end.Expect(sw.data(), 11);
+    const Bytes noise{0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+    EXPECT_FALSE(end.Complete(noise.data(), noise.size()));
+    end.Restart();  // the noise was a chunk of its own; the reply comes alone
+    EXPECT_TRUE(end.Complete(kSwitchReply.data(), kSwitchReply.size()));
+    end.Forget();
+    EXPECT_FALSE(end.Complete(kSwitchReply.data(), kSwitchReply.size()));
 }

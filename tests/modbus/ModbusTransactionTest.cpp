@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "LineRecorder.h"
 #include "LoadedMachine.h"
 #include "ModbusFrames.h"
 #include "PortFixture.h"
@@ -211,3 +214,175 @@ TEST(TransactionLimits, RequestsBeyondTheBuffersAreRefusedUnsent) {
     std::vector<std::uint8_t> big(238);
     EXPECT_EQ(WriteRegisters(port, 1, 0, big.data(), big.size()), kModbusSendRefused);
 }
+
+// ---------------------------------------------------------------------------
+// The reply-end rule "length": a reply is complete at its last byte, and
+// every other chunk is judged as under "gap".
+
+namespace {
+
+const Bytes kSwitchRequest = WithCrc({0x01, 0x10, 0x01, 0x41, 0x00, 0x01, 0x02, 0x00, 0x01});
+
+Bytes BadCrc(Bytes frame) {
+    frame.back() ^= 0xFF;
+    return frame;
+}
+
+class LengthRule : public Transaction {
+  protected:
+    // Reconnects with this inter-byte time-out and the length rule.
+    void Reconnect(int interByteMs) {
+        port.Close();
+        port.interByteTimeout = interByteMs;
+        port.replyEnd = ReplyEndRule::Length;
+        ASSERT_TRUE(Connect(9600));
+    }
+};
+
+}  // namespace
+
+TEST_F(LengthRule, EveryReplyKindIsTakenAtItsLastByteNotAfterTheGap) {
+    // A gap far beyond what the test allows: only the length can end these.
+    Reconnect(4 * kLateMs);
+    port.responseTimeout = 8 * kLateMs;
+    struct Kind {
+        const char* name;
+        bool read;
+        Bytes reply;
+        int code;
+    };
+    const std::vector<Kind> kinds = {
+        {"read reply", true, kIdentReply, kModbusOk},
+        {"write echo", false, kSwitchReply, kModbusOk},
+        {"exception", false, WithCrc({0x01, 0x90, 0x02}), kModbusIllegalDataAddress},
+        {"exception code 0", true, WithCrc({0x01, 0x84, 0x00}), kModbusExceptionCodeZero},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        auto result = k.read ? Identify() : WriteSwitch();
+        EXPECT_EQ(ReadRequest(), k.read ? kIdentRequest : kSwitchRequest);
+        const std::int64_t start = platform::MonotonicNs();
+        WriteToPort(k.reply);
+        EXPECT_EQ(result.get(), k.code);
+        EXPECT_LT(ElapsedMs(start), 2 * kLateMs) << "waited for the gap";
+        EXPECT_EQ(LastChunk(port), k.reply);
+    }
+}
+
+TEST_F(LengthRule, TheNextRequestWaitsForThreeAndAHalfCharactersOfSilence) {
+    Reconnect(60);
+    test::LineRecorder recorder(dir / "com1");
+    // Two requests back to back, as the logo procedures send them.
+    auto both = std::async(std::launch::async, [this] {
+        const int first = WriteRegisters(port, 1, 0x0141, kSwitchData.data(), kSwitchData.size());
+        return first == kModbusOk ? WriteRegisters(port, 1, 0x0141, kSwitchData.data(), 2) : first;
+    });
+    ReadRequest();
+    WriteToPort(kSwitchReply);
+    ReadRequest();
+    WriteToPort(kSwitchReply);
+    ASSERT_EQ(both.get(), kModbusOk);
+
+    std::int64_t lastReadNs = 0;
+    std::vector<std::int64_t> silencesNs;
+    for (const auto& e : recorder.Events()) {
+        if (e.kind == platform::LineEventKind::kRead) lastReadNs = e.timeNs;
+        if (e.kind == platform::LineEventKind::kWritten && lastReadNs > 0)
+            silencesNs.push_back(e.timeNs - lastReadNs);
+    }
+    ASSERT_EQ(silencesNs.size(), 1u);
+    // 3.5 characters of 10 bits at 9600 baud, and no gap of 60 ms on top of it.
+    EXPECT_GE(silencesNs[0], CAsyncSerialPort::InterFrameSilenceNs(port.lineSettings));
+    EXPECT_GE(CAsyncSerialPort::InterFrameSilenceNs(port.lineSettings), 3'645'000);
+    EXPECT_LT(silencesNs[0], test::kLateNs);
+}
+
+namespace {
+
+// One reply as the test plays it: pieces of bytes, each after a pause.
+struct Piece {
+    int pauseMs;
+    Bytes bytes;
+};
+
+struct VerdictCase {
+    const char* name;
+    bool read;  // the identification, else the switch write
+    std::vector<Piece> pieces;
+    std::set<int> codes;  // what the transaction may end with
+};
+
+// The inter-byte time-out of the table: long enough that a test thread held
+// back by a loaded machine cannot split a reply by accident, short enough that
+// a pause of kLateMs does.
+constexpr int kTableGapMs = kLateMs / 2;
+
+std::vector<Piece> Trickle(const Bytes& reply, int gapMs) {
+    std::vector<Piece> pieces;
+    for (std::uint8_t b : reply)
+        pieces.push_back({gapMs, {b}});
+    return pieces;
+}
+
+std::vector<VerdictCase> VerdictCases() {
+    const Bytes head(kIdentReply.begin(), kIdentReply.begin() + 6);
+    const Bytes tail(kIdentReply.begin() + 6, kIdentReply.end());
+    return {
+        {"NoiseInFront", true, {{0, Bytes{0x00, 0xFF, 0x01, 0x04} + kIdentReply}}, {kModbusOk}},
+        {"SplitByAPause",
+         true,
+         {{0, head}, {kTableGapMs + kLateMs / 2, tail}},
+         {kModbusNoFrame, kModbusNoReply}},
+        {"BadCrc", true, {{0, BadCrc(kIdentReply)}}, {kModbusNoReply}},
+        {"WrongAddress",
+         true,
+         {{0, WithCrc({0x02, 0x04, 0x08, 0x00, 0x01, 0x03, 0xCA, 0, 0, 0, 0})}},
+         {kModbusNoReply}},
+        {"Exception", false, {{0, WithCrc({0x01, 0x90, 0x02})}}, {kModbusIllegalDataAddress}},
+        // Exception code 21 reads as "no frame": the reply right behind it in
+        // the same chunk is never looked at, under either rule.
+        {"Exception21ThenReply",
+         true,
+         {{0, WithCrc({0x01, 0x84, 21})}, {20, kIdentReply}},
+         {kModbusNoReply}},
+        {"Trickle", true, Trickle(kIdentReply, 20), {kModbusOk}},
+    };
+}
+
+class SameVerdict : public Transaction,
+                    public ::testing::WithParamInterface<std::tuple<ReplyEndRule, VerdictCase>> {
+  protected:
+    void SetUp() override {
+        Transaction::SetUp();
+        port.Close();
+        port.interByteTimeout = kTableGapMs;
+        port.replyEnd = std::get<0>(GetParam());
+        ASSERT_TRUE(Connect(9600));
+    }
+};
+
+}  // namespace
+
+TEST_P(SameVerdict, UnderBothReplyEndRules) {
+    const VerdictCase& c = std::get<1>(GetParam());
+    auto result = c.read ? Identify() : WriteSwitch();
+    ReadRequest();
+    for (const Piece& piece : c.pieces) {
+        platform::SleepMs(piece.pauseMs);
+        WriteToPort(piece.bytes);
+    }
+    const int code = result.get();
+    EXPECT_TRUE(c.codes.count(code)) << "code " << code;
+    if (c.read) {
+        EXPECT_EQ(receivedLength, code == kModbusOk ? 8 : 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SameVerdict,
+                         ::testing::Combine(::testing::Values(ReplyEndRule::Gap,
+                                                              ReplyEndRule::Length),
+                                            ::testing::ValuesIn(VerdictCases())),
+                         [](const auto& info) {
+                             return std::string(NameOf(std::get<0>(info.param))) + "_" +
+                                    std::get<1>(info.param).name;
+                         });

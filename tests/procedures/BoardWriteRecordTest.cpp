@@ -160,6 +160,7 @@ TEST_F(ModbusRecord, EverySingleWriteIsARowWithTheLineTheBoardAndTheLogo) {
     EXPECT_EQ(first.at("logo_path"), bench.dir / "logo.bmp");
     EXPECT_EQ(first.at("logo_sha256"), records::Sha256Hex(frame));
     EXPECT_EQ(first.at("display_switch"), "1");
+    EXPECT_EQ(first.at("reply_end"), "gap");
     EXPECT_EQ(Outcome(first), (std::vector<std::string>{"0", "1", "1", kTextSucceeded}));
     // Twelve blocks at 9600 baud take well over half a second; a minute is far too long.
     EXPECT_GT(std::stoi(first.at("duration_ms")), 500);
@@ -208,6 +209,7 @@ TEST_F(ModbusRecord, AWriteGoesOnWhileTheFileIsLocked) {
 // Boards of a run are rows; the empty polls between them are not.
 TEST_F(ModbusRecord, EachBoardOfAnAutomaticRunIsARow) {
     Record();
+    bench.modbusPort.replyEnd = modbus::ReplyEndRule::Length;
     bench.LoadPicture(Pattern);
     bench.Remove();
     AutoWriteCommand(bench.form);
@@ -225,6 +227,8 @@ TEST_F(ModbusRecord, EachBoardOfAnAutomaticRunIsARow) {
     EXPECT_EQ(Outcome(rows[0]), (std::vector<std::string>{"0", "1", "1", kTextSucceeded}));
     EXPECT_EQ(Outcome(rows[1]), (std::vector<std::string>{"5", "0", "0", kTextNotSupported}));
     EXPECT_EQ(rows[2].at("board_type"), "1234");
+    for (const Row& row : rows)
+        EXPECT_EQ(row.at("reply_end"), "length");
 }
 
 // Switch OFF keeps the HART writes short: command 0 and one command 199.
@@ -263,6 +267,7 @@ TEST_F(HartRecord, SingleAndAutomaticWritesWithTheBoardsIdentity) {
     ASSERT_NE(longFrame, requests.end());
     EXPECT_EQ(longFrame->address, (test::Bytes{0x20, 0x81, 0x3A, 0x5C, 0x71}));
     EXPECT_EQ(first.at("hart_revision"), "5");
+    EXPECT_EQ(first.at("reply_end"), "NULL");
     EXPECT_EQ(Outcome(first), (std::vector<std::string>{"0", "1", "1", kTextSucceeded}));
     EXPECT_EQ(Outcome(rows[1]), (std::vector<std::string>{"6", "0", "0", kTextWriteProtected}));
     // No answer to command 0: the result stays 0, the banner says it failed,

@@ -414,3 +414,60 @@ TEST_F(ModbusBoardWrite, AdapterLostInTheMiddleOfTheBlocks) {
     ASSERT_TRUE(bench.SingleWriteReopensTheRestoredPort());
     EXPECT_EQ(bench.Logos().size(), 2u);
 }
+
+// The reply-end rule "length" on every transaction of a write and on the
+// automatic loop's presence probes: the same requests, the same course and
+// the same boards as under "gap", through noise, a trickling reply and an
+// exception reply.
+TEST_F(ModbusBoardWrite, LengthRuleWritesTheSameBoardsAsTheGapRule) {
+    bench.modbusPort.replyEnd = modbus::ReplyEndRule::Length;
+    const auto frame = bench.LoadPicture(Pattern);
+    bench.line.NoiseBeforeNextReply({0x00, 0x7E, 0x01});
+    bench.line.DripNextReply(20);
+    bench.ui.ClearLog();
+    WriteOnce();
+    EXPECT_EQ(
+        bench.Flow(),
+        SingleWrite(13, Join({Steps(12), {Counter(1), "step", "reset", BoardBench::kSucceeded}})));
+    EXPECT_EQ(bench.ModbusRequests().size(), 14u);
+    ASSERT_EQ(bench.Logos().size(), 1u);
+    EXPECT_EQ(bench.Logos()[0], frame);
+    EXPECT_EQ(bench.modbusPort.ReplyEndInForce(), modbus::ReplyEndRule::Length);
+
+    // An automatic run: a board written, then one that refuses the logo.
+    bench.Remove();
+    AutoWriteCommand(bench.form);
+    ASSERT_TRUE(bench.WaitForLine(BoardBench::kInsertBoard));
+    bench.Insert();
+    ASSERT_TRUE(bench.WaitForLine(BoardBench::kSucceeded, 2));
+    int waiting = bench.ui.Count(BoardBench::kInsertBoard);
+    bench.Remove();
+    ASSERT_TRUE(bench.WaitForLine(BoardBench::kInsertBoard, waiting + 1));
+    bench.BoardCommand("exception logo 2");
+    bench.Insert();
+    ASSERT_TRUE(bench.WaitForLine(BoardBench::kNotSupported));
+    waiting = bench.ui.Count(BoardBench::kInsertBoard);
+    bench.Remove();
+    ASSERT_TRUE(bench.WaitForLine(BoardBench::kInsertBoard, waiting + 1));
+    StopCommand(bench.form);
+    EXPECT_TRUE(bench.WaitWritersDone());
+    EXPECT_EQ(bench.Logos().size(), 2u);
+    EXPECT_EQ(bench.ui.Text(kCounter), "2");
+    EXPECT_TRUE(bench.ui.Lines("prompt").empty());
+}
+
+// Where the driver has no RS-485 mode (a pseudo-terminal), asking for it costs
+// one notice, however often the port is opened, and the tool keys RTS.
+TEST_F(ModbusBoardWrite, DriverKeyingRefusedIsToldOnceAndTheBoardIsWritten) {
+    bench.modbusPort.rtsKeying = modbus::RtsKeying::Driver;
+    bench.LoadPicture(Pattern);
+    bench.ui.ClearLog();
+    bench.ReselectCom();
+    bench.ReselectCom();
+    const auto notices = bench.ui.Lines("notice");
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].rfind("notice COM3 的驱动不支持 RS-485 模式", 0), 0u) << notices[0];
+    EXPECT_EQ(bench.modbusPort.RtsKeyingInForce(), modbus::RtsKeying::Hold);
+    WriteOnce();
+    EXPECT_EQ(bench.ui.Banner(), BannerState::Succeeded);
+}

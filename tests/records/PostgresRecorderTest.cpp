@@ -141,3 +141,34 @@ TEST_F(PostgresRecorder, AResendAfterALostAcknowledgementIsNotDoubled) {
     EXPECT_EQ(Arrived(), Durations(1, 4));
     EXPECT_EQ(server.Query("SELECT count(DISTINCT uid) FROM board_writes")[0][0], "4");
 }
+
+// A table made by the version before the reply_end column: every bench adds
+// it when it first connects, the rows already there left without a value.
+TEST_F(PostgresRecorder, ATableOfTheEarlierVersionGetsTheReplyEndColumn) {
+    server.Query(
+        "CREATE TABLE board_writes (id BIGSERIAL PRIMARY KEY, uid TEXT NOT NULL UNIQUE, "
+        "written_at TIMESTAMPTZ NOT NULL, station TEXT NOT NULL, program TEXT NOT NULL, "
+        "version TEXT NOT NULL, protocol TEXT NOT NULL, com_name TEXT NOT NULL, "
+        "device_path TEXT NOT NULL, baud BIGINT NOT NULL, address BIGINT NOT NULL, "
+        "board_type BIGINT, hart_unique_address TEXT, hart_revision BIGINT, logo_path TEXT, "
+        "logo_sha256 TEXT, display_switch BIGINT NOT NULL, result BIGINT NOT NULL, "
+        "banner TEXT NOT NULL, written BOOLEAN NOT NULL, counted BOOLEAN NOT NULL, "
+        "duration_ms BIGINT NOT NULL); "
+        "INSERT INTO board_writes (uid, written_at, station, program, version, protocol, "
+        "com_name, device_path, baud, address, display_switch, result, banner, written, "
+        "counted, duration_ms) VALUES ('earlier', '2026-12-14T08:00:00Z', 'bench-1', "
+        "'velmora-cli', '2.0', 'MODBUS', 'COM3', '/dev/ttyUSB0', 9600, 1, 1, 0, 'ok', true, "
+        "true, 2000)");
+    Recorder recorder(Settings());
+    BoardRecord length = Row(1);
+    length.replyEnd = "length";
+    recorder.Submit(length);
+    recorder.Submit(Row(2));
+    ASSERT_TRUE(recorder.WaitUntilIdle(20000)) << ::testing::PrintToString(messages.Lines());
+    const auto rows =
+        server.Query("SELECT uid, coalesce(reply_end, '-') FROM board_writes ORDER BY id");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"earlier", "-"}));
+    EXPECT_EQ(rows[1][1], "length");
+    EXPECT_EQ(rows[2][1], "-");
+}

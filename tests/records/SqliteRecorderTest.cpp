@@ -39,9 +39,10 @@ std::vector<std::string> Values(const std::string& path, const RecordFilter& fil
     std::vector<std::string> values;
     for (const StoredRow& row : rows) {
         const FieldValue& v = row.fields[index];
-        values.push_back(std::holds_alternative<std::string>(v)
-                             ? std::get<std::string>(v)
-                             : std::to_string(std::get<std::int64_t>(v)));
+        values.push_back(std::holds_alternative<std::string>(v) ? std::get<std::string>(v)
+                         : std::holds_alternative<std::int64_t>(v)
+                             ? std::to_string(std::get<std::int64_t>(v))
+                             : "NULL");
     }
     return values;
 }
@@ -189,4 +190,36 @@ TEST_F(SqliteRecorder, RowsInHandAtTheEndAreStored) {
         recorder.Submit(Row(999));  // too late: dropped
     }
     EXPECT_EQ(Values(path, {}, "uid").size(), 500u);
+}
+
+// A file made by the version before the reply_end column: it is listed as it
+// is, and the next row stored adds the column, the earlier rows without a value.
+TEST_F(SqliteRecorder, AFileOfTheEarlierVersionGetsTheReplyEndColumn) {
+    {
+        OtherConnection earlier(path);
+        ASSERT_TRUE(earlier.Exec(
+            "CREATE TABLE board_writes (id INTEGER PRIMARY KEY, uid TEXT NOT NULL UNIQUE, "
+            "written_at TEXT NOT NULL, station TEXT NOT NULL, program TEXT NOT NULL, "
+            "version TEXT NOT NULL, protocol TEXT NOT NULL, com_name TEXT NOT NULL, "
+            "device_path TEXT NOT NULL, baud INTEGER NOT NULL, address INTEGER NOT NULL, "
+            "board_type INTEGER, hart_unique_address TEXT, hart_revision INTEGER, "
+            "logo_path TEXT, logo_sha256 TEXT, display_switch INTEGER NOT NULL, "
+            "result INTEGER NOT NULL, banner TEXT NOT NULL, written INTEGER NOT NULL, "
+            "counted INTEGER NOT NULL, duration_ms INTEGER NOT NULL); "
+            "INSERT INTO board_writes (uid, written_at, station, program, version, protocol, "
+            "com_name, device_path, baud, address, display_switch, result, banner, written, "
+            "counted, duration_ms) VALUES ('earlier', '2026-12-14T08:00:00.000Z', 'bench-1', "
+            "'velmora-cli', '2.0', 'MODBUS', 'COM3', '/dev/ttyUSB0', 9600, 1, 1, 0, 'ok', 1, 1, "
+            "2000);"));
+    }
+    EXPECT_EQ(Values(path, {}, "uid"), std::vector<std::string>{"earlier"});
+    {
+        Recorder recorder(Settings(path, messages));
+        BoardRecord row = Row(1);
+        row.replyEnd = "length";
+        recorder.Submit(row);
+        ASSERT_TRUE(recorder.WaitUntilIdle(10000));
+    }
+    EXPECT_EQ(Values(path, {}, "reply_end"), (std::vector<std::string>{"NULL", "length"}));
+    EXPECT_TRUE(messages.Lines().empty()) << messages.Lines().front();
 }

@@ -28,6 +28,7 @@ class LineRecorder : public platform::LineObserver {
         std::int64_t timeNs;
         std::string bytes;
         bool done;
+        std::string note;  // kNote
     };
 
     // One request keyed by RTS. ordered is false when anything but writes came
@@ -56,12 +57,21 @@ class LineRecorder : public platform::LineObserver {
         if (event.path != path_) return;
         std::lock_guard lock(mutex_);
         events_.push_back({event.kind, event.timeNs,
-                           std::string(event.bytes.begin(), event.bytes.end()), event.done});
+                           std::string(event.bytes.begin(), event.bytes.end()), event.done,
+                           std::string(event.note)});
     }
 
     std::vector<Seen> Events() const {
         std::lock_guard lock(mutex_);
         return events_;
+    }
+
+    // The notes on how the line is run, in order.
+    std::vector<std::string> Notes() const {
+        std::vector<std::string> notes;
+        for (const Seen& e : Events())
+            if (e.kind == platform::LineEventKind::kNote) notes.push_back(e.note);
+        return notes;
     }
 
     // The kinds in order, runs of the same kind (a write in pieces, reads)

@@ -10,11 +10,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "platform/Clock.h"
 #include "platform/PollWithEvents.h"
+#include "platform/posix/Rs485Ioctl.h"
 
 namespace velmora::platform {
 
@@ -80,7 +83,23 @@ SysError ModemLine(int fd, int line, bool on) {
     return SysError::FromErrno(on ? "ioctl(TIOCMBIS)" : "ioctl(TIOCMBIC)");
 }
 
+int SystemRs485Ioctl(int fd, unsigned long request, serial_rs485* parameters) {
+    return ::ioctl(fd, request, parameters) == 0 ? 0 : errno;
+}
+
+std::atomic<Rs485Ioctl> g_rs485Ioctl{&SystemRs485Ioctl};
+
+// The flags that say whether and how the driver keys RTS.
+constexpr std::uint32_t kKeyingFlags =
+    SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND | SER_RS485_RTS_AFTER_SEND;
+// RTS on while sending, off after it.
+constexpr std::uint32_t kKeyedAsAsked = SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
+
 }  // namespace
+
+Rs485Ioctl ReplaceRs485Ioctl(Rs485Ioctl call) {
+    return g_rs485Ioctl.exchange(call != nullptr ? call : &SystemRs485Ioctl);
+}
 
 SerialDevice::~SerialDevice() {
     Close();
@@ -113,6 +132,12 @@ SysError SerialDevice::Open(const std::string& path) {
 
 void SerialDevice::Close() {
     if (fd_ < 0) return;
+    if (rs485Changed_) {
+        serial_rs485 before{};
+        std::memcpy(&before, rs485Before_.data(), sizeof before);
+        g_rs485Ioctl.load()(fd_, TIOCSRS485, &before);
+        rs485Changed_ = false;
+    }
     ::ioctl(fd_, TIOCNXCL);
     ::close(fd_);  // also releases the flock
     fd_ = -1;
@@ -166,6 +191,28 @@ SysError SerialDevice::Configure(const LineSettings& settings) {
         if (code != EINVAL || settings.parity == Parity::None || !IsPseudoTerminalSlave(fd_))
             return SysError{code, "tcsetattr"};
     }
+    return {};
+}
+
+SysError SerialDevice::KeyRtsByDriver() {
+    static_assert(sizeof(serial_rs485) <= sizeof rs485Before_);
+    if (fd_ < 0) return SysError{EBADF, "ioctl(TIOCSRS485)"};
+    if (rs485Changed_) return {};
+    const Rs485Ioctl call = g_rs485Ioctl.load();
+    serial_rs485 before{};
+    if (const int e = call(fd_, TIOCGRS485, &before)) return SysError{e, "ioctl(TIOCGRS485)"};
+    serial_rs485 keyed{};
+    keyed.flags = kKeyedAsAsked;
+    if (const int e = call(fd_, TIOCSRS485, &keyed)) return SysError{e, "ioctl(TIOCSRS485)"};
+    // The driver writes back what it took. One that left the mode off, keys
+    // RTS the other way round or delays it is given its old parameters back.
+    if ((keyed.flags & kKeyingFlags) != kKeyedAsAsked || keyed.delay_rts_before_send != 0 ||
+        keyed.delay_rts_after_send != 0) {
+        call(fd_, TIOCSRS485, &before);
+        return SysError{EINVAL, "ioctl(TIOCSRS485), taken otherwise"};
+    }
+    std::memcpy(rs485Before_.data(), &before, sizeof before);
+    rs485Changed_ = true;
     return {};
 }
 

@@ -255,6 +255,11 @@ SysError SerialDevice::Configure(const LineSettings& settings) {
     return {};
 }
 
+SysError SerialDevice::KeyRtsByDriver() {
+    // Windows has no RS-485 mode of the driver to ask for.
+    return SysError{ERROR_NOT_SUPPORTED, "RS-485 mode"};
+}
+
 SysError SerialDevice::SetRts(bool on) {
     return SetModemLine(on ? SETRTS : CLRRTS, on,
                         on ? LineEventKind::kRtsOn : LineEventKind::kRtsOff);
