@@ -27,6 +27,7 @@
 #include "settings/ConfigKeys.h"
 #include "settings/ConfigPath.h"
 #include "write/LogoBitmap.h"
+#include "write/StatusPanel.h"
 #include "write/WriteControl.h"
 
 namespace velmora {
@@ -326,6 +327,7 @@ void CTolvaneView::OnInitialUpdate() {
 
     banner_->CreateTextFont(36);
     counter_->CreateTextFont(50);
+    ShowCount(form_);
     // The heavy caption font: cell height 23, average width 9, weight 900.
     QFont groupFont = CellHeightFont(QStringLiteral("Microsoft Sans Serif"), 23, 900);
     const int naturalWidth = QFontMetrics(groupFont).averageCharWidth();

@@ -17,6 +17,8 @@ void ShowFailed(FormState& form, int slot, const std::string& text);     // red
 void StepProgress(FormState& form);
 void ResetProgress(FormState& form);
 void CountSuccess(FormState& form);
+// Shows the count of boards written so far ("0" before the first).
+void ShowCount(FormState& form);
 
 // The failure prompt's text for a protocol and COM number.
 std::string FailurePromptText(int protocol, int portNumber);

@@ -162,7 +162,7 @@ TEST_F(FormWriteTest, FailedSingleWritePromptsThenShowsRed) {
     EXPECT_TRUE(prompt.contains(QStringLiteral("通讯协议：MODBUS")));
     EXPECT_TRUE(prompt.contains(QStringLiteral("当前COM：COM1")));
     EXPECT_EQ(Banner()->BackColour(), 0x0000FFu);
-    EXPECT_TRUE(static_cast<QLabel*>(view->Control(kCounter))->text().isEmpty());
+    EXPECT_EQ(static_cast<QLabel*>(view->Control(kCounter))->text(), QStringLiteral("0"));
 }
 
 TEST_F(FormWriteTest, AutomaticRunWritesWaitsAndStops) {

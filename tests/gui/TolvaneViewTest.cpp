@@ -172,7 +172,7 @@ TEST_F(TolvaneViewTest, FirstLookBeforeAnyWrite) {
     }
 
     auto* counter = Get<CColorStaticST>(kCounter);
-    EXPECT_TRUE(counter->text().isEmpty());
+    EXPECT_EQ(counter->text(), QStringLiteral("0"));  // a count from the start
     const QFontMetrics counterMetrics(counter->font());
     EXPECT_NEAR(counterMetrics.ascent() + counterMetrics.descent(), 50, 1);
 
