@@ -55,7 +55,7 @@ struct LayoutItem {
     int x, y, width, height;  // dialog units
 };
 
-// Dialog 101 in template order, which is also the tab and stacking order.
+// Dialog 101 in template order, which is also the stacking order.
 constexpr LayoutItem kLayout[] = {
     {kBackgroundPicture, Kind::Picture, "", 73, 76, 64, 32},
     {kLogoPreview, Kind::Picture, "", 77, 81, 73, 26},
@@ -90,6 +90,21 @@ constexpr LayoutItem kLayout[] = {
     {kLampFailed, Kind::Lamp, "", 371, 147, 10, 10},
     {kLabelFailed, Kind::Legend, "写入失败", 385, 147, 31, 10},
     {kStatusBanner, Kind::Banner, kMakerBanner, 211, 65, 208, 96},
+};
+
+// The keyboard's way through the form: the parameters as the operator sets
+// them, then the logo, then the commands.
+constexpr ControlId kTabOrder[] = {
+    kProtocolBox,
+    kComBox,
+    kBaudBox,
+    kAddressEdit,
+    kDisplaySwitchBox,
+    kPathEdit,
+    kChooseBitmapButton,
+    kSingleWriteButton,
+    kAutoWriteButton,
+    kStopButton,
 };
 
 constexpr unsigned kPurple = 0x963296;
@@ -242,6 +257,8 @@ void CTolvaneView::CreateControls() {
     // The logo preview lies in the band of the background picture and is
     // seen over it.
     logoPreview_->raise();
+    for (std::size_t i = 1; i < std::size(kTabOrder); ++i)
+        setTabOrder(Control(kTabOrder[i - 1]), Control(kTabOrder[i]));
 }
 
 QWidget* CTolvaneView::Control(int id) const {
@@ -338,6 +355,9 @@ void CTolvaneView::OnInitialUpdate() {
     const QString savedPath = pathEdit->text();
     ShowBackgroundPicture();
     if (LoadLogo(seam_, form_.job) == 1) ShowLogoPreview(savedPath);
+    // The keyboard starts at the first parameter, never on a write command
+    // that Enter would start.
+    Control(kTabOrder[0])->setFocus();
 }
 
 QRect CTolvaneView::BandRect(int height) const {

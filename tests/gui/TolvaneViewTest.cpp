@@ -116,19 +116,32 @@ TEST_F(TolvaneViewTest, ControlsSitAtTheirDialogUnitPositions) {
     }
 }
 
-TEST_F(TolvaneViewTest, TabOrderIsTemplateOrder) {
+TEST_F(TolvaneViewTest, TheKeyboardStartsAtTheProtocolAndTabsInReadingOrder) {
     Start();
-    const int expected[] = {
-        kAutoWriteButton,  kSingleWriteButton, kStopButton, kPathEdit, kChooseBitmapButton,
-        kDisplaySwitchBox, kAddressEdit,       kBaudBox,    kComBox,   kProtocolBox};
-    std::vector<int> order;
-    QWidget* w = view->Control(kAutoWriteButton);
-    for (int guard = 0; guard < 200 && order.size() < std::size(expected); ++guard) {
-        if (w->parentWidget() == view.get() && (w->focusPolicy() & Qt::TabFocus))
-            order.push_back(w->objectName().toInt());
-        w = w->nextInFocusChain();
-    }
-    EXPECT_EQ(order, std::vector<int>(std::begin(expected), std::end(expected)));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    auto focused = [] {
+        QWidget* w = QApplication::focusWidget();
+        return w == nullptr ? 0 : w->objectName().toInt();
+    };
+    EXPECT_EQ(focused(), kProtocolBox);
+    auto tabs = [&](int count) {
+        std::vector<int> order{focused()};
+        for (int i = 0; i < count; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order.push_back(focused());
+        }
+        return order;
+    };
+    // "停止" is off before a run: Tab goes round past it.
+    EXPECT_EQ(tabs(9), (std::vector<int>{kProtocolBox, kComBox, kBaudBox, kAddressEdit,
+                                         kDisplaySwitchBox, kPathEdit, kChooseBitmapButton,
+                                         kSingleWriteButton, kAutoWriteButton, kProtocolBox}));
+    // In a run it comes after "自动写入".
+    view->Control(kStopButton)->setEnabled(true);
+    view->Control(kAutoWriteButton)->setFocus();
+    EXPECT_EQ(tabs(2), (std::vector<int>{kAutoWriteButton, kStopButton, kProtocolBox}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(focused(), kStopButton);
 }
 
 TEST_F(TolvaneViewTest, FirstLookBeforeAnyWrite) {
