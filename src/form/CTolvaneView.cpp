@@ -112,8 +112,14 @@ constexpr unsigned kLightGrey = 0xC8C8C8;
 constexpr unsigned kPreviewBack = 0xC0DCC0;
 constexpr int kPictureWidth = 384;  // the band of the background and the preview
 constexpr int kBackgroundHeight = 192;
-constexpr int kPreviewHeight = 144;  // three times 128 x 48
-constexpr int kCloseWatchMs = 50;    // how often a closing form looks at its workers
+constexpr int kPreviewHeight = 144;  // three times 48 dots
+// The background picture's purple frame: two columns of border on each side,
+// the right one ending a column short of the band. The preview lies inside
+// it, as wide as the frame leaves room for (nearly three times 128 dots).
+constexpr int kFrameInsideLeft = 2;
+constexpr int kFrameInsideRight = 380;
+constexpr int kPreviewWidth = kFrameInsideRight - kFrameInsideLeft + 1;
+constexpr int kCloseWatchMs = 50;  // how often a closing form looks at its workers
 
 void SetBackground(QWidget* widget, unsigned colour) {
     QPalette p = widget->palette();
@@ -381,13 +387,14 @@ void CTolvaneView::ShowBackgroundPicture() {
 }
 
 void CTolvaneView::ShowLogoPreview(const QString& path) {
-    logoPreview_->setGeometry(BandRect(kPreviewHeight));
+    const QRect band = BandRect(kPreviewHeight);
+    logoPreview_->setGeometry(band.x() + kFrameInsideLeft, band.y(), kPreviewWidth, band.height());
     // Drawn from what our own reader takes, so that every logo that loads is
     // previewed, in the colours of its colour table.
     const QImage image = MonoImage(ReadLogoPicture(ToLocal(path)));
     logoPreview_->setPixmap(image.isNull() ? QPixmap()
                                            : QPixmap::fromImage(image.scaled(
-                                                 kPictureWidth, kPreviewHeight,
+                                                 kPreviewWidth, kPreviewHeight,
                                                  Qt::IgnoreAspectRatio, Qt::FastTransformation)));
     logoPreview_->show();
 }

@@ -51,7 +51,8 @@ class CTolvaneView : public QWidget {
     // Places and loads "backgrnd.jpg" (BMP data) from beside the executable,
     // else from the installed data directory.
     void ShowBackgroundPicture();
-    // Shows the picture at path three times magnified under "通讯参数".
+    // Shows the picture at path under "通讯参数", three times as high and as
+    // wide as the frame of the background picture leaves room for.
     void ShowLogoPreview(const QString& path);
 
     // A close request for the window. True when it may close now: no worker

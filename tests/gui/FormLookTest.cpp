@@ -127,13 +127,14 @@ TEST_F(FormLookTest, EveryLogoThatLoadsIsPreviewedInItsOwnColours) {
         auto* preview = static_cast<QLabel*>(view->Control(kLogoPreview));
         ASSERT_TRUE(preview->isVisible());
         const QImage shown = preview->pixmap().toImage();
-        ASSERT_EQ(shown.size(), QSize(384, 144));
-        // Three times magnified: each dot is a 3 x 3 block.
+        ASSERT_EQ(shown.size(), QSize(379, 144));
+        // Magnified: each dot three pixels high and two or three wide.
         for (const auto& [x, y, colour] : {std::tuple{5, 2, 0x000080u},
                                            {127, 47, 0x000080u},
                                            {6, 2, 0xFFFF00u},
                                            {0, 0, 0xFFFF00u}}) {
-            for (const QPoint at : {QPoint(3 * x, 3 * y), QPoint(3 * x + 2, 3 * y + 2)})
+            const int middle = (2 * x + 1) * 379 / 256;
+            for (const QPoint at : {QPoint(middle, 3 * y), QPoint(middle, 3 * y + 2)})
                 EXPECT_EQ(shown.pixel(at) & 0xFFFFFFu, colour) << x << "," << y;
         }
     }

@@ -119,9 +119,9 @@ TEST_F(FormStartupTest, SavedValidLogoIsPreviewedThreeTimesMagnified) {
     EXPECT_EQ(form.Get<QLineEdit>(kPathEdit)->text().toStdString(), logo);
     auto* preview = form.Get<QLabel>(kLogoPreview);
     EXPECT_TRUE(preview->isVisible());
-    EXPECT_EQ(preview->size(), QSize(384, 144));
+    EXPECT_EQ(preview->size(), QSize(379, 144));
     const QImage shown = preview->pixmap().toImage();
-    ASSERT_EQ(shown.size(), QSize(384, 144));
+    ASSERT_EQ(shown.size(), QSize(379, 144));
     // The black dot at column 1, row 0 covers 3 x 3 pixels from x = 3.
     for (const auto& [x, y, black] :
          {std::tuple{3, 0, true}, {5, 2, true}, {2, 0, false}, {6, 0, false}, {3, 3, false}})

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -203,34 +204,51 @@ TEST_F(TolvaneViewTest, FirstLookBeforeAnyWrite) {
     EXPECT_EQ(Get<QComboBox>(kComBox)->count(), 0);
 }
 
-TEST_F(TolvaneViewTest, PicturesLieInTheBandBetweenTheGroupBoxes) {
+TEST_F(TolvaneViewTest, PicturesLieInTheBandAndThePreviewInsideThePurpleFrame) {
+    std::filesystem::copy_file(VELMORA_SOURCE_DIR "/resources/backgrnd.jpg", dir / "backgrnd.jpg");
     Start();
     const QRect upper = view->Control(kCommGroup)->geometry();
     const QRect lower = view->Control(kWriteGroup)->geometry();
     const int gap = lower.top() - (upper.bottom() + 1);
     const QRect background = view->Control(kBackgroundPicture)->geometry();
     EXPECT_EQ(background, QRect(upper.left(), upper.bottom() + 1 + (gap - 192) / 2, 384, 192));
+    const QImage before = view->grab().toImage();
 
-    // A logo of 128 x 48 shown three times its size, inside the band.
+    // A logo whose first and last columns are black: both must be seen, inside
+    // the frame.
     const std::string logo = dir / "logo.bmp";
     QImage picture(128, 48, QImage::Format_Mono);
     picture.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
     picture.fill(1);
-    picture.setPixel(0, 0, 0);
+    for (int y = 0; y < 48; ++y) {
+        picture.setPixel(0, y, 0);
+        picture.setPixel(127, y, 0);
+    }
     ASSERT_TRUE(picture.save(QString::fromStdString(logo), "BMP"));
     view->ShowLogoPreview(QString::fromStdString(logo));
     auto* preview = Get<QLabel>(kLogoPreview);
     EXPECT_TRUE(preview->isVisible());
-    EXPECT_EQ(preview->geometry(),
-              QRect(upper.left(), upper.bottom() + 1 + (gap - 144) / 2, 384, 144));
-    EXPECT_TRUE(background.contains(preview->geometry()));
+    // The frame's borders are columns 0-1 and 381-382 of the band.
+    const QRect inside(background.left() + 2, upper.bottom() + 1 + (gap - 144) / 2, 379, 144);
+    EXPECT_EQ(preview->geometry(), inside);
     const QImage shown = preview->pixmap().toImage();
-    EXPECT_EQ(shown.size(), QSize(384, 144));
-    EXPECT_EQ(QColor(shown.pixel(2, 2)), QColor(0, 0, 0));  // the black dot, 3 x 3
-    EXPECT_EQ(QColor(shown.pixel(3, 3)), QColor(255, 255, 255));
-    // Seen over the background picture.
-    const QImage form = view->grab().toImage();
-    EXPECT_EQ(QColor(form.pixel(preview->geometry().topLeft() + QPoint(1, 1))), QColor(0, 0, 0));
+    ASSERT_EQ(shown.size(), QSize(379, 144));
+    // Three times as high; each of the 128 columns two or three pixels wide.
+    for (const auto& [x, black] :
+         {std::pair{0, true}, {1, true}, {3, false}, {375, false}, {377, true}, {378, true}})
+        EXPECT_EQ(QColor(shown.pixel(x, 143)) == QColor(Qt::black), black) << x;
+
+    const QImage after = view->grab().toImage();
+    for (int y = inside.top(); y <= inside.bottom(); y += 11) {
+        for (const int x : {0, 1, 381, 382, 383}) {
+            const QPoint at(background.left() + x, y);
+            EXPECT_EQ(after.pixel(at), before.pixel(at)) << x << "," << y;
+        }
+        EXPECT_EQ(QColor(after.pixel(background.left() + 1, y)), QColor(150, 50, 150));
+        EXPECT_EQ(QColor(after.pixel(background.left() + 381, y)), QColor(150, 50, 150));
+        EXPECT_EQ(QColor(after.pixel(inside.left(), y)), QColor(Qt::black));
+        EXPECT_EQ(QColor(after.pixel(inside.right(), y)), QColor(Qt::black));
+    }
 }
 
 TEST_F(TolvaneViewTest, RightClickOnTheBackgroundShowsTheEditMenuOnce) {
