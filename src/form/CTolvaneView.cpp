@@ -2,8 +2,8 @@
 
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QImageReader>
@@ -21,6 +21,7 @@
 #include "controls/FormPalette.h"
 #include "controls/WinColour.h"
 #include "controls/WindowsFont.h"
+#include "form/LogoFileDialog.h"
 #include "procedures/CommParams.h"
 #include "procedures/WriteCommands.h"
 #include "settings/ConfigFile.h"
@@ -65,7 +66,7 @@ constexpr LayoutItem kLayout[] = {
     {kStopButton, Kind::Button, "停止", 340, 193, 71, 23},
     {kWriteGroup, Kind::GroupBox, "写入控制", 7, 176, 412, 69},
     {kPathEdit, Kind::Edit, "", 54, 226, 357, 13},
-    {kChooseBitmapButton, Kind::Button, "选择位图", 110, 195, 38, 14},
+    {kChooseBitmapButton, Kind::Button, kChooseBitmapText, 110, 195, 38, 14},
     {kProgressBar, Kind::Progress, "", 7, 261, 412, 12},
     {kDisplaySwitchBox, Kind::Combo, "", 54, 196, 51, 30},
     {-1, Kind::Label, "显示开关：", 14, 197, 40, 10},
@@ -405,7 +406,7 @@ QString CTolvaneView::ChooseFileInLogoFolder() {
     const QString folder = !current.filePath().isEmpty() && current.dir().exists()
                                ? current.absolutePath()
                                : QString();
-    return QFileDialog::getOpenFileName(nullptr, QString(), folder, QStringLiteral("*.bmp"));
+    return ChooseLogoFile(folder);
 }
 
 void CTolvaneView::ChooseBitmap() {

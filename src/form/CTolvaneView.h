@@ -32,6 +32,8 @@ inline constexpr int kFormWidthUnits = 426;
 inline constexpr int kFormHeightUnits = 280;
 // The banner text before the first write.
 inline constexpr const char* kMakerBanner = "Velmora 启动画面写入工具";
+// The logo command's button, and the title of the file dialog it opens.
+inline constexpr const char* kChooseBitmapText = "选择位图";
 
 class CTolvaneView : public QWidget {
     Q_OBJECT
