@@ -22,6 +22,7 @@
 #include "controls/WinColour.h"
 #include "controls/WindowsFont.h"
 #include "form/LogoFileDialog.h"
+#include "form/OpenBoxes.h"
 #include "procedures/CommParams.h"
 #include "procedures/WriteCommands.h"
 #include "settings/ConfigFile.h"
@@ -440,6 +441,8 @@ bool CTolvaneView::WorkersDone() const {
 }
 
 bool CTolvaneView::ReadyToClose() {
+    // Nobody need be there to answer a box: the request answers it.
+    AcknowledgeOpenBoxes();
     if (WorkersDone()) return true;
     BeginClosing();
     return false;

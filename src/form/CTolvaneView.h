@@ -57,11 +57,12 @@ class CTolvaneView : public QWidget {
     // wide as the frame of the background picture leaves room for.
     void ShowLogoPreview(const QString& path);
 
-    // A close request for the window. True when it may close now: no worker
-    // uses the form. Otherwise the first request starts the closing: the
-    // form takes no more input, the automatic run ends after the board in
-    // hand, and once no worker runs the form closes its window itself. Later
-    // requests change nothing.
+    // A close request for the window. Any box or menu that is up is answered
+    // as the operator would (OpenBoxes.h), and no box comes up any more. True
+    // when it may close now: no worker uses the form. Otherwise the first
+    // request starts the closing: the form takes no more input, the automatic
+    // run ends after the board in hand, and once no worker runs the form
+    // closes its window itself. Later requests change nothing.
     bool ReadyToClose();
 
     // The window is going away: stops the automatic worker and waits, with

@@ -23,12 +23,26 @@
 #include "form/CTolvaneView.h"
 #include "platform/ComPorts.h"
 #include "platform/ManualResetEvent.h"
+#include "write/StatusPanel.h"
 
 namespace velmora {
 
 namespace {
 QString Utf8(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+// A box's text as one line, for standard error: each run of line breaks
+// becomes one space.
+std::string OneLine(const std::string& text) {
+    std::string line;
+    for (const char c : text) {
+        if (c != '\n')
+            line += c;
+        else if (!line.empty() && line.back() != ' ')
+            line += ' ';
+    }
+    return line;
 }
 
 // A message box over its owner's window; while that window is not shown yet
@@ -182,6 +196,10 @@ void QtFormSeam::SetWaitCursor(bool on) {
 
 void QtFormSeam::MessageBox(BoxKind kind, const std::string& text) {
     OnUiThread([&] {
+        if (closing_) {
+            Notice(OneLine(text));
+            return;
+        }
         if (kind == BoxKind::Form) {
             OwnedMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), Utf8(text),
                                 QMessageBox::Ok, &view_);
@@ -196,6 +214,10 @@ void QtFormSeam::MessageBox(BoxKind kind, const std::string& text) {
 
 void QtFormSeam::ShowFailurePrompt(int protocol, int portNumber) {
     OnUiThread([&] {
+        if (closing_) {
+            Notice(OneLine(FailurePromptText(protocol, portNumber)));
+            return;
+        }
         CFailPromptDlg prompt(protocol, portNumber);
         prompt.exec();
     });
