@@ -19,6 +19,7 @@
 #include "controls/CColorGroupBox.h"
 #include "controls/CColorStaticST.h"
 #include "controls/FormPalette.h"
+#include "controls/RefreshedComboBox.h"
 #include "controls/WinColour.h"
 #include "controls/WindowsFont.h"
 #include "form/LogoFileDialog.h"
@@ -215,7 +216,9 @@ void CTolvaneView::CreateControls() {
                 widget = new QLineEdit(this);
                 break;
             case Kind::Combo: {
-                auto* combo = new QComboBox(this);
+                // The COM list is brought up to date whenever it opens.
+                auto* combo =
+                    item.id == kComBox ? new RefreshedComboBox(this) : new QComboBox(this);
                 combo->setFocusPolicy(Qt::StrongFocus);
                 widget = combo;
                 break;
@@ -295,7 +298,11 @@ void CTolvaneView::ConnectHandlers() {
     Control(kAddressEdit)->installEventFilter(this);
 
     // The COM box names the device of the selected port.
-    QComboBox* com = combo(kComBox);
+    auto* com = static_cast<RefreshedComboBox*>(combo(kComBox));
+    // Ports plugged in later appear; the start-up worker lists them first.
+    com->SetRefresh([this] {
+        if (startupWorker_.Finished()) RefreshComPorts(form_);
+    });
     connect(com, &QComboBox::currentIndexChanged, this,
             [com] { com->setToolTip(com->currentData(Qt::ToolTipRole).toString()); });
 }

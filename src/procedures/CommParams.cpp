@@ -1,6 +1,8 @@
 #include "procedures/CommParams.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "hart/tagHartComm.h"
 #include "modbus/CAsyncSerialPort.h"
@@ -92,12 +94,26 @@ void SelectDefaultBaud(FormState& form) {
     form.ui.ComboSelectByData(kBaudBox, baud);
 }
 
-void EnumerateComPorts(FormState& form) {
-    for (int n : platform::ListComPorts()) {
+namespace {
+void AddComEntries(FormState& form, const std::vector<int>& ports) {
+    for (int n : ports) {
         const std::string name = "COM" + std::to_string(n);
         // The entry's data is the number its name carries.
         form.ui.ComboAdd(kComBox, name, LeadingInt(StripComLetters(name)));
     }
+}
+}  // namespace
+
+void EnumerateComPorts(FormState& form) {
+    AddComEntries(form, platform::ListComPorts());
+}
+
+void RefreshComPorts(FormState& form) {
+    const std::optional<int> selected = form.ui.ComboSelectedData(kComBox);
+    const std::vector<int> ports = platform::ListComPorts(selected.value_or(0));
+    form.ui.ComboClear(kComBox);
+    AddComEntries(form, ports);
+    if (selected) form.ui.ComboSelectByData(kComBox, *selected);
 }
 
 int PortStartupWorker(FormState& form) {
