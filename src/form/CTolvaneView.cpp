@@ -19,12 +19,14 @@
 #include "controls/CColorGroupBox.h"
 #include "controls/CColorStaticST.h"
 #include "controls/FormPalette.h"
+#include "controls/NoticeLine.h"
 #include "controls/RefreshedComboBox.h"
 #include "controls/WinColour.h"
 #include "controls/WindowsFont.h"
 #include "form/LogoFileDialog.h"
 #include "form/OpenBoxes.h"
 #include "procedures/CommParams.h"
+#include "procedures/SaveSetting.h"
 #include "procedures/WriteCommands.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigKeys.h"
@@ -123,6 +125,11 @@ constexpr int kFrameInsideLeft = 2;
 constexpr int kFrameInsideRight = 380;
 constexpr int kPreviewWidth = kFrameInsideRight - kFrameInsideLeft + 1;
 constexpr int kCloseWatchMs = 50;  // how often a closing form looks at its workers
+// The notice line, in the gap between "写入控制" and the progress bar.
+constexpr int kNoticeX = 7, kNoticeY = 247, kNoticeWidth = 412, kNoticeHeight = 12;
+
+constexpr const char* kSettingsNotSaved = "设置无法保存：";  // then the path of config.ini
+constexpr const char* kRecordsNotStored = "板卡记录暂时无法存入数据库，已保留，将自动重试";
 
 void SetBackground(QWidget* widget, unsigned colour) {
     QPalette p = widget->palette();
@@ -268,6 +275,9 @@ void CTolvaneView::CreateControls() {
     // The logo preview lies in the band of the background picture and is
     // seen over it.
     logoPreview_->raise();
+    notices_ = new NoticeLine(this);
+    notices_->setObjectName(QStringLiteral("notices"));
+    notices_->setGeometry(units_.Rect(kNoticeX, kNoticeY, kNoticeWidth, kNoticeHeight));
     for (std::size_t i = 1; i < std::size(kTabOrder); ++i)
         setTabOrder(Control(kTabOrder[i - 1]), Control(kTabOrder[i]));
 }
@@ -424,7 +434,20 @@ void CTolvaneView::ChooseBitmap() {
     pathEdit->setText(path);
     pathEdit->setCursorPosition(static_cast<int>(path.size()));
     if (LoadLogo(seam_, form_.job) == 1) ShowLogoPreview(path);
-    WriteConfigValue(kSectionBitmap, kKeyBitmapPath, form_.configPath, ToLocal(path));
+    SaveSetting(form_, kSectionBitmap, kKeyBitmapPath, ToLocal(path));
+}
+
+void CTolvaneView::ShowSettingsSaved(bool saved, const std::string& configPath) {
+    const QString said = notices_->Text(NoticeLine::Topic::Settings);
+    const std::string text = saved ? std::string() : kSettingsNotSaved + configPath;
+    if (said == QString::fromStdString(text)) return;
+    if (!saved) seam_.Notice(text);
+    notices_->Set(NoticeLine::Topic::Settings, QString::fromStdString(text));
+}
+
+void CTolvaneView::ShowRecordsTrouble(bool troubled) {
+    notices_->Set(NoticeLine::Topic::Records,
+                  troubled ? QString::fromUtf8(kRecordsNotStored) : QString());
 }
 
 QMenu* CTolvaneView::ContextMenu() {

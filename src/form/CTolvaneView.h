@@ -26,6 +26,7 @@ namespace velmora {
 
 class CColorGroupBox;
 class CColorStaticST;
+class NoticeLine;
 
 // The dialog's size in dialog units.
 inline constexpr int kFormWidthUnits = 426;
@@ -69,6 +70,14 @@ class CTolvaneView : public QWidget {
     // the event pump, until no worker uses the form any more.
     void OnDestroy();
 
+    // Whether config.ini took a choice just saved: while the settings cannot
+    // be saved the notice line says so, and standard error as it begins.
+    void ShowSettingsSaved(bool saved, const std::string& configPath);
+    // Whether rows of the record of boards wait because a database cannot be
+    // written: the notice line says so while they do.
+    void ShowRecordsTrouble(bool troubled);
+    NoticeLine* Notices() const { return notices_; }
+
     FormState& Form() { return form_; }
     QtFormSeam& Seam() { return seam_; }
     const DialogUnits& Units() const { return units_; }
@@ -110,6 +119,7 @@ class CTolvaneView : public QWidget {
     CColorStaticST* counter_ = nullptr;     // 1007
     CColorGroupBox* commGroup_ = nullptr;   // 1008
     CColorGroupBox* writeGroup_ = nullptr;  // 1009
+    NoticeLine* notices_ = nullptr;         // below "写入控制"
     QMenu* contextMenu_ = nullptr;
     QTimer* closeWatch_ = nullptr;  // closes the window once the workers are done
 };

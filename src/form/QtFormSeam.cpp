@@ -228,6 +228,10 @@ void QtFormSeam::Notice(const std::string& text) {
     std::fflush(stderr);
 }
 
+void QtFormSeam::SettingsSaved(bool saved, const std::string& configPath) {
+    OnUiThread([&] { view_.ShowSettingsSaved(saved, configPath); });
+}
+
 void QtFormSeam::PumpUntil(const platform::ManualResetEvent& event) {
     if (QThread::currentThread() != view_.thread()) {
         event.Wait(platform::kWaitForever);

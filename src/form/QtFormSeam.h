@@ -35,6 +35,7 @@ class QtFormSeam : public FormSeam {
     void MessageBox(BoxKind kind, const std::string& text) override;
     void ShowFailurePrompt(int protocol, int portNumber) override;
     void Notice(const std::string& text) override;
+    void SettingsSaved(bool saved, const std::string& configPath) override;
     void PumpUntil(const platform::ManualResetEvent& event) override;
 
     // The window is closing: from now on no control is enabled again, so

@@ -10,6 +10,7 @@
 #include "platform/ComPorts.h"
 #include "procedures/HartLogoWrite.h"
 #include "procedures/ModbusLogoWrite.h"
+#include "procedures/SaveSetting.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigKeys.h"
 #include "settings/LeadingInt.h"
@@ -128,7 +129,7 @@ int PortStartupWorker(FormState& form) {
 
 void OnCbnSelchangeComPort(FormState& form) {
     const std::string digits = StripComLetters(form.ui.Text(kComBox));
-    WriteConfigValue(kSectionComm, kKeyPort, form.configPath, digits);
+    SaveSetting(form, kSectionComm, kKeyPort, digits);
     OpenPortInForce(form);
 }
 
@@ -164,8 +165,7 @@ void OnCbnSelchangeProtocol(FormState& form) {
         OpenModbusFromControls(form);
     }
     form.previousProtocol = form.job.protocol;
-    WriteConfigValue(kSectionComm, kKeyProtocol, form.configPath,
-                     std::to_string(form.job.protocol));
+    SaveSetting(form, kSectionComm, kKeyProtocol, std::to_string(form.job.protocol));
 }
 
 void OnCbnSelchangeDisplaySwitch(FormState& form) {

@@ -19,14 +19,18 @@
 #include <thread>
 
 #include "GuiTestApp.h"
+#include "LogoFiles.h"
 #include "ScopedEnv.h"
+#include "app/RecordsTroubleRelay.h"
 #include "controls/CColorGroupBox.h"
 #include "controls/CColorStaticST.h"
+#include "controls/NoticeLine.h"
 #include "controls/WinColour.h"
 #include "form/CTolvaneView.h"
 #include "hart/tagHartComm.h"
 #include "modbus/CAsyncSerialPort.h"
 #include "platform/ManualResetEvent.h"
+#include "records/Recorder.h"
 
 namespace velmora {
 namespace {
@@ -377,6 +381,67 @@ TEST_F(TolvaneViewTest, ChoosingABitmapFillsThePathAndSavesIt) {
     view->SetFileChooser([] { return QString(); });
     QTest::mouseClick(view->Control(kChooseBitmapButton), Qt::LeftButton);
     EXPECT_EQ(Get<QLineEdit>(kPathEdit)->text().toStdString(), logo);
+}
+
+// The settings and the record of boards as the operator learns of their
+// trouble: one line while it lasts, not one message per save or per board.
+TEST_F(TolvaneViewTest, SettingsThatCannotBeSavedAreToldOnceWhileTheyCannot) {
+    Start();
+    NoticeLine* notices = view->Notices();
+    ASSERT_FALSE(notices->isVisible());
+    const std::string logo = dir / "logo.bmp";
+    ASSERT_TRUE(test::SaveLogo(logo));
+    view->SetFileChooser([&] { return QString::fromStdString(logo); });
+    const std::string writable = view->Form().configPath;
+    std::ofstream(dir / "not-a-dir") << "x";  // no file can be made in it
+    const std::string unwritable = dir / "not-a-dir/config.ini";
+    const QString told = QString::fromStdString("设置无法保存：" + unwritable);
+
+    ::testing::internal::CaptureStderr();
+    for (const std::string& place : {unwritable, unwritable, unwritable, writable, unwritable}) {
+        view->Form().configPath = place;
+        QTest::mouseClick(view->Control(kChooseBitmapButton), Qt::LeftButton);
+        EXPECT_EQ(notices->isVisible(), place == unwritable);
+        EXPECT_EQ(notices->text(), place == unwritable ? told : QString());
+    }
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    // On standard error as each trouble began: twice.
+    std::size_t lines = 0;
+    for (std::size_t at = errors.find("设置无法保存"); at != std::string::npos;
+         at = errors.find("设置无法保存", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 2u) << errors;
+}
+
+TEST_F(TolvaneViewTest, RecordsThatCannotBeStoredAreToldOnceWhileTheyWait) {
+    Start();
+    NoticeLine* notices = view->Notices();
+    // Wired as the application wires it.
+    RecordsTroubleRelay relay;
+    relay.SetReceiver([&](bool troubled) { view->ShowRecordsTrouble(troubled); });
+    // The records' folder is a file for now: no row can be stored.
+    std::ofstream(dir / "records") << "x";
+    records::RecorderSettings settings;
+    settings.localPath = dir / "records/records.sqlite";
+    settings.origin = {"bench-1", "velmora", "2.0"};
+    settings.retryMs = 100;
+    settings.report = [](const std::string&) {};
+    settings.troubleChanged = [&relay](bool troubled) { relay.Report(troubled); };
+    records::Recorder recorder(settings);
+
+    const QString told = QStringLiteral("板卡记录暂时无法存入数据库，已保留，将自动重试");
+    for (int board = 0; board < 3; ++board) {
+        recorder.Submit(records::BoardRecord{});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return notices->isVisible(); }, 10000));
+        QTest::qWait(150);  // past a retry
+        EXPECT_EQ(notices->text(), told);
+    }
+    // The folder comes: the rows are stored and the line goes.
+    std::filesystem::remove(dir / "records");
+    std::filesystem::create_directory(dir / "records");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !notices->isVisible(); }, 10000));
+    EXPECT_TRUE(recorder.WaitUntilIdle(10000));
+    recorder.Finish();
 }
 
 }  // namespace
