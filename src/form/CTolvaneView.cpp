@@ -128,6 +128,7 @@ constexpr int kCloseWatchMs = 50;  // how often a closing form looks at its work
 // The notice line, in the gap between "写入控制" and the progress bar.
 constexpr int kNoticeX = 7, kNoticeY = 247, kNoticeWidth = 412, kNoticeHeight = 12;
 
+constexpr const char* kClosingNotice = "正在完成当前板卡，完成后关闭... ...";
 constexpr const char* kSettingsNotSaved = "设置无法保存：";  // then the path of config.ini
 constexpr const char* kRecordsNotStored = "板卡记录暂时无法存入数据库，已保留，将自动重试";
 
@@ -484,6 +485,8 @@ void CTolvaneView::BeginClosing() {
     EnableControls(form_, false);
     Control(kStopButton)->setEnabled(false);
     seam_.SetClosing();
+    // The banner keeps the board's state; the line says why nothing answers.
+    notices_->Set(NoticeLine::Topic::Closing, QString::fromUtf8(kClosingNotice));
     RunFlag.store(0);
     // The workers end by themselves; the window then closes as asked. No wait
     // runs here, so a close request never nests inside another one.

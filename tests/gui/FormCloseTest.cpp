@@ -21,6 +21,7 @@
 #include "LockHeld.h"
 #include "ScopedEnv.h"
 #include "controls/CColorStaticST.h"
+#include "controls/NoticeLine.h"
 #include "platform/Clock.h"
 #include "procedures/WriteCommands.h"
 #include "settings/ConfigFile.h"
@@ -133,9 +134,12 @@ TEST_F(FormCloseTest, ACloseDuringASingleWriteTakesNoMoreInputAndTheBoardIsWritt
     form->Click(kSingleWriteButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return WriteUnderWay(); }, kLongMs));
     CloseRequest();
-    // The write goes on under the yellow banner, with every control off.
+    // The write goes on under the yellow banner, with every control off, and
+    // the form says why nothing answers.
     EXPECT_TRUE(form->frame->isVisible());
     EXPECT_TRUE(InputLocked());
+    EXPECT_TRUE(form->view->Notices()->isVisible());
+    EXPECT_EQ(form->view->Notices()->text(), QStringLiteral("正在完成当前板卡，完成后关闭... ..."));
     form->Click(kSingleWriteButton);
     form->Click(kAutoWriteButton);
     QTest::keyClick(form->view->Control(kSingleWriteButton), Qt::Key_Return);
