@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QList>
 #include <QPointer>
 
 namespace velmora {
@@ -14,9 +15,12 @@ void AcknowledgeOpenBoxes() {
         last = popup;
         popup->close();
     }
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* dialog = qobject_cast<QDialog*>(widget);
-        if (dialog == nullptr || !dialog->isVisible() || !dialog->isModal()) continue;
+    // Answering one box may delete another: each is looked at only while it lives.
+    QList<QPointer<QDialog>> dialogs;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(widget)) dialogs.append(dialog);
+    for (const QPointer<QDialog>& dialog : dialogs) {
+        if (dialog.isNull() || !dialog->isVisible() || !dialog->isModal()) continue;
         if (qobject_cast<QFileDialog*>(dialog) != nullptr)
             dialog->reject();
         else
