@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <algorithm>
 #include <atomic>
 
@@ -19,24 +21,76 @@ int CMainFrame::SizeEventCount() {
     return sizeEventCount.load();
 }
 
-CMainFrame::CMainFrame(CTolvaneView* view) : view_(view) {
+CMainFrame::CMainFrame(CTolvaneView* view) : view_(view), scroller_(new QScrollArea(this)) {
     // No sizing border and no maximize box: minimize and close only.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setCentralWidget(view_);
+    // The form at its own size; where the frame is as large, no scroll bar
+    // shows and the window looks as if the form were all there is.
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setWidgetResizable(false);
+    scroller_->setFocusPolicy(Qt::NoFocus);  // the keyboard goes to the form's controls
+    scroller_->setWidget(view_);
+    setCentralWidget(scroller_);
     // The frame fits the form.
     setFixedSize(view_->size());
+    FitToScreen();
+}
+
+QSize CMainFrame::FittedClientSize(const QSize& form, const QRect& available,
+                                   const QMargins& decoration, int scrollBarExtent) {
+    const QSize room = available.size().shrunkBy(decoration);
+    const bool wide = form.width() > room.width();
+    const bool tall = form.height() > room.height();
+    if (!wide && !tall) return form;
+    // A scroll bar takes its room from across it: the other way grows by it
+    // where the screen allows, or scrolls as well.
+    return {std::min(form.width() + (tall ? scrollBarExtent : 0), room.width()),
+            std::min(form.height() + (wide ? scrollBarExtent : 0), room.height())};
+}
+
+QMargins CMainFrame::Decoration() const {
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+void CMainFrame::FitInto(const QRect& available) {
+    const QSize fitted = FittedClientSize(view_->size(), available, Decoration(),
+                                          style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    if (fitted != size()) setFixedSize(fitted);
+}
+
+void CMainFrame::FitToScreen() {
+    // The window manager's decoration is known once the frame is shown, and
+    // the screen may change with a move: both come with size and move events.
+    // The frame is fitted again only when one of them has changed.
+    const QScreen* screen = this->screen();
+    if (screen == nullptr) return;
+    const QRect available = screen->availableGeometry();
+    const QMargins decoration = Decoration();
+    if (available == fittedArea_ && decoration == fittedDecoration_) return;
+    fittedArea_ = available;
+    fittedDecoration_ = decoration;
+    FitInto(available);
 }
 
 void CMainFrame::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
+    FitToScreen();
     if (++sizeEventCount > kCentredSizeEvents) return;
     const QScreen* screen = this->screen();
     if (screen == nullptr) return;
     const QRect whole = screen->geometry();
     const QRect frame = frameGeometry();
     move(CentredPosition(whole, screen->availableGeometry(), frame.size()));
+}
+
+void CMainFrame::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    FitToScreen();
 }
 
 QPoint CMainFrame::CentredPosition(const QRect& screen, const QRect& available,

@@ -7,6 +7,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/QtTranslations.h"
+#include "app/RecordsTroubleRelay.h"
 #include "app/ReplyEndChoice.h"
 #include "app/ShownReport.h"
 #include "controls/WindowsFont.h"
@@ -33,7 +34,8 @@ namespace velmora {
 
 CTolvaneApp::CTolvaneApp()
     : modbusPort_(std::make_unique<modbus::CAsyncSerialPort>()),
-      hartPort_(std::make_unique<hart::tagHartComm>()) {
+      hartPort_(std::make_unique<hart::tagHartComm>()),
+      recordsTrouble_(std::make_unique<RecordsTroubleRelay>()) {
     InitResources();
     QApplication::setApplicationName(QString::fromUtf8(kAppTitle));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora/velmora.png")));
@@ -44,6 +46,7 @@ CTolvaneApp::CTolvaneApp()
 CTolvaneApp::~CTolvaneApp() {
     // The frame and its form go first: no worker outlives them, and the ports
     // they use close after them.
+    recordsTrouble_->SetReceiver({});
     frame_.reset();
     AttachRecorder(nullptr);
     recorder_.reset();  // stores the rows still queued
@@ -59,8 +62,12 @@ std::optional<int> CTolvaneApp::InitInstance() {
     }
     const std::string configPath = InitConfigPath().configPath;
     if (records::RecordsMissingCause().empty()) {
-        recorder_ = std::make_unique<records::Recorder>(
-            RecorderSettingsFor(configPath, std::nullopt, "velmora"));
+        records::RecorderSettings settings =
+            RecorderSettingsFor(configPath, std::nullopt, "velmora");
+        settings.troubleChanged = [relay = recordsTrouble_.get()](bool troubled) {
+            relay->Report(troubled);
+        };
+        recorder_ = std::make_unique<records::Recorder>(std::move(settings));
         AttachRecorder(recorder_.get());
     }
     // Before the start-up worker opens the port.
@@ -69,6 +76,7 @@ std::optional<int> CTolvaneApp::InitInstance() {
     auto* view = new CTolvaneView(*modbusPort_, *hartPort_);
     frame_ = std::make_unique<CMainFrame>(view);
     AddReplyEndChoice(*view->ContextMenu(), *modbusPort_, configPath);
+    recordsTrouble_->SetReceiver([view](bool troubled) { view->ShowRecordsTrouble(troubled); });
     view->OnInitialUpdate();
     frame_->showNormal();
     frame_->setWindowTitle(QString::fromUtf8(kMainCaption));

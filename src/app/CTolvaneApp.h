@@ -10,6 +10,7 @@
 namespace velmora {
 
 class CMainFrame;
+class RecordsTroubleRelay;
 namespace platform {
 class InstanceLock;
 }
@@ -52,6 +53,8 @@ class CTolvaneApp {
     std::unique_ptr<platform::InstanceLock> instanceLock_;
     std::unique_ptr<modbus::CAsyncSerialPort> modbusPort_;
     std::unique_ptr<hart::tagHartComm> hartPort_;
+    // Tells the window of the recorder's trouble; outlives the recorder.
+    std::unique_ptr<RecordsTroubleRelay> recordsTrouble_;
     // Records every board; outlives the frame so that the last board's row is stored.
     std::unique_ptr<records::Recorder> recorder_;
     std::unique_ptr<CMainFrame> frame_;

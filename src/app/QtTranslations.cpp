@@ -2,11 +2,44 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
+#include <cstring>
 
 namespace velmora {
 
+namespace {
+
+// Texts of Qt 6 that Qt's Chinese catalogue (as Debian 12 ships it) lacks:
+// the kinds of entries the file dialog names ("Folder").
+class MissingQtTexts : public QTranslator {
+  public:
+    using QTranslator::QTranslator;
+
+    bool isEmpty() const override { return false; }
+
+    QString translate(const char* context, const char* source, const char* /*disambiguation*/,
+                      int /*n*/) const override {
+        static constexpr const char* kContext = "QAbstractFileIconProvider";
+        static constexpr const char* kTexts[][2] = {
+            {"Drive", "驱动器"},  {"File", "文件"},  {"File Folder", "文件夹"},
+            {"Folder", "文件夹"}, {"Alias", "替身"}, {"Shortcut", "快捷方式"},
+            {"Unknown", "未知"},
+        };
+        if (context == nullptr || source == nullptr || std::strcmp(context, kContext) != 0)
+            return {};
+        for (const auto& [english, chinese] : kTexts)
+            if (std::strcmp(source, english) == 0) return QString::fromUtf8(chinese);
+        return {};
+    }
+};
+
+}  // namespace
+
 bool InstallQtTranslations() {
+    // Dates, numbers and the names Qt formats by locale follow the default
+    // locale, which is the system's unless set.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     // "qt_zh_CN" gathers the module catalogues (qtbase_zh_CN and the rest).
     static QTranslator* translator = nullptr;
     if (translator != nullptr) return true;
@@ -18,6 +51,7 @@ bool InstallQtTranslations() {
         return false;
     }
     QCoreApplication::installTranslator(loaded);
+    QCoreApplication::installTranslator(new MissingQtTexts(QCoreApplication::instance()));
     translator = loaded;
     return true;
 }

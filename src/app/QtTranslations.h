@@ -1,12 +1,14 @@
 // Qt's own texts (the buttons of message boxes, the file dialog, the edit
-// fields' context menu) in Simplified Chinese, like every text of the tool.
+// fields' context menu) and formats (dates, numbers) in Simplified Chinese,
+// like every text of the tool, whatever the system's locale.
 #pragma once
 
 namespace velmora {
 
-// Loads Qt's Simplified Chinese translations from Qt's translations
-// directory into the application, whatever the locale. False when they are
-// not installed; Qt's texts then stay English.
+// Makes Chinese (China) the default locale and loads Qt's Simplified Chinese
+// translations from Qt's translations directory into the application. False
+// when the translations are not installed; Qt's texts then stay English.
+// Before the first widget: a widget takes the default locale when made.
 bool InstallQtTranslations();
 
 }  // namespace velmora

@@ -2,8 +2,8 @@
 
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QImageReader>
@@ -19,14 +19,20 @@
 #include "controls/CColorGroupBox.h"
 #include "controls/CColorStaticST.h"
 #include "controls/FormPalette.h"
+#include "controls/NoticeLine.h"
+#include "controls/RefreshedComboBox.h"
 #include "controls/WinColour.h"
 #include "controls/WindowsFont.h"
+#include "form/LogoFileDialog.h"
+#include "form/OpenBoxes.h"
 #include "procedures/CommParams.h"
+#include "procedures/SaveSetting.h"
 #include "procedures/WriteCommands.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigKeys.h"
 #include "settings/ConfigPath.h"
 #include "write/LogoBitmap.h"
+#include "write/StatusPanel.h"
 #include "write/WriteControl.h"
 
 namespace velmora {
@@ -54,7 +60,7 @@ struct LayoutItem {
     int x, y, width, height;  // dialog units
 };
 
-// Dialog 101 in template order, which is also the tab and stacking order.
+// Dialog 101 in template order, which is also the stacking order.
 constexpr LayoutItem kLayout[] = {
     {kBackgroundPicture, Kind::Picture, "", 73, 76, 64, 32},
     {kLogoPreview, Kind::Picture, "", 77, 81, 73, 26},
@@ -64,7 +70,7 @@ constexpr LayoutItem kLayout[] = {
     {kStopButton, Kind::Button, "停止", 340, 193, 71, 23},
     {kWriteGroup, Kind::GroupBox, "写入控制", 7, 176, 412, 69},
     {kPathEdit, Kind::Edit, "", 54, 226, 357, 13},
-    {kChooseBitmapButton, Kind::Button, "选择位图", 110, 195, 38, 14},
+    {kChooseBitmapButton, Kind::Button, kChooseBitmapText, 110, 195, 38, 14},
     {kProgressBar, Kind::Progress, "", 7, 261, 412, 12},
     {kDisplaySwitchBox, Kind::Combo, "", 54, 196, 51, 30},
     {-1, Kind::Label, "显示开关：", 14, 197, 40, 10},
@@ -88,7 +94,22 @@ constexpr LayoutItem kLayout[] = {
     {kLabelWritten, Kind::Legend, "写入成功", 335, 147, 31, 10},
     {kLampFailed, Kind::Lamp, "", 371, 147, 10, 10},
     {kLabelFailed, Kind::Legend, "写入失败", 385, 147, 31, 10},
-    {kStatusBanner, Kind::Banner, kMakerBanner, 211, 65, 208, 96},
+    {kStatusBanner, Kind::Banner, kTextMakerBanner, 211, 65, 208, 96},
+};
+
+// The keyboard's way through the form: the parameters as the operator sets
+// them, then the logo, then the commands.
+constexpr ControlId kTabOrder[] = {
+    kProtocolBox,
+    kComBox,
+    kBaudBox,
+    kAddressEdit,
+    kDisplaySwitchBox,
+    kPathEdit,
+    kChooseBitmapButton,
+    kSingleWriteButton,
+    kAutoWriteButton,
+    kStopButton,
 };
 
 constexpr unsigned kPurple = 0x963296;
@@ -96,8 +117,20 @@ constexpr unsigned kLightGrey = 0xC8C8C8;
 constexpr unsigned kPreviewBack = 0xC0DCC0;
 constexpr int kPictureWidth = 384;  // the band of the background and the preview
 constexpr int kBackgroundHeight = 192;
-constexpr int kPreviewHeight = 144;  // three times 128 x 48
-constexpr int kCloseWatchMs = 50;    // how often a closing form looks at its workers
+constexpr int kPreviewHeight = 144;  // three times 48 dots
+// The background picture's purple frame: two columns of border on each side,
+// the right one ending a column short of the band. The preview lies inside
+// it, as wide as the frame leaves room for (nearly three times 128 dots).
+constexpr int kFrameInsideLeft = 2;
+constexpr int kFrameInsideRight = 380;
+constexpr int kPreviewWidth = kFrameInsideRight - kFrameInsideLeft + 1;
+constexpr int kCloseWatchMs = 50;  // how often a closing form looks at its workers
+// The notice line, in the gap between "写入控制" and the progress bar.
+constexpr int kNoticeX = 7, kNoticeY = 247, kNoticeWidth = 412, kNoticeHeight = 12;
+
+constexpr const char* kClosingNotice = "正在完成当前板卡，完成后关闭... ...";
+constexpr const char* kSettingsNotSaved = "设置无法保存：";  // then the path of config.ini
+constexpr const char* kRecordsNotStored = "板卡记录暂时无法存入数据库，已保留，将自动重试";
 
 void SetBackground(QWidget* widget, unsigned colour) {
     QPalette p = widget->palette();
@@ -191,7 +224,9 @@ void CTolvaneView::CreateControls() {
                 widget = new QLineEdit(this);
                 break;
             case Kind::Combo: {
-                auto* combo = new QComboBox(this);
+                // The COM list is brought up to date whenever it opens.
+                auto* combo =
+                    item.id == kComBox ? new RefreshedComboBox(this) : new QComboBox(this);
                 combo->setFocusPolicy(Qt::StrongFocus);
                 widget = combo;
                 break;
@@ -241,6 +276,11 @@ void CTolvaneView::CreateControls() {
     // The logo preview lies in the band of the background picture and is
     // seen over it.
     logoPreview_->raise();
+    notices_ = new NoticeLine(this);
+    notices_->setObjectName(QStringLiteral("notices"));
+    notices_->setGeometry(units_.Rect(kNoticeX, kNoticeY, kNoticeWidth, kNoticeHeight));
+    for (std::size_t i = 1; i < std::size(kTabOrder); ++i)
+        setTabOrder(Control(kTabOrder[i - 1]), Control(kTabOrder[i]));
 }
 
 QWidget* CTolvaneView::Control(int id) const {
@@ -271,7 +311,11 @@ void CTolvaneView::ConnectHandlers() {
             [this] { OnPathEdited(); });
 
     // The COM box names the device of the selected port.
-    QComboBox* com = combo(kComBox);
+    auto* com = static_cast<RefreshedComboBox*>(combo(kComBox));
+    // Ports plugged in later appear; the start-up worker lists them first.
+    com->SetRefresh([this] {
+        if (startupWorker_.Finished()) RefreshComPorts(form_);
+    });
     connect(com, &QComboBox::currentIndexChanged, this,
             [com] { com->setToolTip(com->currentData(Qt::ToolTipRole).toString()); });
 }
@@ -328,6 +372,7 @@ void CTolvaneView::OnInitialUpdate() {
 
     banner_->CreateTextFont(36);
     counter_->CreateTextFont(50);
+    ShowCount(form_);
     // The heavy caption font: cell height 23, average width 9, weight 900.
     QFont groupFont = CellHeightFont(QStringLiteral("Microsoft Sans Serif"), 23, 900);
     const int naturalWidth = QFontMetrics(groupFont).averageCharWidth();
@@ -337,6 +382,9 @@ void CTolvaneView::OnInitialUpdate() {
 
     ShowBackgroundPicture();
     LoadLogo(seam_, form_.job);
+    // The keyboard starts at the first parameter, never on a write command
+    // that Enter would start.
+    Control(kTabOrder[0])->setFocus();
 }
 
 QRect CTolvaneView::BandRect(int height) const {
@@ -370,12 +418,13 @@ void CTolvaneView::ShowLogoPicture(const BmpPicture* picture) {
         logoPreview_->hide();
         return;
     }
-    logoPreview_->setGeometry(BandRect(kPreviewHeight));
+    const QRect band = BandRect(kPreviewHeight);
+    logoPreview_->setGeometry(band.x() + kFrameInsideLeft, band.y(), kPreviewWidth, band.height());
     // Drawn from what our own reader took, so that the preview is the very
     // picture a write sends, in the colours of its colour table.
     const QImage image = MonoImage(picture);
     logoPreview_->setPixmap(QPixmap::fromImage(image.scaled(
-        kPictureWidth, kPreviewHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+        kPreviewWidth, kPreviewHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
     logoPreview_->show();
 }
 
@@ -398,7 +447,7 @@ QString CTolvaneView::ChooseFileInLogoFolder() {
     const QString folder = !current.filePath().isEmpty() && current.dir().exists()
                                ? current.absolutePath()
                                : QString();
-    return QFileDialog::getOpenFileName(nullptr, QString(), folder, QStringLiteral("*.bmp"));
+    return ChooseLogoFile(folder);
 }
 
 void CTolvaneView::ChooseBitmap() {
@@ -408,7 +457,20 @@ void CTolvaneView::ChooseBitmap() {
     pathEdit->setText(path);
     pathEdit->setCursorPosition(static_cast<int>(path.size()));
     LoadLogo(seam_, form_.job);
-    WriteConfigValue(kSectionBitmap, kKeyBitmapPath, form_.configPath, ToLocal(path));
+    SaveSetting(form_, kSectionBitmap, kKeyBitmapPath, ToLocal(path));
+}
+
+void CTolvaneView::ShowSettingsSaved(bool saved, const std::string& configPath) {
+    const QString said = notices_->Text(NoticeLine::Topic::Settings);
+    const std::string text = saved ? std::string() : kSettingsNotSaved + configPath;
+    if (said == QString::fromStdString(text)) return;
+    if (!saved) seam_.Notice(text);
+    notices_->Set(NoticeLine::Topic::Settings, QString::fromStdString(text));
+}
+
+void CTolvaneView::ShowRecordsTrouble(bool troubled) {
+    notices_->Set(NoticeLine::Topic::Records,
+                  troubled ? QString::fromUtf8(kRecordsNotStored) : QString());
 }
 
 QMenu* CTolvaneView::ContextMenu() {
@@ -432,6 +494,8 @@ bool CTolvaneView::WorkersDone() const {
 }
 
 bool CTolvaneView::ReadyToClose() {
+    // Nobody need be there to answer a box: the request answers it.
+    AcknowledgeOpenBoxes();
     if (WorkersDone()) return true;
     BeginClosing();
     return false;
@@ -443,6 +507,8 @@ void CTolvaneView::BeginClosing() {
     EnableControls(form_, false);
     Control(kStopButton)->setEnabled(false);
     seam_.SetClosing();
+    // The banner keeps the board's state; the line says why nothing answers.
+    notices_->Set(NoticeLine::Topic::Closing, QString::fromUtf8(kClosingNotice));
     RunFlag.store(0);
     // The workers end by themselves; the window then closes as asked. No wait
     // runs here, so a close request never nests inside another one.

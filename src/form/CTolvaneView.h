@@ -26,12 +26,13 @@ namespace velmora {
 
 class CColorGroupBox;
 class CColorStaticST;
+class NoticeLine;
 
 // The dialog's size in dialog units.
 inline constexpr int kFormWidthUnits = 426;
 inline constexpr int kFormHeightUnits = 280;
-// The banner text before the first write.
-inline constexpr const char* kMakerBanner = "Velmora 启动画面写入工具";
+// The logo command's button, and the title of the file dialog it opens.
+inline constexpr const char* kChooseBitmapText = "选择位图";
 
 class CTolvaneView : public QWidget {
     Q_OBJECT
@@ -51,21 +52,31 @@ class CTolvaneView : public QWidget {
     // Places and loads "backgrnd.jpg" (BMP data) from beside the executable,
     // else from the installed data directory.
     void ShowBackgroundPicture();
-    // Shows the picture at path three times magnified under "通讯参数".
+    // Shows the picture at path under "通讯参数", three times as high and as
+    // wide as the frame of the background picture leaves room for.
     void ShowLogoPreview(const QString& path);
     // Shows a logo picture the same way; with none, hides the preview.
     void ShowLogoPicture(const BmpPicture* picture);
 
-    // A close request for the window. True when it may close now: no worker
-    // uses the form. Otherwise the first request starts the closing: the
-    // form takes no more input, the automatic run ends after the board in
-    // hand, and once no worker runs the form closes its window itself. Later
-    // requests change nothing.
+    // A close request for the window. Any box or menu that is up is answered
+    // as the operator would (OpenBoxes.h), and no box comes up any more. True
+    // when it may close now: no worker uses the form. Otherwise the first
+    // request starts the closing: the form takes no more input, the automatic
+    // run ends after the board in hand, and once no worker runs the form
+    // closes its window itself. Later requests change nothing.
     bool ReadyToClose();
 
     // The window is going away: stops the automatic worker and waits, with
     // the event pump, until no worker uses the form any more.
     void OnDestroy();
+
+    // Whether config.ini took a choice just saved: while the settings cannot
+    // be saved the notice line says so, and standard error as it begins.
+    void ShowSettingsSaved(bool saved, const std::string& configPath);
+    // Whether rows of the record of boards wait because a database cannot be
+    // written: the notice line says so while they do.
+    void ShowRecordsTrouble(bool troubled);
+    NoticeLine* Notices() const { return notices_; }
 
     FormState& Form() { return form_; }
     QtFormSeam& Seam() { return seam_; }
@@ -109,6 +120,7 @@ class CTolvaneView : public QWidget {
     CColorStaticST* counter_ = nullptr;     // 1007
     CColorGroupBox* commGroup_ = nullptr;   // 1008
     CColorGroupBox* writeGroup_ = nullptr;  // 1009
+    NoticeLine* notices_ = nullptr;         // below "写入控制"
     QMenu* contextMenu_ = nullptr;
     QTimer* closeWatch_ = nullptr;  // closes the window once the workers are done
 };

@@ -23,12 +23,26 @@
 #include "form/CTolvaneView.h"
 #include "platform/ComPorts.h"
 #include "platform/ManualResetEvent.h"
+#include "write/StatusPanel.h"
 
 namespace velmora {
 
 namespace {
 QString Utf8(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+// A box's text as one line, for standard error: each run of line breaks
+// becomes one space.
+std::string OneLine(const std::string& text) {
+    std::string line;
+    for (const char c : text) {
+        if (c != '\n')
+            line += c;
+        else if (!line.empty() && line.back() != ' ')
+            line += ' ';
+    }
+    return line;
 }
 
 // A message box over its owner's window; while that window is not shown yet
@@ -186,6 +200,10 @@ void QtFormSeam::ShowLogoPreview(const BmpPicture* picture) {
 
 void QtFormSeam::MessageBox(BoxKind kind, const std::string& text) {
     OnUiThread([&] {
+        if (closing_) {
+            Notice(OneLine(text));
+            return;
+        }
         if (kind == BoxKind::Form) {
             OwnedMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), Utf8(text),
                                 QMessageBox::Ok, &view_);
@@ -200,6 +218,10 @@ void QtFormSeam::MessageBox(BoxKind kind, const std::string& text) {
 
 void QtFormSeam::ShowFailurePrompt(int protocol, int portNumber) {
     OnUiThread([&] {
+        if (closing_) {
+            Notice(OneLine(FailurePromptText(protocol, portNumber)));
+            return;
+        }
         CFailPromptDlg prompt(protocol, portNumber);
         prompt.exec();
     });
@@ -208,6 +230,10 @@ void QtFormSeam::ShowFailurePrompt(int protocol, int portNumber) {
 void QtFormSeam::Notice(const std::string& text) {
     std::fprintf(stderr, "velmora: %s\n", text.c_str());
     std::fflush(stderr);
+}
+
+void QtFormSeam::SettingsSaved(bool saved, const std::string& configPath) {
+    OnUiThread([&] { view_.ShowSettingsSaved(saved, configPath); });
 }
 
 void QtFormSeam::PumpUntil(const platform::ManualResetEvent& event) {

@@ -36,10 +36,13 @@ class QtFormSeam : public FormSeam {
     void MessageBox(BoxKind kind, const std::string& text) override;
     void ShowFailurePrompt(int protocol, int portNumber) override;
     void Notice(const std::string& text) override;
+    void SettingsSaved(bool saved, const std::string& configPath) override;
     void PumpUntil(const platform::ManualResetEvent& event) override;
 
     // The window is closing: from now on no control is enabled again, so
-    // the form takes no input until it is gone. User-interface thread only.
+    // the form takes no input until it is gone, and no box comes up (its
+    // text goes to standard error; the caller goes on as after "确定").
+    // User-interface thread only.
     void SetClosing() { closing_ = true; }
     bool Closing() const { return closing_; }
 

@@ -2,10 +2,10 @@
 
 namespace velmora::platform {
 
-std::vector<int> ListComPorts() {
+std::vector<int> ListComPorts(int keep) {
     std::vector<int> ports;
     for (int n = 1; n <= kMaxComNumber; ++n) {
-        if (ProbeComPort(n).ok()) ports.push_back(n);
+        if (n == keep || ProbeComPort(n).ok()) ports.push_back(n);
     }
     return ports;
 }

@@ -24,7 +24,9 @@ std::string ComDevicePath(int n);
 // exists and is free. Returns the error of the attempt.
 SysError ProbeComPort(int n);
 
-// The COM numbers 1..kMaxComNumber whose probe succeeds, ascending.
-std::vector<int> ListComPorts();
+// The COM numbers 1..kMaxComNumber whose probe succeeds, ascending. keep,
+// when not 0, is listed without a probe: a port this program holds open,
+// which a probe would find taken (and should leave alone).
+std::vector<int> ListComPorts(int keep = 0);
 
 }  // namespace velmora::platform

@@ -1,6 +1,8 @@
 #include "procedures/CommParams.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "hart/tagHartComm.h"
 #include "modbus/CAsyncSerialPort.h"
@@ -8,6 +10,7 @@
 #include "platform/ComPorts.h"
 #include "procedures/HartLogoWrite.h"
 #include "procedures/ModbusLogoWrite.h"
+#include "procedures/SaveSetting.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigKeys.h"
 #include "settings/LeadingInt.h"
@@ -92,12 +95,26 @@ void SelectDefaultBaud(FormState& form) {
     form.ui.ComboSelectByData(kBaudBox, baud);
 }
 
-void EnumerateComPorts(FormState& form) {
-    for (int n : platform::ListComPorts()) {
+namespace {
+void AddComEntries(FormState& form, const std::vector<int>& ports) {
+    for (int n : ports) {
         const std::string name = "COM" + std::to_string(n);
         // The entry's data is the number its name carries.
         form.ui.ComboAdd(kComBox, name, LeadingInt(StripComLetters(name)));
     }
+}
+}  // namespace
+
+void EnumerateComPorts(FormState& form) {
+    AddComEntries(form, platform::ListComPorts());
+}
+
+void RefreshComPorts(FormState& form) {
+    const std::optional<int> selected = form.ui.ComboSelectedData(kComBox);
+    const std::vector<int> ports = platform::ListComPorts(selected.value_or(0));
+    form.ui.ComboClear(kComBox);
+    AddComEntries(form, ports);
+    if (selected) form.ui.ComboSelectByData(kComBox, *selected);
 }
 
 int PortStartupWorker(FormState& form) {
@@ -112,7 +129,7 @@ int PortStartupWorker(FormState& form) {
 
 void OnCbnSelchangeComPort(FormState& form) {
     const std::string digits = StripComLetters(form.ui.Text(kComBox));
-    WriteConfigValue(kSectionComm, kKeyPort, form.configPath, digits);
+    SaveSetting(form, kSectionComm, kKeyPort, digits);
     OpenPortInForce(form);
 }
 
@@ -150,8 +167,7 @@ void OnCbnSelchangeProtocol(FormState& form) {
         OpenModbusFromControls(form);
     }
     form.previousProtocol = form.job.protocol;
-    WriteConfigValue(kSectionComm, kKeyProtocol, form.configPath,
-                     std::to_string(form.job.protocol));
+    SaveSetting(form, kSectionComm, kKeyProtocol, std::to_string(form.job.protocol));
 }
 
 void OnCbnSelchangeDisplaySwitch(FormState& form) {

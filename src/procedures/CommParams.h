@@ -22,6 +22,10 @@ bool OpenPortInForce(FormState& form);
 
 // Lists the serial ports in the COM box (probing COM1..COM256).
 void EnumerateComPorts(FormState& form);
+// Lists them again, as the COM box opens: a port plugged in since start-up
+// appears, one gone goes. The selected entry stays, selected, and the port it
+// may hold open is not probed. No handler runs and no port is reopened.
+void RefreshComPorts(FormState& form);
 // The start-up worker's body: lists the ports, then opens the saved one.
 int PortStartupWorker(FormState& form);
 

@@ -108,6 +108,7 @@ void Recorder::Run() {
     std::vector<BoardRecord> pending;  // taken from the queue, not yet stored
     bool outboxEmpty = false;          // as far as we know; checked at start
     std::size_t droppedReported = 0;
+    bool troubleTold = false;
     const auto retry = std::chrono::milliseconds(settings_.retryMs);
     auto nextSharedTry = std::chrono::steady_clock::now();
 
@@ -184,6 +185,10 @@ void Recorder::Run() {
                 }
             }
         }
+
+        const bool troubled = localTrouble.Failing() || sharedTrouble.Failing();
+        if (troubled != troubleTold && settings_.troubleChanged) settings_.troubleChanged(troubled);
+        troubleTold = troubled;
 
         {
             std::lock_guard lock(mutex_);

@@ -30,6 +30,9 @@ struct RecorderSettings {
     int retryMs = 2000;
     // Where messages go; standard error when not set.
     std::function<void(const std::string&)> report;
+    // Told, on the recording thread, when rows begin to wait because a
+    // database cannot be written (true) and when none does any more (false).
+    std::function<void(bool troubled)> troubleChanged;
 };
 
 class Recorder {

@@ -24,4 +24,6 @@ void FormSeam::ConsoleHint(const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
 }
 
+void FormSeam::SettingsSaved(bool, const std::string&) {}
+
 }  // namespace velmora

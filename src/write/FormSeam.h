@@ -80,6 +80,11 @@ class FormSeam {
     // do not show by themselves: a serial device that went away and came back.
     virtual void Notice(const std::string& text) = 0;
 
+    // Whether config.ini took (true) or did not take (false) a choice just
+    // saved; configPath names it. The window tells the operator while the
+    // settings cannot be saved. Nothing by default.
+    virtual void SettingsSaved(bool saved, const std::string& configPath);
+
     // Waits until the event is set, while still carrying out the updates that
     // a worker sends meanwhile, whatever else arrives.
     virtual void PumpUntil(const platform::ManualResetEvent& event) = 0;

@@ -50,6 +50,10 @@ void ResetProgress(FormState& form) {
 
 void CountSuccess(FormState& form) {
     ++form.successCount;
+    ShowCount(form);
+}
+
+void ShowCount(FormState& form) {
     form.ui.SetText(kCounter, std::to_string(form.successCount));
 }
 

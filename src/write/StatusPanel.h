@@ -17,6 +17,8 @@ void ShowFailed(FormState& form, int slot, const std::string& text);     // red
 void StepProgress(FormState& form);
 void ResetProgress(FormState& form);
 void CountSuccess(FormState& form);
+// Shows the count of boards written so far ("0" before the first).
+void ShowCount(FormState& form);
 
 // The status panel with no write going on, as after a change of protocol:
 // the grey banner with the maker's text (kTextMakerBanner) and the progress

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <QDialog>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <filesystem>
 #include <mutex>
@@ -19,6 +21,7 @@
 #include "LockHeld.h"
 #include "ScopedEnv.h"
 #include "controls/CColorStaticST.h"
+#include "controls/NoticeLine.h"
 #include "platform/Clock.h"
 #include "procedures/WriteCommands.h"
 #include "settings/ConfigFile.h"
@@ -131,9 +134,12 @@ TEST_F(FormCloseTest, ACloseDuringASingleWriteTakesNoMoreInputAndTheBoardIsWritt
     form->Click(kSingleWriteButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return WriteUnderWay(); }, kLongMs));
     CloseRequest();
-    // The write goes on under the yellow banner, with every control off.
+    // The write goes on under the yellow banner, with every control off, and
+    // the form says why nothing answers.
     EXPECT_TRUE(form->frame->isVisible());
     EXPECT_TRUE(InputLocked());
+    EXPECT_TRUE(form->view->Notices()->isVisible());
+    EXPECT_EQ(form->view->Notices()->text(), QStringLiteral("正在完成当前板卡，完成后关闭... ..."));
     form->Click(kSingleWriteButton);
     form->Click(kAutoWriteButton);
     QTest::keyClick(form->view->Control(kSingleWriteButton), Qt::Key_Return);
@@ -195,6 +201,49 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(info.param.requests) + "Requests";
     });
 
+// A single write to a fixture without a board fails and brings up the
+// failure prompt. A close request answers the prompt that is up, or keeps it
+// from coming up at all; the window then goes as after any write.
+class FormCloseAtAFailedWrite : public FormCloseTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FormCloseAtAFailedWrite, NoPromptWaitsForTheOperator) {
+    const bool promptUp = GetParam();
+    Open(kProtocolModbus);
+    bench->line.SetBoardPresent(false);
+    std::vector<QString> prompts;
+    int answer = -1;
+    QTimer eye;  // runs inside the prompt's own event loop while it is up
+    eye.setInterval(10);
+    QObject::connect(&eye, &QTimer::timeout, [&] {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (modal == nullptr || !prompts.empty()) return;
+        prompts.push_back(modal->objectName());
+        QObject::connect(modal, &QDialog::finished, [&](int result) { answer = result; });
+        // Should nothing else answer it, the test does, as "取消", and fails.
+        QTimer::singleShot(kLongMs, modal, &QDialog::reject);
+        if (promptUp) CloseRequest();
+    });
+    eye.start();
+    form->Click(kSingleWriteButton);
+    if (!promptUp) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return WriteUnderWay(); }, kLongMs));
+        CloseRequest();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->frame->isVisible(); }, kLongMs));
+    EXPECT_EQ(prompts,
+              promptUp ? std::vector<QString>{QStringLiteral("316")} : std::vector<QString>{});
+    if (promptUp) EXPECT_EQ(answer, QDialog::Accepted);
+    // Failed, and said so: never a board written.
+    EXPECT_EQ(Banner(), QString::fromUtf8(kTextFailed));
+    EXPECT_EQ(bench->Logos(), 0);
+    EXPECT_FALSE(AnyWriterRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(, FormCloseAtAFailedWrite, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "PromptUp" : "PromptToCome";
+                         });
+
 // velmora itself, with an operator's finger on "自动写入" (OperatedVelmora.cpp),
 // copied into the board's directory so that its config.ini is the test's.
 TEST(VelmoraProcess, SigtermDuringAnAutomaticRunFinishesTheBoardAndReleasesTheLock) {
@@ -222,6 +271,38 @@ TEST(VelmoraProcess, SigtermDuringAnAutomaticRunFinishesTheBoardAndReleasesTheLo
     EXPECT_EQ(velmora.exitCode(), 0);
     EXPECT_EQ(bench.Logos(), 1);
     EXPECT_EQ(bench.Switches(), 1);
+    EXPECT_FALSE(test::LockHeld(runtime / "Velmora"));
+}
+
+// The same with a failed single write's prompt up: SIGTERM answers it.
+TEST(VelmoraProcess, SigtermWhileTheFailurePromptIsUpAnswersItAndEnds) {
+    test::GuiApp();
+    BoardOnCom1 bench(kProtocolModbus);
+    ASSERT_TRUE(bench.Started());
+    bench.line.SetBoardPresent(false);
+    test::TempDir runtime;
+    test::ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.Path().string());
+    const std::string program = bench.dir / "velmora";
+    std::filesystem::copy_file(VELMORA_OPERATED_EXECUTABLE, program);
+
+    QProcess velmora;
+    velmora.start(QString::fromStdString(program), {QStringLiteral("single")});
+    ASSERT_TRUE(velmora.waitForStarted(10000));
+    QByteArray said;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            said += velmora.readAllStandardOutput();
+            return said.contains("prompt up");
+        },
+        kLongMs))
+        << velmora.readAllStandardError().toStdString();
+
+    velmora.terminate();  // SIGTERM
+    // Without an answer to the prompt the process would wait for ever.
+    ASSERT_TRUE(velmora.waitForFinished(kLongMs));
+    EXPECT_EQ(velmora.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(velmora.exitCode(), 0);
+    EXPECT_EQ(bench.Logos(), 0);
     EXPECT_FALSE(test::LockHeld(runtime / "Velmora"));
 }
 

@@ -51,16 +51,19 @@ QImage Pattern(int seed) {
 }
 
 // The frame a board must receive for a picture whose dark dots are black:
-// pages of eight rows, one byte a column, the top row in bit 0. With
-// scale 3, the picture is the 384 x 144 preview and each dot is read at the
-// middle of its 3 x 3 square.
-Frame FrameOf(const QImage& picture, int scale = 1) {
+// pages of eight rows, one byte a column, the top row in bit 0. The picture
+// may be the preview, the logo enlarged: each dot is then read at the middle
+// of the pixels it was stretched over.
+Frame FrameOf(const QImage& picture) {
     Frame frame{};
+    const auto at = [](int dot, int dots, int pixels) {
+        return (2 * dot + 1) * pixels / (2 * dots);
+    };
     for (int page = 0; page < 6; ++page)
         for (int x = 0; x < 128; ++x)
             for (int k = 0; k < 8; ++k) {
-                const QRgb pixel =
-                    picture.pixel(x * scale + scale / 2, (8 * page + k) * scale + scale / 2);
+                const QRgb pixel = picture.pixel(at(x, 128, picture.width()),
+                                                 at(8 * page + k, 48, picture.height()));
                 if (qGray(pixel) < 128) frame[128 * page + x] |= std::uint8_t(1u << k);
             }
     return frame;
@@ -265,7 +268,7 @@ TEST_P(FormLogoTest, WritesWhatThePreviewShowsOrRefuses) {
         EXPECT_EQ(lastLogo, FrameOf(expected));
     }
     ASSERT_TRUE(Preview()->isVisible());
-    EXPECT_EQ(FrameOf(Preview()->pixmap().toImage(), 3), FrameOf(expected));
+    EXPECT_EQ(FrameOf(Preview()->pixmap().toImage()), FrameOf(expected));
     EXPECT_EQ(PathEdit()->text(), named);
 
     if (command == Command::kAutomatic) {

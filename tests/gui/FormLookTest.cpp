@@ -3,6 +3,7 @@
 // every bitmap that loads, and the file dialog opening where the logo is.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -12,7 +13,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <filesystem>
+#include <fstream>
 
 #include "BmpBuilder.h"
 #include "DarkPalette.h"
@@ -59,6 +62,15 @@ class FormLookTest : public ::testing::Test {
     std::unique_ptr<CTolvaneView> view;
 };
 
+// This executable runs in the C locale, as a bench PC set up without one
+// (LANG=C.UTF-8, LC_ALL=C): Qt would speak English and write dates in the
+// English way. The tool speaks Chinese all the same.
+const bool kCLocale = [] {
+    ::setenv("LC_ALL", "C", 1);
+    ::setenv("LANG", "C.UTF-8", 1);
+    return true;
+}();
+
 TEST(QtTexts, MessageBoxesAndTheFileDialogReadInChinese) {
     test::GuiApp();
     ASSERT_TRUE(InstallQtTranslations()) << "qt6-translations-l10n not installed";
@@ -74,6 +86,60 @@ TEST(QtTexts, MessageBoxesAndTheFileDialogReadInChinese) {
     EXPECT_TRUE(buttons->button(QDialogButtonBox::Open)->text().contains(QStringLiteral("打开")))
         << buttons->button(QDialogButtonBox::Open)->text().toStdString();
     EXPECT_TRUE(buttons->button(QDialogButtonBox::Cancel)->text().contains(QStringLiteral("取消")));
+}
+
+// The dialog of "选择位图" as it comes up: Qt's own, titled, its buttons,
+// columns, kinds and dates in Chinese.
+TEST_F(FormLookTest, TheFileDialogOfTheFormReadsChinese) {
+    ASSERT_TRUE(kCLocale);
+    ASSERT_EQ(QLocale::system().language(), QLocale::C);
+    ASSERT_TRUE(InstallQtTranslations());
+    view.reset();  // a form made after the locale is set, as the tool's is
+    ASSERT_NO_FATAL_FAILURE(StartView());
+    std::filesystem::create_directory(dir / "标志");
+    std::ofstream(dir / "logo.bmp") << "BM";  // a file, listed after the folder
+    static_cast<QLineEdit*>(view->Control(kPathEdit))
+        ->setText(QString::fromStdString(dir / "logo.bmp"));
+
+    QStringList seen;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        auto* files = dialog->findChild<QTreeView*>();
+        if (files == nullptr) return;
+        QModelIndex folder, file;
+        for (int row = 0; row < files->model()->rowCount(files->rootIndex()); ++row) {
+            const QModelIndex entry = files->model()->index(row, 0, files->rootIndex());
+            if (entry.data().toString() == QStringLiteral("标志")) folder = entry;
+            if (entry.data().toString() == QStringLiteral("logo.bmp")) file = entry;
+        }
+        if (!folder.isValid() || !file.isValid()) return;  // the list still filling
+        seen << dialog->windowTitle();
+        for (int column = 0; column < 4; ++column)
+            seen << files->model()->headerData(column, Qt::Horizontal).toString();
+        seen << folder.siblingAtColumn(2).data().toString();
+        seen << folder.siblingAtColumn(3).data().toString();
+        seen << file.siblingAtColumn(1).data().toString();
+        EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("*.bmp")});
+        dialog->reject();
+    });
+    watch.start();
+    QTest::mouseClick(view->Control(kChooseBitmapButton), Qt::LeftButton);
+    ASSERT_EQ(seen.size(), 8) << seen.join(u'|').toStdString();
+    EXPECT_EQ(seen.mid(0, 6),
+              (QStringList{"选择位图", "名称", "体积", "类型", "修改日期", "文件夹"}))
+        << seen.join(u'|').toStdString();
+    // The date as Chinese writes it: the year first, with "年" or a
+    // Chinese-ordered numeric form, never English month names.
+    const QString date = seen[6];
+    EXPECT_TRUE(date.startsWith(QString::number(QDate::currentDate().year())) ||
+                date.contains(u'年'))
+        << date.toStdString();
+    // A size in Chinese units, not "bytes".
+    EXPECT_FALSE(seen[7].contains(QStringLiteral("byte"))) << seen[7].toStdString();
 }
 
 TEST_F(FormLookTest, TheFileDialogOpensInTheFolderOfTheCurrentLogo) {
@@ -127,13 +193,14 @@ TEST_F(FormLookTest, EveryLogoThatLoadsIsPreviewedInItsOwnColours) {
         auto* preview = static_cast<QLabel*>(view->Control(kLogoPreview));
         ASSERT_TRUE(preview->isVisible());
         const QImage shown = preview->pixmap().toImage();
-        ASSERT_EQ(shown.size(), QSize(384, 144));
-        // Three times magnified: each dot is a 3 x 3 block.
+        ASSERT_EQ(shown.size(), QSize(379, 144));
+        // Magnified: each dot three pixels high and two or three wide.
         for (const auto& [x, y, colour] : {std::tuple{5, 2, 0x000080u},
                                            {127, 47, 0x000080u},
                                            {6, 2, 0xFFFF00u},
                                            {0, 0, 0xFFFF00u}}) {
-            for (const QPoint at : {QPoint(3 * x, 3 * y), QPoint(3 * x + 2, 3 * y + 2)})
+            const int middle = (2 * x + 1) * 379 / 256;
+            for (const QPoint at : {QPoint(middle, 3 * y), QPoint(middle, 3 * y + 2)})
                 EXPECT_EQ(shown.pixel(at) & 0xFFFFFFu, colour) << x << "," << y;
         }
     }

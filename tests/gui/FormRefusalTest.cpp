@@ -19,6 +19,7 @@
 #include "procedures/WriteCommands.h"
 #include "sim/SimLine.h"
 #include "write/FormSeam.h"
+#include "write/StatusPanel.h"
 #include "write/WriteControl.h"
 
 namespace velmora {
@@ -42,7 +43,7 @@ class FormRefusalTest : public ::testing::Test {
 
     // The form as it is before any write: nothing of it may change.
     void ExpectUntouched() {
-        EXPECT_EQ(form->view->Banner()->text(), QString::fromUtf8(kMakerBanner));
+        EXPECT_EQ(form->view->Banner()->text(), QString::fromUtf8(kTextMakerBanner));
         for (const ControlId id : kLegendControls)
             EXPECT_TRUE(form->view->Control(id)->isVisible()) << id;
         for (const ControlId id : {kSingleWriteButton, kAutoWriteButton, kComBox, kPathEdit,

@@ -4,6 +4,7 @@
 // reported.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -109,6 +110,45 @@ TEST_F(FormStartupTest, SavedProtocolAndPortSetTheParameterBoxes) {
     }
 }
 
+TEST_F(FormStartupTest, TheComListIsUpToDateEachTimeItOpens) {
+    // COM3 saved and opened for MODBUS; COM4 there at start-up only, COM5
+    // plugged in afterwards.
+    Save("COMM_PARAM", "PROTOCOL", "0");
+    Save("COMM_PARAM", "COMSTR1", "3");
+    sim::SimLine com4, com5;
+    ASSERT_FALSE(com4.Start(dir / "com4", 0));
+    test::FormUnderTest form(dir.Path());
+    ASSERT_TRUE(form.WaitStarted());
+    auto* com = form.Get<QComboBox>(kComBox);
+    auto entries = [com] {
+        QStringList texts;
+        for (int i = 0; i < com->count(); ++i)
+            texts << com->itemText(i);
+        return texts;
+    };
+    ASSERT_EQ(entries(), (QStringList{"COM3", "COM4"}));
+    ASSERT_EQ(form.view->Form().job.portOpen.load(), 1);
+
+    com4.LoseAdapter();
+    ASSERT_FALSE(com5.Start(dir / "com5", 0));
+    for (const Qt::Key key : {Qt::Key_F4, Qt::Key_F4}) {  // opened twice: nothing doubles
+        com->setFocus();
+        QTest::keyClick(com, key);
+        ASSERT_TRUE(QTest::qWaitFor([com] { return com->view()->isVisible(); }, 5000));
+        QTest::keyClick(com->view(), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([com] { return !com->view()->isVisible(); }, 5000));
+        EXPECT_EQ(entries(), (QStringList{"COM3", "COM5"}));
+        // The open port stays selected and open, still held by the tool.
+        EXPECT_EQ(com->currentText(), QStringLiteral("COM3"));
+        EXPECT_EQ(com->itemData(1).toInt(), 5);
+        EXPECT_EQ(com->itemData(1, Qt::ToolTipRole).toString().toStdString(), dir / "com5");
+        EXPECT_EQ(form.view->Form().job.portOpen.load(), 1);
+        EXPECT_TRUE(form.modbusPort.IsOpen());
+        EXPECT_FALSE(platform::ProbeComPort(3).ok());
+    }
+    EXPECT_TRUE(boxes->All().empty());
+}
+
 TEST_F(FormStartupTest, SavedValidLogoIsPreviewedThreeTimesMagnified) {
     const std::string logo = dir / "标志.bmp";
     ASSERT_TRUE(test::SaveLogo(logo));
@@ -119,9 +159,9 @@ TEST_F(FormStartupTest, SavedValidLogoIsPreviewedThreeTimesMagnified) {
     EXPECT_EQ(form.Get<QLineEdit>(kPathEdit)->text().toStdString(), logo);
     auto* preview = form.Get<QLabel>(kLogoPreview);
     EXPECT_TRUE(preview->isVisible());
-    EXPECT_EQ(preview->size(), QSize(384, 144));
+    EXPECT_EQ(preview->size(), QSize(379, 144));
     const QImage shown = preview->pixmap().toImage();
-    ASSERT_EQ(shown.size(), QSize(384, 144));
+    ASSERT_EQ(shown.size(), QSize(379, 144));
     // The black dot at column 1, row 0 covers 3 x 3 pixels from x = 3.
     for (const auto& [x, y, black] :
          {std::tuple{3, 0, true}, {5, 2, true}, {2, 0, false}, {6, 0, false}, {3, 3, false}})

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -75,6 +76,11 @@ class FormWriteTest : public ::testing::Test {
 
     void Click(int id) { QTest::mouseClick(view->Control(id), Qt::LeftButton); }
     CColorStaticST* Banner() { return view->Banner(); }
+    // An automatic run waits for the next board, "停止" usable.
+    bool WaitingForABoard() {
+        return Banner()->text() == QString::fromUtf8(kTextInsertBoard) &&
+               view->Control(kStopButton)->isEnabled();
+    }
     bool Idle() {
         return view->Control(kSingleWriteButton)->isEnabled() &&
                !view->Control(kStopButton)->isEnabled();
@@ -131,12 +137,7 @@ TEST_F(FormWriteTest, LegendGoesAtTheFirstWriteAndStaysAway) {
     line.SetBoardPresent(false);
     Click(kAutoWriteButton);
     // The grey banner comes first, then the loop enables "停止".
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return Banner()->text() == QString::fromUtf8(kTextInsertBoard) &&
-                   view->Control(kStopButton)->isEnabled();
-        },
-        kLong));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WaitingForABoard(); }, kLong));
     Click(kStopButton);
     EXPECT_TRUE(Idle());
     EXPECT_EQ(legendVisible(), 0);
@@ -162,7 +163,7 @@ TEST_F(FormWriteTest, FailedSingleWritePromptsThenShowsRed) {
     EXPECT_TRUE(prompt.contains(QStringLiteral("通讯协议：MODBUS")));
     EXPECT_TRUE(prompt.contains(QStringLiteral("当前COM：COM1")));
     EXPECT_EQ(Banner()->BackColour(), 0x0000FFu);
-    EXPECT_TRUE(static_cast<QLabel*>(view->Control(kCounter))->text().isEmpty());
+    EXPECT_EQ(static_cast<QLabel*>(view->Control(kCounter))->text(), QStringLiteral("0"));
 }
 
 TEST_F(FormWriteTest, AutomaticRunWritesWaitsAndStops) {
@@ -173,12 +174,7 @@ TEST_F(FormWriteTest, AutomaticRunWritesWaitsAndStops) {
         [&] { return Banner()->text() == QString::fromUtf8(kTextSucceeded); }, kLong));
     // The board is taken away: the run waits for the next one, "停止" usable.
     line.SetBoardPresent(false);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return Banner()->text() == QString::fromUtf8(kTextInsertBoard) &&
-                   view->Control(kStopButton)->isEnabled();
-        },
-        kLong));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WaitingForABoard(); }, kLong));
     Click(kStopButton);
     EXPECT_TRUE(Idle());
     for (const ControlId id : {kAutoWriteButton, kComBox, kBaudBox, kAddressEdit, kProtocolBox,
@@ -188,6 +184,19 @@ TEST_F(FormWriteTest, AutomaticRunWritesWaitsAndStops) {
     // after it has given that signal.
     EXPECT_TRUE(QTest::qWaitFor([] { return !AnyWriterRunning(); }, kLong));
     EXPECT_EQ(static_cast<QLabel*>(view->Control(kCounter))->text(), QStringLiteral("1"));
+}
+
+TEST_F(FormWriteTest, AfterStopTheKeyboardIsBackAtTheProtocolBoxNotInThePath) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    line.SetBoardPresent(false);
+    Click(kAutoWriteButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WaitingForABoard(); }, kLong));
+    Click(kStopButton);  // the click gives "停止" the focus, and "停止" then goes off
+    ASSERT_TRUE(Idle());
+    auto* path = static_cast<QLineEdit*>(view->Control(kPathEdit));
+    EXPECT_FALSE(path->hasFocus());
+    EXPECT_TRUE(path->selectedText().isEmpty()) << path->selectedText().toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), view->Control(kProtocolBox));
 }
 
 TEST_F(FormWriteTest, ClosingTheWindowDuringAnAutomaticRunStopsItFirst) {

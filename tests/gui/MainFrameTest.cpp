@@ -4,6 +4,8 @@
 
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
@@ -52,7 +54,6 @@ class MainFrameTest : public ::testing::Test {
 
 TEST_F(MainFrameTest, FixedSizeWithoutMaximizeOrBars) {
     EXPECT_EQ(frame->minimumSize(), frame->maximumSize());
-    EXPECT_EQ(frame->size(), view->size());
     EXPECT_FALSE(frame->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(frame->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(frame->windowFlags() & Qt::WindowCloseButtonHint);
@@ -81,6 +82,69 @@ TEST_F(MainFrameTest, CentredForTheFirstFiveSizeEventsOnly) {
     QResizeEvent resize(frame->size(), frame->size());
     QApplication::sendEvent(frame.get(), &resize);
     EXPECT_EQ(frame->pos(), moved);
+}
+
+// Where the form fits, the frame is the form: its size, its every pixel.
+// Where it does not (QT_SCALE_FACTOR=2 on a 1280 x 1024 screen leaves 640 x
+// 512), the frame keeps to the free area and the form, unchanged, scrolls in
+// it: every control can be brought into view.
+TEST_F(MainFrameTest, TheFormFitsTheFreeAreaOrScrollsInIt) {
+    const QSize form = view->size();
+    frame->FitInto(QRect(0, 0, 4000, 3000));
+    QTest::qWait(50);
+    EXPECT_EQ(frame->size(), form);
+    EXPECT_FALSE(frame->Scroller()->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(frame->Scroller()->verticalScrollBar()->isVisible());
+    EXPECT_EQ(frame->grab().toImage(), view->grab().toImage());
+
+    const QRect small(0, 0, 640, 512);
+    frame->FitInto(small);
+    QTest::qWait(50);
+    EXPECT_EQ(view->size(), form);
+    EXPECT_LE(frame->frameGeometry().width(), small.width());
+    EXPECT_LE(frame->frameGeometry().height(), small.height());
+    QScrollArea* scroller = frame->Scroller();
+    EXPECT_TRUE(scroller->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(scroller->verticalScrollBar()->isVisible());
+    const QRect seen = scroller->viewport()->rect();
+    for (const ControlId id : {kStopButton, kProgressBar, kCounter, kProtocolBox, kPathEdit}) {
+        QWidget* control = view->Control(id);
+        scroller->ensureWidgetVisible(control, 0, 0);
+        const QRect at(control->mapTo(scroller->viewport(), QPoint(0, 0)), control->size());
+        // Wholly, or as far as the area allows (the progress bar is wider).
+        EXPECT_TRUE(at.width() > seen.width() ? seen.intersects(at) : seen.contains(at)) << id;
+    }
+    // The keyboard brings the control it goes to into view.
+    scroller->ensureWidgetVisible(view->Control(kProtocolBox), 0, 0);
+    view->Control(kAutoWriteButton)->setFocus();
+    QTest::keyClick(view->Control(kAutoWriteButton), Qt::Key_Tab);  // round to the protocol box
+    QWidget* protocol = view->Control(kProtocolBox);
+    EXPECT_TRUE(protocol->hasFocus());
+    EXPECT_TRUE(seen.contains(
+        QRect(protocol->mapTo(scroller->viewport(), QPoint(0, 0)), protocol->size())));
+}
+
+TEST(MainFrameFit, TheFormsSizeWhenItFitsElseTheFreeAreaWithRoomForScrollBars) {
+    const QSize form(852, 525);
+    const QMargins openbox(1, 22, 1, 5);
+    struct Case {
+        QRect available;
+        QMargins decoration;
+        QSize expected;
+    } cases[] = {
+        {{0, 0, 1280, 1024}, openbox, form},
+        {{0, 0, 854, 552}, openbox, form},  // just fits
+        // QT_SCALE_FACTOR=2 on 1280 x 1024: too small both ways.
+        {{0, 0, 640, 512}, openbox, {638, 485}},
+        // Too narrow only: as high as the form and its scroll bar.
+        {{0, 0, 800, 600}, {}, {800, 525 + 16}},
+        {{0, 0, 800, 530}, {}, {800, 530}},  // then too low as well
+        // Too low only, with a panel at the top.
+        {{0, 28, 1280, 400}, openbox, {852 + 16, 373}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CMainFrame::FittedClientSize(form, c.available, c.decoration, 16), c.expected)
+            << c.available.width() << "x" << c.available.height();
 }
 
 TEST(MainFramePlacement, CentredUnlessLargerThanTheFreeArea) {

@@ -1,10 +1,13 @@
 // velmora as an operator runs it: the desktop tool's own application, with a
-// finger that presses "自动写入" once the saved port is open. For process tests
-// that need a write under way in a real velmora process (signals, exit, the
-// instance lock).
+// finger that presses "自动写入" once the saved port is open ("单次写入" when
+// the first argument is "single"). For process tests that need a write under
+// way in a real velmora process (signals, exit, the instance lock). The
+// failure prompt's coming up is told on standard output: "prompt up".
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdio>
+#include <cstring>
 
 #include "app/CMainFrame.h"
 #include "app/CTolvaneApp.h"
@@ -14,6 +17,7 @@
 int main(int argc, char** argv) {
     using namespace velmora;
     const std::int64_t startNs = platform::MonotonicNs();
+    const bool single = argc > 1 && std::strcmp(argv[1], "single") == 0;
     QApplication application(argc, argv);
     CTolvaneApp app;
     QTimer finger;
@@ -24,8 +28,20 @@ int main(int argc, char** argv) {
             frame->View()->Form().job.portOpen.load() != 1)
             return;
         finger.stop();
-        static_cast<QPushButton*>(frame->View()->Control(kAutoWriteButton))->click();
+        static_cast<QPushButton*>(
+            frame->View()->Control(single ? kSingleWriteButton : kAutoWriteButton))
+            ->click();
     });
     finger.start();
+    QTimer eye;
+    eye.setInterval(50);
+    QObject::connect(&eye, &QTimer::timeout, [&] {
+        const QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || modal->objectName() != QStringLiteral("316")) return;
+        eye.stop();
+        std::printf("prompt up\n");
+        std::fflush(stdout);
+    });
+    eye.start();
     return app.Run(startNs);
 }

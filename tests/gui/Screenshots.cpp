@@ -1,8 +1,11 @@
 // Takes the screenshots of docs/screenshots: the tool as it first comes up,
 // during a write, each colour of the status banner, under a dark theme, HART
 // selected, a message box, the file dialog, a previewed logo with a 56-byte
-// header, and its two dialogs. Run it under a display, e.g.
+// header, the notice line (the window closing, a trouble of the bench), and
+// its two dialogs. Run it under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1280x800x24" velmora_screenshots docs/screenshots
+// With --scaled first it takes only the form on a screen too small for it
+// (run it with QT_SCALE_FACTOR=2 on a 1280 x 1024 screen).
 // The window is built as the application builds it, with its settings in a
 // scratch directory (never those beside the executable) and one serial port,
 // COM3, a pseudo-terminal with no board on it, saved as the operator's port. The states of a write
@@ -12,13 +15,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "BmpBuilder.h"
@@ -31,8 +38,11 @@
 #include "hart/tagHartComm.h"
 #include "modbus/CAsyncSerialPort.h"
 #include "platform/ExecutableDir.h"
+#include "procedures/CommParams.h"
+#include "procedures/SaveSetting.h"
 #include "procedures/WriteCommands.h"
 #include "settings/ConfigFile.h"
+#include "settings/ConfigKeys.h"
 #include "sim/SimLine.h"
 #include "write/StatusPanel.h"
 #include "write/WriteControl.h"
@@ -77,8 +87,13 @@ struct Window {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool scaled = argc > 1 && std::strcmp(argv[1], "--scaled") == 0;
+    if (scaled) {
+        --argc;
+        ++argv;
+    }
     if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR [LOGO.bmp]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--scaled] OUTPUT_DIR [LOGO.bmp]\n", argv[0]);
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
@@ -107,6 +122,13 @@ int main(int argc, char** argv) {
         QApplication application(qtArgc, argv);
         CTolvaneApp app;  // the application's icon, resources and fonts
         QDir().mkpath(out);
+        if (scaled) {
+            // The form larger than the screen's free area: it scrolls in the frame.
+            Window window(config);
+            ok &= window.Shot(out + "/small-screen.png");
+            std::filesystem::remove_all(scratch);
+            return ok ? 0 : 1;
+        }
         {
             Window window(config);
             ok &= window.Shot(out + "/first-look.png");
@@ -173,25 +195,58 @@ int main(int argc, char** argv) {
 
             // The open-file dialog of "选择位图", in the folder of the logo.
             const std::filesystem::path logos = scratch / "logos";
-            std::filesystem::create_directories(logos);
+            std::filesystem::create_directories(logos / "旧标志");
             const std::string logo56 = (logos / "logo-56-byte-header.bmp").string();
             test::BmpRecipe recipe = test::MonoRecipe([](int x, int y) {
                 return x == 0 || y == 0 || x == 127 || y == 47 || (x / 4 + y / 4) % 6 == 0;
             });
             recipe.header = test::BmpHeaderKind::kV3;
             test::WriteBytes(logo56, test::BuildBmp(recipe));
-            QFileDialog dialog(nullptr, QString(), QString::fromStdString(logos.string()),
-                               QStringLiteral("*.bmp"));
-            dialog.show();
-            (void)QTest::qWaitForWindowExposed(&dialog);
-            QTest::qWait(500);
-            ok &= Save(dialog.grab(), out + "/file-dialog.png");
-            dialog.close();
+            static_cast<QLineEdit*>(window.view->Control(kPathEdit))
+                ->setText(QString::fromStdString(logo56));
+            QTimer watch;  // the dialog is modal: taken and cancelled from inside its loop
+            watch.setInterval(100);
+            int looks = 0;
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (dialog == nullptr || ++looks < 5) return;  // let its list fill
+                watch.stop();
+                ok &= Save(dialog->grab(), out + "/file-dialog.png");
+                dialog->reject();
+            });
+            watch.start();
+            QTest::mouseClick(window.view->Control(kChooseBitmapButton), Qt::LeftButton);
 
             // That logo, with a 56-byte information header, chosen and previewed.
             window.view->SetFileChooser([logo56] { return QString::fromStdString(logo56); });
             QTest::mouseClick(window.view->Control(kChooseBitmapButton), Qt::LeftButton);
             ok &= window.Shot(out + "/preview-56-byte-header.png");
+        }
+        {
+            // Troubles of the bench on the notice line: config.ini's folder is
+            // a file, so the logo path cannot be saved, and rows of the record
+            // wait for their database.
+            Window window(config);
+            FormState& form = window.view->Form();
+            std::ofstream(scratch / "not-a-dir") << "x";
+            form.configPath = (scratch / "not-a-dir" / "config.ini").string();
+            SaveSetting(form, kSectionBitmap, kKeyBitmapPath, "/srv/logos/pump-v2.bmp");
+            window.view->ShowRecordsTrouble(true);
+            ok &= window.Shot(out + "/trouble-notice.png");
+            form.configPath = config;
+        }
+        {
+            // Closed during a single write (the switch OFF; no board answers on
+            // COM3): the board in hand is finished first, and the form says so.
+            Window window(config);
+            FormState& form = window.view->Form();
+            form.ui.ComboSelectByData(kDisplaySwitchBox, 0);
+            OnCbnSelchangeDisplaySwitch(form);
+            QTest::mouseClick(window.view->Control(kSingleWriteButton), Qt::LeftButton);
+            (void)QTest::qWaitFor([&] { return form.bannerText == kTextWriting; }, 5000);
+            window.frame->close();
+            ok &= window.Shot(out + "/closing.png");
+            (void)QTest::qWaitFor([&] { return !window.frame->isVisible(); }, 30000);
         }
         {
             // HART saved: the start-up opens COM3 for it and locks baud and address.

@@ -14,18 +14,24 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "GuiTestApp.h"
+#include "LogoFiles.h"
 #include "ScopedEnv.h"
+#include "app/RecordsTroubleRelay.h"
 #include "controls/CColorGroupBox.h"
 #include "controls/CColorStaticST.h"
+#include "controls/NoticeLine.h"
 #include "controls/WinColour.h"
 #include "form/CTolvaneView.h"
+#include "write/StatusPanel.h"
 #include "hart/tagHartComm.h"
 #include "modbus/CAsyncSerialPort.h"
 #include "platform/ManualResetEvent.h"
+#include "records/Recorder.h"
 
 namespace velmora {
 namespace {
@@ -116,25 +122,38 @@ TEST_F(TolvaneViewTest, ControlsSitAtTheirDialogUnitPositions) {
     }
 }
 
-TEST_F(TolvaneViewTest, TabOrderIsTemplateOrder) {
+TEST_F(TolvaneViewTest, TheKeyboardStartsAtTheProtocolAndTabsInReadingOrder) {
     Start();
-    const int expected[] = {
-        kAutoWriteButton,  kSingleWriteButton, kStopButton, kPathEdit, kChooseBitmapButton,
-        kDisplaySwitchBox, kAddressEdit,       kBaudBox,    kComBox,   kProtocolBox};
-    std::vector<int> order;
-    QWidget* w = view->Control(kAutoWriteButton);
-    for (int guard = 0; guard < 200 && order.size() < std::size(expected); ++guard) {
-        if (w->parentWidget() == view.get() && (w->focusPolicy() & Qt::TabFocus))
-            order.push_back(w->objectName().toInt());
-        w = w->nextInFocusChain();
-    }
-    EXPECT_EQ(order, std::vector<int>(std::begin(expected), std::end(expected)));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    auto focused = [] {
+        QWidget* w = QApplication::focusWidget();
+        return w == nullptr ? 0 : w->objectName().toInt();
+    };
+    EXPECT_EQ(focused(), kProtocolBox);
+    auto tabs = [&](int count) {
+        std::vector<int> order{focused()};
+        for (int i = 0; i < count; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order.push_back(focused());
+        }
+        return order;
+    };
+    // "停止" is off before a run: Tab goes round past it.
+    EXPECT_EQ(tabs(9), (std::vector<int>{kProtocolBox, kComBox, kBaudBox, kAddressEdit,
+                                         kDisplaySwitchBox, kPathEdit, kChooseBitmapButton,
+                                         kSingleWriteButton, kAutoWriteButton, kProtocolBox}));
+    // In a run it comes after "自动写入".
+    view->Control(kStopButton)->setEnabled(true);
+    view->Control(kAutoWriteButton)->setFocus();
+    EXPECT_EQ(tabs(2), (std::vector<int>{kAutoWriteButton, kStopButton, kProtocolBox}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(focused(), kStopButton);
 }
 
 TEST_F(TolvaneViewTest, FirstLookBeforeAnyWrite) {
     Start();
     auto* banner = Get<CColorStaticST>(kStatusBanner);
-    EXPECT_EQ(banner->text(), QString::fromUtf8(kMakerBanner));
+    EXPECT_EQ(banner->text(), QString::fromUtf8(kTextMakerBanner));
     EXPECT_EQ(banner->BackColour(), 0xC8C8C8u);
     EXPECT_EQ(banner->TextColour(), 0x963296u);
     const QFontMetrics bannerMetrics(banner->font());
@@ -172,7 +191,7 @@ TEST_F(TolvaneViewTest, FirstLookBeforeAnyWrite) {
     }
 
     auto* counter = Get<CColorStaticST>(kCounter);
-    EXPECT_TRUE(counter->text().isEmpty());
+    EXPECT_EQ(counter->text(), QStringLiteral("0"));  // a count from the start
     const QFontMetrics counterMetrics(counter->font());
     EXPECT_NEAR(counterMetrics.ascent() + counterMetrics.descent(), 50, 1);
 
@@ -190,34 +209,51 @@ TEST_F(TolvaneViewTest, FirstLookBeforeAnyWrite) {
     EXPECT_EQ(Get<QComboBox>(kComBox)->count(), 0);
 }
 
-TEST_F(TolvaneViewTest, PicturesLieInTheBandBetweenTheGroupBoxes) {
+TEST_F(TolvaneViewTest, PicturesLieInTheBandAndThePreviewInsideThePurpleFrame) {
+    std::filesystem::copy_file(VELMORA_SOURCE_DIR "/resources/backgrnd.jpg", dir / "backgrnd.jpg");
     Start();
     const QRect upper = view->Control(kCommGroup)->geometry();
     const QRect lower = view->Control(kWriteGroup)->geometry();
     const int gap = lower.top() - (upper.bottom() + 1);
     const QRect background = view->Control(kBackgroundPicture)->geometry();
     EXPECT_EQ(background, QRect(upper.left(), upper.bottom() + 1 + (gap - 192) / 2, 384, 192));
+    const QImage before = view->grab().toImage();
 
-    // A logo of 128 x 48 shown three times its size, inside the band.
+    // A logo whose first and last columns are black: both must be seen, inside
+    // the frame.
     const std::string logo = dir / "logo.bmp";
     QImage picture(128, 48, QImage::Format_Mono);
     picture.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
     picture.fill(1);
-    picture.setPixel(0, 0, 0);
+    for (int y = 0; y < 48; ++y) {
+        picture.setPixel(0, y, 0);
+        picture.setPixel(127, y, 0);
+    }
     ASSERT_TRUE(picture.save(QString::fromStdString(logo), "BMP"));
     view->ShowLogoPreview(QString::fromStdString(logo));
     auto* preview = Get<QLabel>(kLogoPreview);
     EXPECT_TRUE(preview->isVisible());
-    EXPECT_EQ(preview->geometry(),
-              QRect(upper.left(), upper.bottom() + 1 + (gap - 144) / 2, 384, 144));
-    EXPECT_TRUE(background.contains(preview->geometry()));
+    // The frame's borders are columns 0-1 and 381-382 of the band.
+    const QRect inside(background.left() + 2, upper.bottom() + 1 + (gap - 144) / 2, 379, 144);
+    EXPECT_EQ(preview->geometry(), inside);
     const QImage shown = preview->pixmap().toImage();
-    EXPECT_EQ(shown.size(), QSize(384, 144));
-    EXPECT_EQ(QColor(shown.pixel(2, 2)), QColor(0, 0, 0));  // the black dot, 3 x 3
-    EXPECT_EQ(QColor(shown.pixel(3, 3)), QColor(255, 255, 255));
-    // Seen over the background picture.
-    const QImage form = view->grab().toImage();
-    EXPECT_EQ(QColor(form.pixel(preview->geometry().topLeft() + QPoint(1, 1))), QColor(0, 0, 0));
+    ASSERT_EQ(shown.size(), QSize(379, 144));
+    // Three times as high; each of the 128 columns two or three pixels wide.
+    for (const auto& [x, black] :
+         {std::pair{0, true}, {1, true}, {3, false}, {375, false}, {377, true}, {378, true}})
+        EXPECT_EQ(QColor(shown.pixel(x, 143)) == QColor(Qt::black), black) << x;
+
+    const QImage after = view->grab().toImage();
+    for (int y = inside.top(); y <= inside.bottom(); y += 11) {
+        for (const int x : {0, 1, 381, 382, 383}) {
+            const QPoint at(background.left() + x, y);
+            EXPECT_EQ(after.pixel(at), before.pixel(at)) << x << "," << y;
+        }
+        EXPECT_EQ(QColor(after.pixel(background.left() + 1, y)), QColor(150, 50, 150));
+        EXPECT_EQ(QColor(after.pixel(background.left() + 381, y)), QColor(150, 50, 150));
+        EXPECT_EQ(QColor(after.pixel(inside.left(), y)), QColor(Qt::black));
+        EXPECT_EQ(QColor(after.pixel(inside.right(), y)), QColor(Qt::black));
+    }
 }
 
 TEST_F(TolvaneViewTest, RightClickOnTheBackgroundShowsTheEditMenuOnce) {
@@ -346,6 +382,67 @@ TEST_F(TolvaneViewTest, ChoosingABitmapFillsThePathAndSavesIt) {
     view->SetFileChooser([] { return QString(); });
     QTest::mouseClick(view->Control(kChooseBitmapButton), Qt::LeftButton);
     EXPECT_EQ(Get<QLineEdit>(kPathEdit)->text().toStdString(), logo);
+}
+
+// The settings and the record of boards as the operator learns of their
+// trouble: one line while it lasts, not one message per save or per board.
+TEST_F(TolvaneViewTest, SettingsThatCannotBeSavedAreToldOnceWhileTheyCannot) {
+    Start();
+    NoticeLine* notices = view->Notices();
+    ASSERT_FALSE(notices->isVisible());
+    const std::string logo = dir / "logo.bmp";
+    ASSERT_TRUE(test::SaveLogo(logo));
+    view->SetFileChooser([&] { return QString::fromStdString(logo); });
+    const std::string writable = view->Form().configPath;
+    std::ofstream(dir / "not-a-dir") << "x";  // no file can be made in it
+    const std::string unwritable = dir / "not-a-dir/config.ini";
+    const QString told = QString::fromStdString("设置无法保存：" + unwritable);
+
+    ::testing::internal::CaptureStderr();
+    for (const std::string& place : {unwritable, unwritable, unwritable, writable, unwritable}) {
+        view->Form().configPath = place;
+        QTest::mouseClick(view->Control(kChooseBitmapButton), Qt::LeftButton);
+        EXPECT_EQ(notices->isVisible(), place == unwritable);
+        EXPECT_EQ(notices->text(), place == unwritable ? told : QString());
+    }
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    // On standard error as each trouble began: twice.
+    std::size_t lines = 0;
+    for (std::size_t at = errors.find("设置无法保存"); at != std::string::npos;
+         at = errors.find("设置无法保存", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 2u) << errors;
+}
+
+TEST_F(TolvaneViewTest, RecordsThatCannotBeStoredAreToldOnceWhileTheyWait) {
+    Start();
+    NoticeLine* notices = view->Notices();
+    // Wired as the application wires it.
+    RecordsTroubleRelay relay;
+    relay.SetReceiver([&](bool troubled) { view->ShowRecordsTrouble(troubled); });
+    // The records' folder is a file for now: no row can be stored.
+    std::ofstream(dir / "records") << "x";
+    records::RecorderSettings settings;
+    settings.localPath = dir / "records/records.sqlite";
+    settings.origin = {"bench-1", "velmora", "2.0"};
+    settings.retryMs = 100;
+    settings.report = [](const std::string&) {};
+    settings.troubleChanged = [&relay](bool troubled) { relay.Report(troubled); };
+    records::Recorder recorder(settings);
+
+    const QString told = QStringLiteral("板卡记录暂时无法存入数据库，已保留，将自动重试");
+    for (int board = 0; board < 3; ++board) {
+        recorder.Submit(records::BoardRecord{});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return notices->isVisible(); }, 10000));
+        QTest::qWait(150);  // past a retry
+        EXPECT_EQ(notices->text(), told);
+    }
+    // The folder comes: the rows are stored and the line goes.
+    std::filesystem::remove(dir / "records");
+    std::filesystem::create_directory(dir / "records");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !notices->isVisible(); }, 10000));
+    EXPECT_TRUE(recorder.WaitUntilIdle(10000));
+    recorder.Finish();
 }
 
 }  // namespace

@@ -134,9 +134,15 @@ TEST_F(SqliteRecorder, FiltersAndSummaryPerDayAndStation) {
 }
 
 // Another program holds the write lock: Submit still returns at once, one
-// message says so, and the row is stored once the lock is gone.
+// message says so, and the row is stored once the lock is gone. The trouble
+// is told as a state too, once as it begins and once as it ends.
 TEST_F(SqliteRecorder, ALockedFileCostsAMessageNotARow) {
-    Recorder recorder(Settings(path, messages));
+    Messages trouble;
+    RecorderSettings settings = Settings(path, messages);
+    settings.troubleChanged = [sink = trouble.Sink()](bool troubled) {
+        sink(troubled ? "troubled" : "untroubled");
+    };
+    Recorder recorder(settings);
     recorder.Submit(Row(1));
     ASSERT_TRUE(recorder.WaitUntilIdle(10000));
 
@@ -155,6 +161,7 @@ TEST_F(SqliteRecorder, ALockedFileCostsAMessageNotARow) {
     EXPECT_EQ(Values(path, {}, "duration_ms").size(), 4u);
     EXPECT_TRUE(messages.WaitFor("is written again"));
     EXPECT_EQ(messages.Lines().size(), 2u);  // one when it began, one when it ended
+    EXPECT_EQ(trouble.Lines(), (std::vector<std::string>{"troubled", "untroubled"}));
 }
 
 TEST_F(SqliteRecorder, AFileThatCannotBeWrittenCostsAMessage) {
