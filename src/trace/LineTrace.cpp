@@ -118,7 +118,6 @@ std::string LineTrace::Decode(Device& device, const platform::LineEvent& event) 
         case LineEventKind::kGone:
             device.lastWasWrite = false;
             return "(the device went away: unplugged, or hung up)";
-            return DescribeReceived(device.received, device.hart);
         case LineEventKind::kNote:
             return std::string(event.note);
         default:
