@@ -197,8 +197,9 @@ int WriteLogoOnceHart(FormState& form) {
 }
 
 void AutoWriteHart(FormState& form) {
+    // RunFlag was set by the command that started the run, before "停止" could
+    // be pressed: a stop that comes before the loop runs is not lost.
     form.ui.SetProgressRange(form.job.ProgressMaximum());
-    RunFlag.store(1);
     ShowIdle(form, kSlot, kTextInsertBoard);
     bool endedOnItsOwn = false;
     while (RunFlag.load() != 0) {

@@ -247,8 +247,9 @@ int ModbusSingleWrite(FormState& form) {
 
 void ModbusAutoLoop(FormState& form) {
     CAsyncSerialPort& port = Port(form);
+    // RunFlag was set by the command that started the run, before "停止" could
+    // be pressed: a stop that comes before the loop runs is not lost.
     form.ui.SetProgressRange(form.job.ProgressMaximum());
-    RunFlag.store(1);
     ShowIdle(form, kSlot, kTextInsertBoard);
     int result = 0;
     while (RunFlag.load() != 0) {

@@ -205,6 +205,9 @@ void AutoWriteCommand(FormState& form) {
     if (!TakeAddress(form)) return;
     if (file) TakeLogoForWrite(form, *file, path);
     EnableControls(form, false);
+    // The run is on before "停止" is enabled, so that a stop pressed before
+    // the loop has started still ends it.
+    RunFlag.store(1);
     ShowIdle(form, kSlot, kTextPreparing);
     for (ControlId id : kLegendControls)
         form.ui.SetVisible(id, false);

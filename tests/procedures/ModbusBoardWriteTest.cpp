@@ -216,6 +216,20 @@ TEST_F(ModbusBoardWrite, EachFailedSingleWriteShowsThePromptThenItsBanner) {
               "单次写入失败！\n\n通讯协议：MODBUS\n当前COM：COM3\n请检查仪表类型和串口设置！");
 }
 
+TEST_F(ModbusBoardWrite, AStopPressedBeforeTheLoopRunsEndsTheRun) {
+    bench.LoadPicture(Pattern);
+    bench.Remove();
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        AutoWriteCommand(bench.form);
+        // At once, as an operator's quick second click would: the loop may
+        // not have started yet. The stop waits for the run's end.
+        StopCommand(bench.form);
+        EXPECT_EQ(WriteThreadHandle.load(), nullptr);
+        EXPECT_TRUE(bench.ui.Enabled(kAutoWriteButton));
+    }
+}
+
 TEST_F(ModbusBoardWrite, AutomaticRunWritesThreeBoardsPluggedInOneAfterAnother) {
     const auto frame = bench.LoadPicture(Pattern);
     bench.Remove();
