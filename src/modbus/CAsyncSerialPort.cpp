@@ -309,6 +309,7 @@ int CAsyncSerialPort::Run() {
         if (SysError e = device_.Purge(PurgeWhat::Input)) endReading(e);
     };
     const auto completeRead = [&] {
+        device_.MarkReadEnd();
         {
             std::lock_guard guard(receiveLock_);
             std::memcpy(receiveBuffer_.data(), chunk.data(), chunkLength);

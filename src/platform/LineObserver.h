@@ -29,6 +29,8 @@ enum class LineEventKind {
     kGone,     // the device went away (unplugged, hung up): told once an opening,
                // when a call on it first finds it gone
     kNote,     // a remark about how the line is run (the note says it)
+    kReadEnd,  // the reader took the bytes read so far as one chunk (a reply's
+               // end by silence or by its length); no bytes
 };
 
 struct LineEvent {

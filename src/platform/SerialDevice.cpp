@@ -44,6 +44,10 @@ SysError SerialDevice::WatchGone(SysError error) const {
     return error;
 }
 
+void SerialDevice::MarkReadEnd() const {
+    Notify(LineEventKind::kReadEnd, MonotonicNs(), {}, true);
+}
+
 void SerialDevice::Note(std::string_view text) const {
     NotifyLineObservers(LineEvent{LineEventKind::kNote, MonotonicNs(), path_, {}, true, text});
 }

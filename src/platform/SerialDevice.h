@@ -11,8 +11,8 @@
 // never block; the wait functions block.
 #pragma once
 
-#include <atomic>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -91,6 +91,9 @@ class SerialDevice {
 
     // Tells the line observers a remark about how the line is run (kNote).
     void Note(std::string_view text) const;
+    // Tells the line observers that the bytes read so far make one chunk, as
+    // the caller's completion rule decided (kReadEnd).
+    void MarkReadEnd() const;
 
     // Discards what is queued in the named direction(s).
     SysError Purge(PurgeWhat what);

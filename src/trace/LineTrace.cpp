@@ -56,6 +56,8 @@ const char* Direction(LineEventKind kind) {
             return "gone";
         case LineEventKind::kNote:
             return "note";
+        case LineEventKind::kReadEnd:
+            return "";
     }
     return "?";
 }
@@ -78,8 +80,6 @@ std::string DescribeHartReceived(std::vector<std::uint8_t>& received) {
     received.clear();
     return text;
 }
-
-constexpr std::int64_t kChunkGapNs = std::int64_t{modbus::kModbusInterByteTimeoutMs} * 1'000'000;
 
 }  // namespace
 
@@ -105,6 +105,7 @@ std::string LineTrace::Decode(Device& device, const platform::LineEvent& event) 
                           device.sent[1] == hart::kPreambleByte;
             device.requestSeen = true;
             device.received.clear();
+            device.chunkEnded = false;
             device.replyTaken = false;
             return device.hart ? "HART " + DescribeHartFrame(device.sent, false)
                                : "MODBUS " + DescribeModbusRequest(device.sent);
@@ -120,6 +121,9 @@ std::string LineTrace::Decode(Device& device, const platform::LineEvent& event) 
             return "(the device went away: unplugged, or hung up)";
         case LineEventKind::kNote:
             return std::string(event.note);
+        case LineEventKind::kReadEnd:
+            device.chunkEnded = true;
+            return "";
         default:
             device.lastWasWrite = false;
             return event.done ? "" : "failed";
@@ -127,11 +131,15 @@ std::string LineTrace::Decode(Device& device, const platform::LineEvent& event) 
 }
 
 std::string LineTrace::DecodeModbusRead(Device& device, const platform::LineEvent& event) {
-    // A silence longer than the inter-byte time-out ends a chunk: the tool
-    // looks for the reply in the next chunk alone.
+    // The reader ended the chunk (by a silence longer than the inter-byte
+    // time-out, or at the reply's length): the tool looks for the reply in
+    // the next chunk alone. The reader's word counts, not the times of the
+    // reads here, which a busy machine can stretch.
     std::string gap;
     const std::int64_t silenceNs = event.timeNs - device.lastReadNs;
-    if (!device.received.empty() && silenceNs > kChunkGapNs) {
+    const bool chunkEnded = device.chunkEnded;
+    device.chunkEnded = false;
+    if (!device.received.empty() && chunkEnded) {
         if (!device.replyTaken) {
             char ms[32];
             std::snprintf(ms, sizeof ms, "%.0f", silenceNs / 1e6);
@@ -158,6 +166,7 @@ void LineTrace::OnLineEvent(const platform::LineEvent& event) {
         std::lock_guard<std::mutex> guard(lock_);
         Device& device = devices_[event.path];
         const std::string decode = Decode(device, event);
+        if (event.kind == LineEventKind::kReadEnd) return;  // shown by the next read, if at all
         char head[64];
         std::snprintf(head, sizeof head, "%10.3f ", (event.timeNs - startNs_) / 1e6);
         line = head + DeviceName(event.path) + " " + Direction(event.kind);

@@ -44,6 +44,7 @@ class LineTrace : public platform::LineObserver {
         std::vector<std::uint8_t> sent;      // the request so far
         std::vector<std::uint8_t> received;  // reply bytes since the request (MODBUS: the chunk)
         std::int64_t lastReadNs = 0;
+        bool chunkEnded = false;  // MODBUS: the reader took the bytes so far as one chunk
         bool replyTaken = false;  // MODBUS: the tool has taken its reply to the request
     };
 

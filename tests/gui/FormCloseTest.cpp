@@ -232,7 +232,9 @@ TEST_P(FormCloseAtAFailedWrite, NoPromptWaitsForTheOperator) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->frame->isVisible(); }, kLongMs));
     EXPECT_EQ(prompts,
               promptUp ? std::vector<QString>{QStringLiteral("316")} : std::vector<QString>{});
-    if (promptUp) EXPECT_EQ(answer, QDialog::Accepted);
+    if (promptUp) {
+        EXPECT_EQ(answer, QDialog::Accepted);
+    }
     // Failed, and said so: never a board written.
     EXPECT_EQ(Banner(), QString::fromUtf8(kTextFailed));
     EXPECT_EQ(bench->Logos(), 0);
