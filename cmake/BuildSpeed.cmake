@@ -1,0 +1,45 @@
+# What makes the build faster without changing what it builds: a compiler
+# cache when one is installed, and a faster linker where the system has one.
+# Neither is required: without them the build is the same, only slower.
+include(CheckLinkerFlag)
+
+# A compiler cache (ccache) when it is installed. Off with -DVELMORA_CCACHE=OFF
+# or the environment variable VELMORA_NO_CCACHE=1 (for measuring a cold build),
+# and left alone when CMAKE_CXX_COMPILER_LAUNCHER is given.
+option(VELMORA_CCACHE "Use ccache when it is installed" ON)
+if(VELMORA_CCACHE AND NOT "$ENV{VELMORA_NO_CCACHE}" AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+    find_program(VELMORA_CCACHE_PROGRAM ccache)
+    mark_as_advanced(VELMORA_CCACHE_PROGRAM)
+    if(VELMORA_CCACHE_PROGRAM)
+        # The precompiled headers: ccache can take them only with this
+        # sloppiness (and misses them, harmlessly, without it). It is set for
+        # our compiles alone, through the environment of each call.
+        set(CMAKE_CXX_COMPILER_LAUNCHER
+            ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+            ${VELMORA_CCACHE_PROGRAM})
+        message(STATUS "Compiler cache: ${VELMORA_CCACHE_PROGRAM}")
+    endif()
+endif()
+
+# The linker: mold, else lld, where the compiler can use it (GCC 12 and clang
+# take -fuse-ld=mold); else the system's default, quietly. VELMORA_LINKER
+# names one (mold, lld, gold) or "default" for the compiler's own choice.
+# Not for the Windows cross-build: mingw-w64 links with its own ld.
+set(VELMORA_LINKER "auto" CACHE STRING "Linker: auto (mold, else lld, else the default), mold, lld, gold or default")
+set_property(CACHE VELMORA_LINKER PROPERTY STRINGS auto mold lld gold default)
+if(NOT CMAKE_CROSSCOMPILING AND NOT MSVC AND NOT VELMORA_LINKER STREQUAL "default")
+    if(VELMORA_LINKER STREQUAL "auto")
+        set(candidates mold lld)
+    else()
+        set(candidates ${VELMORA_LINKER})
+    endif()
+    foreach(linker ${candidates})
+        string(TOUPPER "${linker}" upper)
+        check_linker_flag(CXX "-fuse-ld=${linker}" VELMORA_HAVE_LINKER_${upper})
+        if(VELMORA_HAVE_LINKER_${upper})
+            add_link_options(-fuse-ld=${linker})
+            message(STATUS "Linker: ${linker}")
+            break()
+        endif()
+    endforeach()
+endif()
