@@ -3,11 +3,19 @@
 # Neither is required: without them the build is the same, only slower.
 include(CheckLinkerFlag)
 
-# A compiler cache (ccache) when it is installed. Off with -DVELMORA_CCACHE=OFF
-# or the environment variable VELMORA_NO_CCACHE=1 (for measuring a cold build),
-# and left alone when CMAKE_CXX_COMPILER_LAUNCHER is given.
-option(VELMORA_CCACHE "Use ccache when it is installed" ON)
-if(VELMORA_CCACHE AND NOT "$ENV{VELMORA_NO_CCACHE}" AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+# A compiler cache (ccache) when it is installed. Off with -DVELMORA_CCACHE=OFF,
+# or when the environment variable VELMORA_NO_CCACHE is set (to anything but 0)
+# at a build tree's first configuration (for measuring a cold build): the choice
+# is kept in the tree's cache, so a later configuration without the variable
+# does not change the compile commands. CMAKE_CXX_COMPILER_LAUNCHER, when
+# given, is left alone.
+if(DEFINED ENV{VELMORA_NO_CCACHE} AND NOT "$ENV{VELMORA_NO_CCACHE}" STREQUAL "0")
+    set(ccache_default OFF)
+else()
+    set(ccache_default ON)
+endif()
+option(VELMORA_CCACHE "Use ccache when it is installed" ${ccache_default})
+if(VELMORA_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     find_program(VELMORA_CCACHE_PROGRAM ccache)
     mark_as_advanced(VELMORA_CCACHE_PROGRAM)
     if(VELMORA_CCACHE_PROGRAM)
@@ -15,7 +23,7 @@ if(VELMORA_CCACHE AND NOT "$ENV{VELMORA_NO_CCACHE}" AND NOT CMAKE_CXX_COMPILER_L
         # sloppiness (and misses them, harmlessly, without it). It is set for
         # our compiles alone, through the environment of each call.
         set(CMAKE_CXX_COMPILER_LAUNCHER
-            ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+            ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros
             ${VELMORA_CCACHE_PROGRAM})
         message(STATUS "Compiler cache: ${VELMORA_CCACHE_PROGRAM}")
     endif()
