@@ -29,25 +29,28 @@ if(VELMORA_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     endif()
 endif()
 
-# The linker: mold, else lld, where the compiler can use it (GCC 12 and clang
-# take -fuse-ld=mold); else the system's default, quietly. VELMORA_LINKER
-# names one (mold, lld, gold) or "default" for the compiler's own choice.
-# Not for the Windows cross-build: mingw-w64 links with its own ld.
-set(VELMORA_LINKER "auto" CACHE STRING "Linker: auto (mold, else lld, else the default), mold, lld, gold or default")
-set_property(CACHE VELMORA_LINKER PROPERTY STRINGS auto mold lld gold default)
+# The linker: lld where the compiler can use it (-fuse-ld=lld), else the
+# system's default, quietly. It links a GUI test in about a quarter of the time
+# of GNU ld. VELMORA_LINKER names another (gold, mold) or "default" for the
+# compiler's own choice. Not mold by itself: Debian 12's mold 1.10.1 gives some
+# of our test executables a RELRO segment that begins in an unmapped page (the
+# thread-local .tbss ahead of it), and they fail to start ("cannot apply
+# additional memory protection after relocation"). Not for the Windows
+# cross-build either: mingw-w64 links with its own ld.
+set(VELMORA_LINKER "auto" CACHE STRING "Linker: auto (lld where usable, else the default), lld, gold, mold or default")
+set_property(CACHE VELMORA_LINKER PROPERTY STRINGS auto lld gold mold default)
 if(NOT CMAKE_CROSSCOMPILING AND NOT MSVC AND NOT VELMORA_LINKER STREQUAL "default")
     if(VELMORA_LINKER STREQUAL "auto")
-        set(candidates mold lld)
+        set(linker lld)
     else()
-        set(candidates ${VELMORA_LINKER})
+        set(linker ${VELMORA_LINKER})
     endif()
-    foreach(linker ${candidates})
-        string(TOUPPER "${linker}" upper)
-        check_linker_flag(CXX "-fuse-ld=${linker}" VELMORA_HAVE_LINKER_${upper})
-        if(VELMORA_HAVE_LINKER_${upper})
-            add_link_options(-fuse-ld=${linker})
-            message(STATUS "Linker: ${linker}")
-            break()
-        endif()
-    endforeach()
+    string(TOUPPER "${linker}" upper)
+    check_linker_flag(CXX "-fuse-ld=${linker}" VELMORA_HAVE_LINKER_${upper})
+    if(VELMORA_HAVE_LINKER_${upper})
+        add_link_options(-fuse-ld=${linker})
+        message(STATUS "Linker: ${linker}")
+    elseif(NOT VELMORA_LINKER STREQUAL "auto")
+        message(WARNING "VELMORA_LINKER=${linker}: the compiler cannot use it; linking with the default")
+    endif()
 endif()
