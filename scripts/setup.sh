@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config
+    build-essential cmake ninja-build pkg-config lld
     qt6-base-dev libgl-dev
     libmodbus-dev
     libsqlite3-dev libpq-dev postgresql

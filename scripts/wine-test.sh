@@ -60,4 +60,6 @@ if [ "$status" -ne 0 ]; then
     cat "$log"
     exit "$status"
 fi
+# CTest's summary, for the count of the test command.
+grep -E 'tests passed, ' "$log" || true
 elapsed

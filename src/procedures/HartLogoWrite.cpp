@@ -24,13 +24,13 @@ using hart::tagHartComm;
 
 namespace {
 
-constexpr const char* kTextOpenFailed = "打开串口失败！当前串口不存在或被其他程序占用！";
+constexpr const char* kHartTextOpenFailed = "打开串口失败！当前串口不存在或被其他程序占用！";
 constexpr const char* kTextRevisionError = "HART版本错误：不是HART5或HART7版本。";
 
 constexpr std::uint8_t kCommandIdentity = 0;
 
-constexpr int kPauseAfterBlocksMs = 50;
-constexpr int kPauseAfterSwitchMs = 30;
+constexpr int kHartPauseAfterBlocksMs = 50;
+constexpr int kHartPauseAfterSwitchMs = 30;
 constexpr int kPauseAfterEmptyPollMs = 100;
 
 tagHartComm& Hart(FormState& form) {
@@ -39,7 +39,7 @@ tagHartComm& Hart(FormState& form) {
 
 void ReportOpenFailure(FormState& form, int comNumber) {
     ReportPortPermission(form, comNumber);
-    form.ui.MessageBox(BoxKind::Form, kTextOpenFailed);
+    form.ui.MessageBox(BoxKind::Form, kHartTextOpenFailed);
     form.ui.ComboClearSelection(kComBox);
     form.job.portOpen = 0;
 }
@@ -132,7 +132,7 @@ int WriteLogoBlocksHart(FormState& form) {
         ok = SendDisplayCommand(form, request, sizeof request);
     }
     if (ok) CountSuccess(form);
-    platform::SleepMs(kPauseAfterBlocksMs);
+    platform::SleepMs(kHartPauseAfterBlocksMs);
     return ok ? 1 : 0;
 }
 
@@ -142,7 +142,7 @@ int WriteDisplaySwitchHart(FormState& form, int switchValue, bool countSuccess) 
     const bool ok = SendDisplayCommand(form, request, sizeof request);
     StepProgress(form);
     if (ok && countSuccess) CountSuccess(form);
-    platform::SleepMs(kPauseAfterSwitchMs);
+    platform::SleepMs(kHartPauseAfterSwitchMs);
     ResetProgress(form);
     return ok ? 1 : 0;
 }

@@ -32,7 +32,7 @@ using modbus::WriteRegisters;
 
 namespace {
 
-constexpr const char* kTextOpenFailed = "错误: 打开串口失败!";
+constexpr const char* kModbusTextOpenFailed = "错误: 打开串口失败!";
 
 constexpr std::uint16_t kPresenceRegister = 0x0000;
 constexpr std::uint16_t kIdentRegister = 0x8000;
@@ -43,8 +43,8 @@ constexpr int kOpenResponseTimeoutMs = 1500;
 constexpr int kProbeResponseTimeoutMs = 200;
 constexpr int kBoardResponseTimeoutMs = 1000;
 
-constexpr int kPauseAfterBlocksMs = 50;
-constexpr int kPauseAfterSwitchMs = 30;
+constexpr int kModbusPauseAfterBlocksMs = 50;
+constexpr int kModbusPauseAfterSwitchMs = 30;
 constexpr int kPauseAfterEmptyProbeMs = 100;
 
 CAsyncSerialPort& Port(FormState& form) {
@@ -118,7 +118,7 @@ void OpenModbusFromSettings(FormState& form) {
             form.job.portOpen = 1;
         } else {
             ReportPortPermission(form, n);
-            form.ui.MessageBox(BoxKind::Form, kTextOpenFailed);
+            form.ui.MessageBox(BoxKind::Form, kModbusTextOpenFailed);
             form.job.portOpen = 0;
         }
     }
@@ -133,7 +133,7 @@ bool OpenModbusFromControls(FormState& form) {
     if (n < 1 || n > 255) return true;
     if (!OpenModbusPort(form, baud, n)) {
         ReportPortPermission(form, n);
-        form.ui.MessageBox(BoxKind::Form, kTextOpenFailed);
+        form.ui.MessageBox(BoxKind::Form, kModbusTextOpenFailed);
         return false;
     }
     form.job.portOpen = 1;
@@ -172,12 +172,12 @@ bool WriteLogoBlocks(FormState& form) {
         if (WriteRegisters(Port(form), form.job.address, form.modbus.logoRegister, payload.data(),
                            payload.size()) != 0) {
             ClassifyModbusFailure(form);
-            platform::SleepMs(kPauseAfterBlocksMs);
+            platform::SleepMs(kModbusPauseAfterBlocksMs);
             return false;
         }
     }
     CountSuccess(form);
-    platform::SleepMs(kPauseAfterBlocksMs);
+    platform::SleepMs(kModbusPauseAfterBlocksMs);
     return true;
 }
 
@@ -195,7 +195,7 @@ bool WriteDisplaySwitch(FormState& form, int value, bool countSuccess, bool iden
     if (!ok) ClassifyModbusFailure(form);
     StepProgress(form);
     if (ok && countSuccess) CountSuccess(form);
-    platform::SleepMs(kPauseAfterSwitchMs);
+    platform::SleepMs(kModbusPauseAfterSwitchMs);
     ResetProgress(form);
     return ok;
 }

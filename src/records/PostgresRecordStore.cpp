@@ -25,7 +25,7 @@ const char* PostgresType(ColumnKind kind) {
     return "TEXT";
 }
 
-std::string CreateTableSql() {
+std::string PostgresCreateTableSql() {
     std::string sql =
         std::string("CREATE TABLE IF NOT EXISTS ") + kTableName + " (id BIGSERIAL PRIMARY KEY";
     for (const Column& c : RecordColumns()) {
@@ -36,7 +36,7 @@ std::string CreateTableSql() {
     return sql + ")";
 }
 
-std::string InsertSql() {
+std::string PostgresInsertSql() {
     std::string values;
     for (std::size_t i = 1; i <= RecordColumns().size(); ++i)
         values += (i == 1 ? "$" : ", $") + std::to_string(i);
@@ -110,8 +110,8 @@ RecordError PostgresRecordStore::Connect() {
     if (!IsConnected()) return Fail("cannot connect");
     // Two benches may create the table at the same moment; the loser's
     // statement fails once and finds the table on its second try.
-    RecordError error = Exec(CreateTableSql());
-    if (error && conn_) error = Exec(CreateTableSql());
+    RecordError error = Exec(PostgresCreateTableSql());
+    if (error && conn_) error = Exec(PostgresCreateTableSql());
     if (!error) error = AddMissingColumns();
     if (error) Disconnect();
     return error;
@@ -143,7 +143,7 @@ RecordError PostgresRecordStore::AddMissingColumns() {
 RecordError PostgresRecordStore::Send(const std::vector<StoredRow>& rows) {
     if (RecordError error = Connect()) return error;
     if (RecordError error = Exec("BEGIN")) return error;
-    const std::string insert = InsertSql();
+    const std::string insert = PostgresInsertSql();
     const auto columns = RecordColumns();
     for (const StoredRow& row : rows) {
         std::vector<std::optional<std::string>> texts;

@@ -8,7 +8,7 @@ namespace velmora::records {
 
 namespace {
 
-std::string Text(const FieldValue& value) {
+std::string FieldText(const FieldValue& value) {
     if (const auto* number = std::get_if<std::int64_t>(&value)) return std::to_string(*number);
     if (const auto* text = std::get_if<std::string>(&value)) return *text;
     return {};
@@ -24,7 +24,7 @@ std::size_t ColumnIndex(std::string_view name) {
 // A field by column name; empty when it is NULL.
 std::string Field(const StoredRow& row, std::string_view name) {
     const std::size_t i = ColumnIndex(name);
-    return i < row.fields.size() ? Text(row.fields[i]) : std::string();
+    return i < row.fields.size() ? FieldText(row.fields[i]) : std::string();
 }
 
 std::string TabLine(const std::vector<std::string>& fields) {
@@ -79,7 +79,7 @@ std::string RecordCsv(const std::vector<StoredRow>& rows) {
     for (const StoredRow& row : rows) {
         std::vector<std::string> fields;
         for (const FieldValue& value : row.fields)
-            fields.push_back(Text(value));
+            fields.push_back(FieldText(value));
         csv += CsvLine(fields) + "\r\n";
     }
     return csv;

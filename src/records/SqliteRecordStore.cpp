@@ -23,7 +23,7 @@ const char* SqliteType(ColumnKind kind) {
     return "TEXT";
 }
 
-std::string CreateTableSql() {
+std::string SqliteCreateTableSql() {
     std::string sql =
         std::string("CREATE TABLE IF NOT EXISTS ") + kTableName + " (id INTEGER PRIMARY KEY";
     for (const Column& c : RecordColumns()) {
@@ -39,7 +39,7 @@ std::string CreateTableSql() {
     return sql;
 }
 
-std::string InsertSql() {
+std::string SqliteInsertSql() {
     std::string values;
     for (std::size_t i = 1; i <= RecordColumns().size(); ++i)
         values += (i == 1 ? "?" : ", ?") + std::to_string(i);
@@ -183,7 +183,7 @@ RecordError SqliteRecordStore::Open(bool create) {
     sqlite3_extended_result_codes(db_, 1);
     // NORMAL in WAL mode: a committed row survives a crash of the program.
     RecordError error = Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
-    if (!error && create) error = Exec(CreateTableSql().c_str());
+    if (!error && create) error = Exec(SqliteCreateTableSql().c_str());
     if (!error) error = AddMissingColumns();
     if (error) Close();
     return error;
@@ -231,7 +231,7 @@ RecordError SqliteRecordStore::AddMissingColumns() {
 RecordError SqliteRecordStore::Store(const std::vector<BoardRecord>& rows, bool toOutbox) {
     if (RecordError error = Open()) return error;
     if (RecordError error = Exec("BEGIN IMMEDIATE")) return error;
-    Statement insert(db_, InsertSql());
+    Statement insert(db_, SqliteInsertSql());
     Statement outbox(db_, std::string("INSERT INTO ") + kOutboxTable + " (id) VALUES (?)");
     RecordError error;
     if (!insert.Ready() || !outbox.Ready()) error = Fail("cannot prepare");

@@ -11,7 +11,7 @@ namespace velmora {
 namespace {
 
 // A settings file is a few hundred bytes; anything past this is not one.
-constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
+constexpr std::size_t kMaxConfigFileBytes = 16 * 1024 * 1024;
 
 // A write reads the file, changes one line and replaces the file. Two writers
 // in this process (the window and a worker) would each replace the file with
@@ -26,7 +26,7 @@ std::mutex& WriteTurn() {
 // The file's text: empty when there is none; nullopt when something is there
 // that cannot be read as a settings file.
 std::optional<platform::SmallFile> ReadSettingsFile(const std::string& path) {
-    platform::SmallFile file = platform::ReadSmallFile(path, kMaxFileBytes);
+    platform::SmallFile file = platform::ReadSmallFile(path, kMaxConfigFileBytes);
     if (file.status == platform::SmallFile::Status::kUnreadable) return std::nullopt;
     return file;
 }

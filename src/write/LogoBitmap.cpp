@@ -20,11 +20,11 @@ constexpr const char* kNotMonochromeText =
     "错误: 当前位图格式错误, 位图像素必须为单色!\n请重新选择位图!";
 
 // A logo file is under a kilobyte; a file past this is not one we load.
-constexpr std::size_t kMaxFileBytes = 64 * 1024 * 1024;
+constexpr std::size_t kMaxLogoFileBytes = 64 * 1024 * 1024;
 
 BmpReadResult ReadPictureFile(const std::string& path) {
     // A FIFO or device chosen by mistake is refused without blocking the window.
-    const platform::SmallFile file = platform::ReadSmallFile(path, kMaxFileBytes);
+    const platform::SmallFile file = platform::ReadSmallFile(path, kMaxLogoFileBytes);
     if (!file.Read()) return BmpReadResult{BmpError::kNotBmp, {}};
     return ReadBmp(
         std::span(reinterpret_cast<const std::uint8_t*>(file.bytes.data()), file.bytes.size()));

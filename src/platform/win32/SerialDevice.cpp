@@ -52,8 +52,14 @@ BYTE ToDcbStopBits(StopBits stopBits) {
     return ONESTOPBIT;
 }
 
+}  // namespace
+
 // One overlapped operation: its OVERLAPPED, its own manual-reset event and
-// whether the driver still holds it.
+// whether the driver still holds it. In a namespace of its own rather than
+// the file's anonymous one: SerialDevice::Overlapped holds two, and a member's
+// type must not be file-local once this file is compiled in a unity batch.
+namespace overlapped_io {
+
 struct PendingIo {
     OVERLAPPED overlapped{};
     bool pending = false;
@@ -74,7 +80,7 @@ struct PendingIo {
     }
 };
 
-}  // namespace
+}  // namespace overlapped_io
 
 // Reads: one overlapped read is kept with the driver. The comm time-outs make
 // it end just after bytes have arrived (with all that is there), so its
@@ -90,14 +96,14 @@ struct SerialDevice::Overlapped {
     bool dtrOn = false;
 
     std::mutex readLock;
-    PendingIo read;
+    overlapped_io::PendingIo read;
     std::array<std::uint8_t, kReadChunk> readBuffer{};
     std::size_t readyBegin = 0;  // bytes read and not yet handed out
     std::size_t readyEnd = 0;
     DWORD readError = 0;  // how the last read ended, handed out by Read
 
     std::mutex writeLock;
-    PendingIo write;
+    overlapped_io::PendingIo write;
     std::vector<std::uint8_t> writeBuffer;
 
     bool HasReadyInput() const { return readyEnd > readyBegin || readError != 0; }
