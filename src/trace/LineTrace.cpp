@@ -1,4 +1,5 @@
 #include "trace/LineTrace.h"
+#include "trace/ByteCount.h"
 
 #include <cstdio>
 #include <optional>
@@ -62,21 +63,17 @@ const char* Direction(LineEventKind kind) {
     return "?";
 }
 
-std::string Count(std::size_t bytes) {
-    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-}
-
 // The decode of the HART reply bytes so far: a whole frame, then what is left.
 std::string DescribeHartReceived(std::vector<std::uint8_t>& received) {
     const std::span<const std::uint8_t> bytes(received);
     const std::optional<std::size_t> length = HartFrameLength(bytes);
     if (!length || bytes.size() < *length) {
         if (length)
-            return "part of a reply, " + std::to_string(bytes.size()) + " of " + Count(*length);
-        return "part of a reply, " + Count(bytes.size());
+            return "part of a reply, " + std::to_string(bytes.size()) + " of " + ByteCount(*length);
+        return "part of a reply, " + ByteCount(bytes.size());
     }
     std::string text = "HART " + DescribeHartFrame(bytes.first(*length), true);
-    if (bytes.size() > *length) text += "; " + Count(bytes.size() - *length) + " more";
+    if (bytes.size() > *length) text += "; " + ByteCount(bytes.size() - *length) + " more";
     received.clear();
     return text;
 }
@@ -145,13 +142,13 @@ std::string LineTrace::DecodeModbusRead(Device& device, const platform::LineEven
             std::snprintf(ms, sizeof ms, "%.0f", silenceNs / 1e6);
             gap = std::string("gap of ") + ms + " ms, over the " +
                   std::to_string(modbus::kModbusInterByteTimeoutMs) + " ms completion time: the " +
-                  Count(device.received.size()) + " before are not taken; ";
+                  ByteCount(device.received.size()) + " before are not taken; ";
         }
         device.received.clear();
     }
     device.lastReadNs = event.timeNs;
     device.received.insert(device.received.end(), event.bytes.begin(), event.bytes.end());
-    if (device.replyTaken) return "after the reply, " + Count(device.received.size());
+    if (device.replyTaken) return "after the reply, " + ByteCount(device.received.size());
     const ChunkText chunk = DescribeModbusChunk(device.sent, device.received);
     if (chunk.taken) {
         device.replyTaken = true;

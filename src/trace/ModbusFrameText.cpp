@@ -1,4 +1,5 @@
 #include "trace/ModbusFrameText.h"
+#include "trace/ByteCount.h"
 
 #include <cstdio>
 
@@ -63,12 +64,8 @@ const char* ExceptionName(std::uint8_t code) {
     }
 }
 
-std::string Count(std::size_t bytes) {
-    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-}
-
 std::string NoiseNote(std::size_t bytes) {
-    return bytes == 0 ? "" : ", after " + Count(bytes) + " of noise";
+    return bytes == 0 ? "" : ", after " + ByteCount(bytes) + " of noise";
 }
 
 bool IsRead(std::uint8_t function) {
@@ -125,18 +122,18 @@ std::string DescribeModbusReply(std::span<const std::uint8_t> frame) {
 ChunkText DescribeModbusChunk(std::span<const std::uint8_t> request,
                               std::span<const std::uint8_t> chunk) {
     // No request the scan could read a reply against.
-    if (request.size() < kReadRequestBytes) return {"part of a reply, " + Count(chunk.size())};
+    if (request.size() < kReadRequestBytes) return {"part of a reply, " + ByteCount(chunk.size())};
     const modbus::ReplyScan scan = modbus::FindReply(chunk.data(), chunk.size(), request.data());
     if (scan.code != modbus::kModbusNoFrame) {
         std::string text = "MODBUS " + DescribeModbusReply(chunk.subspan(scan.start, scan.length)) +
                            NoiseNote(scan.start);
         if (const std::size_t after = chunk.size() - scan.start - scan.length; after > 0)
-            text += "; " + Count(after) + " more";
+            text += "; " + ByteCount(after) + " more";
         return {text, true};
     }
     if (scan.length != 0) {
         return {"part of a reply, " + std::to_string(chunk.size() - scan.start) + " of " +
-                Count(scan.length) + NoiseNote(scan.start)};
+                ByteCount(scan.length) + NoiseNote(scan.start)};
     }
     const auto passed = chunk.subspan(scan.passedStart, scan.passedLength);
     switch (scan.passedOver) {
@@ -153,8 +150,8 @@ ChunkText DescribeModbusChunk(std::span<const std::uint8_t> request,
     }
     // Too few bytes yet to hold any reply, or none in them so far (the last
     // few may still begin one).
-    if (chunk.size() < kShortestReplyBytes) return {"part of a reply, " + Count(chunk.size())};
-    return {"no reply so far in " + Count(chunk.size())};
+    if (chunk.size() < kShortestReplyBytes) return {"part of a reply, " + ByteCount(chunk.size())};
+    return {"no reply so far in " + ByteCount(chunk.size())};
 }
 
 }  // namespace velmora::trace

@@ -17,15 +17,13 @@
 #include <mutex>
 #include <string>
 
+#include "FormUnderTest.h"
 #include "GuiTestApp.h"
 #include "LogoFiles.h"
 #include "ModalWatch.h"
 #include "ScopedEnv.h"
-#include "app/CMainFrame.h"
 #include "controls/CColorStaticST.h"
 #include "form/CTolvaneView.h"
-#include "hart/tagHartComm.h"
-#include "modbus/CAsyncSerialPort.h"
 #include "procedures/WriteCommands.h"
 #include "settings/ConfigFile.h"
 #include "sim/ModbusBoard.h"
@@ -137,8 +135,7 @@ class FormLogoTest : public ::testing::TestWithParam<std::tuple<Case, Command>> 
     }
 
     void TearDown() override {
-        if (frame) frame->close();
-        frame.reset();
+        form.reset();
         board->Stop();
         line.Stop();
     }
@@ -146,14 +143,10 @@ class FormLogoTest : public ::testing::TestWithParam<std::tuple<Case, Command>> 
     QString Path(const char* name) const { return QString::fromStdString(dir / name); }
 
     void StartForm() {
-        view = new CTolvaneView(modbusPort, hartPort);
-        frame = std::make_unique<CMainFrame>(view);
-        view->Form().moduleDir = dir.Path().string() + "/";
-        view->Form().configPath = dir / "config.ini";
-        view->OnInitialUpdate();
-        frame->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->StartupFinished(); }, kLong));
-        auto* com = static_cast<QComboBox*>(view->Control(kComBox));
+        form = std::make_unique<test::FormUnderTest>(dir.Path());
+        view = form->view;
+        ASSERT_TRUE(form->WaitStarted());
+        auto* com = form->Get<QComboBox>(kComBox);
         ASSERT_EQ(com->count(), 1);
         com->setFocus();
         QTest::keyClick(com, Qt::Key_Down);
@@ -186,10 +179,8 @@ class FormLogoTest : public ::testing::TestWithParam<std::tuple<Case, Command>> 
     int logos = 0;
     Frame lastLogo{};
 
-    modbus::CAsyncSerialPort modbusPort;
-    hart::tagHartComm hartPort;
+    std::unique_ptr<test::FormUnderTest> form;
     CTolvaneView* view = nullptr;
-    std::unique_ptr<CMainFrame> frame;
 };
 
 TEST_P(FormLogoTest, WritesWhatThePreviewShowsOrRefuses) {
