@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CliFixture.h"
+#include "write/OneLine.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -18,18 +19,6 @@ using Json = nlohmann::json;
 using Lines = std::vector<std::string>;
 
 namespace {
-
-std::string Flat(std::string text) {
-    std::string line;
-    for (char c : text) {
-        if (c == '\n') {
-            if (!line.empty() && line.back() != ' ') line += ' ';
-        } else {
-            line += c;
-        }
-    }
-    return line;
-}
 
 // The events of one run, each checked for the fields every event has.
 std::vector<Json> ParseEvents(const Lines& lines, const std::string& port) {
@@ -61,13 +50,13 @@ std::string HumanLine(const Json& e, bool& toErrors) {
                                   : kind == "writing"   ? "writing"
                                   : kind == "succeeded" ? "success"
                                                         : "failure";
-        return label + ": " + Flat(e["text"]);
+        return label + ": " + OneLine(e["text"]);
     }
     if (name == "progress")
         return "progress: " + std::to_string(e["n"].get<int>()) + "/" +
                std::to_string(e["max"].get<int>());
     if (name == "written") return "written: " + std::to_string(e["count"].get<int>());
-    if (name == "message" || name == "prompt") return name + ": " + Flat(e["text"]);
+    if (name == "message" || name == "prompt") return name + ": " + OneLine(e["text"]);
     return "";
 }
 
