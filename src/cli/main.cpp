@@ -72,8 +72,8 @@ int ListRecords(const CliOptions& options, const std::string& configPath) {
     records::RecordError error;
     if (options.summary) {
         std::vector<records::DaySummary> days;
-        error = store.Summarise(options.filter, days);
-        text = records::SummaryTable(days);
+        error = store.Summarise(options.filter, days, options.summaryGroups);
+        text = records::SummaryTable(days, options.summaryGroups);
     } else {
         std::vector<records::StoredRow> rows;
         error = store.Select(options.filter, rows);

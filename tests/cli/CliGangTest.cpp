@@ -75,9 +75,10 @@ class CliGangTest : public CliFixture {
     }
     std::string Pbm(int com) const { return dir / ("com" + std::to_string(com) + ".pbm"); }
 
-    void StartGang(const std::vector<int>& coms) {
+    void StartGang(const std::vector<int>& coms, const std::vector<std::string>& extra = {}) {
         std::vector<std::string> args = {"--auto",   "--protocol", "modbus", "--baud", "38400",
                                          "--switch", "on",         "--logo", logo};
+        args.insert(args.end(), extra.begin(), extra.end());
         for (int com : coms) {
             args.push_back("--port");
             args.push_back("COM" + std::to_string(com));
@@ -109,11 +110,13 @@ class CliGangTest : public CliFixture {
 }  // namespace
 
 // Four stations, two boards each: every board gets the logo, the lines say
-// which station they come from, and SIGINT ends with the summary.
+// which station they come from, and SIGINT ends with the summary. Each board
+// is one row of the record, each station's frames are in a trace of its own.
 TEST_F(CliGangTest, FourStationsWriteTheirBoardsAtOnce) {
     for (int com = 1; com <= 4; ++com)
         StartBoard(com);
-    StartGang({1, 2, 3, 4});
+    const std::string records = dir / "records.sqlite";
+    StartGang({1, 2, 3, 4}, {"--record", records, "--trace=" + std::string(dir / "trace.log")});
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         for (auto& board : boards)
@@ -150,6 +153,23 @@ TEST_F(CliGangTest, FourStationsWriteTheirBoardsAtOnce) {
     const std::string transcript = cli.Transcript();
     EXPECT_NE(transcript.find("COM3 progress: 3/13"), std::string::npos);
     EXPECT_NE(transcript.find("COM4 written: 2"), std::string::npos);
+
+    Child list{"velmora-cli records"};
+    ASSERT_TRUE(
+        list.Start(VELMORA_CLI, {"records", "--record", records, "--summary", "--by", "port"}));
+    EXPECT_EQ(list.Exit(kStartMs), 0);
+    const Lines summary = list.Rest(1000);
+    ASSERT_EQ(summary.size(), 5u) << list.Transcript();
+    EXPECT_EQ(summary[0], "day\tstation\tport\twritten\tfailed");
+    for (int com = 1; com <= 4; ++com) {
+        const std::string tail = "\tCOM" + std::to_string(com) + "\t2\t0";
+        EXPECT_EQ(summary[com].substr(summary[com].size() - tail.size()), tail);
+        const std::string trace = ReadFile(dir / ("trace-COM" + std::to_string(com) + ".log"));
+        EXPECT_NE(trace.find(dir / ("com" + std::to_string(com))), std::string::npos);
+        for (int other = 1; other <= 4; ++other)
+            if (other != com)
+                EXPECT_EQ(trace.find(dir / ("com" + std::to_string(other))), std::string::npos);
+    }
 }
 
 // A failed board, a station killed and a pulled adapter, each on one station
