@@ -10,21 +10,14 @@
 #include "platform/OutputFile.h"
 #include "trace/LineTrace.h"
 
-namespace {
-
-// VELMORA_TRACE=FILE writes the traffic trace (as velmora-cli --trace does)
-// to FILE for the life of the program.
-constexpr const char* kTraceVariable = "VELMORA_TRACE";
-
-}  // namespace
-
 int main(int argc, char** argv) {
     // The reference point of the start-up report (app/ShownReport.h).
     const std::int64_t startNs = velmora::platform::MonotonicNs();
 
     velmora::platform::OutputFile traceOutput;
     std::optional<velmora::trace::LineTrace> lineTrace;
-    if (const char* path = std::getenv(kTraceVariable); path != nullptr && path[0] != '\0') {
+    if (const char* path = std::getenv(velmora::trace::kTraceVariable);
+        path != nullptr && path[0] != '\0') {
         if (const velmora::platform::SysError failed = traceOutput.Create(path)) {
             std::fprintf(stderr, "velmora: no trace: %s: %s\n", path, failed.Text().c_str());
         } else {

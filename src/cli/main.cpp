@@ -1,5 +1,6 @@
 // velmora-cli: the write procedures of the desktop tool without a window.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -198,6 +199,11 @@ int main(int argc, char** argv) {
         return Usage("cannot record to " + records::MaskedTarget(*options.record) + ": " +
                      recordsMissing);
 
+    // A station of a gang started with VELMORA_TRACE (by the gang window)
+    // keeps a trace file of its own.
+    if (const char* path = std::getenv(trace::kTraceVariable);
+        options.events && !options.trace && path != nullptr && path[0] != '\0')
+        options.trace = gang::StationFileName(path, "COM" + std::to_string(*options.port));
     platform::OutputFile traceOutput;
     std::optional<trace::LineTrace> lineTrace;
     if (options.trace) {

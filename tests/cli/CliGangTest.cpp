@@ -227,13 +227,22 @@ TEST_F(CliGangTest, AFaultOnOneStationLeavesTheOthersWriting) {
     EXPECT_EQ(TableRow(rest, "total").failed, 1);
 }
 
-// A stop while two boards are being written: both are finished first.
+// A stop while two boards are being written: both are finished first; a
+// third station that does not answer the stop (frozen) is ended after the
+// limit and reported. VELMORA_TRACE gives each station a trace of its own.
 TEST_F(CliGangTest, AStopFinishesTheBoardInHandOnEveryStation) {
-    for (int com = 1; com <= 2; ++com)
+    ScopedEnv stopWait{"VELMORA_STOP_WAIT_MS", "1500"};
+    ScopedEnv trace{"VELMORA_TRACE", dir / "env.trace"};
+    for (int com = 1; com <= 3; ++com)
         StartBoard(com);
-    StartGang({1, 2});
-    for (auto& board : boards)
-        ASSERT_EQ(board->Ask("insert"), "ok board inserted");
+    StartGang({1, 2, 3});
+    ASSERT_TRUE(WaitForAll({"COM1 " + kWaiting, "COM2 " + kWaiting, "COM3 " + kWaiting}, kStartMs))
+        << AllTranscripts();
+    const int frozen = StationPid(cli.Pid(), "COM3");
+    ASSERT_GT(frozen, 0);
+    ASSERT_EQ(::kill(frozen, SIGSTOP), 0);
+    for (int com = 1; com <= 2; ++com)
+        ASSERT_EQ(boards[com - 1]->Ask("insert"), "ok board inserted");
     ASSERT_TRUE(WaitForAll({"COM1 progress: 2/13", "COM2 progress: 2/13"}, kModbusWriteMs))
         << AllTranscripts();
     cli.Signal(platform::ChildSignal::Terminate);
@@ -242,8 +251,15 @@ TEST_F(CliGangTest, AStopFinishesTheBoardInHandOnEveryStation) {
     EXPECT_EQ(cli.Exit(kModbusWriteMs), 0);
     const Lines rest = cli.Rest(1000);
     EXPECT_EQ(TableRow(rest, "total").written, 2) << AllTranscripts();
-    for (auto& board : boards)
-        EXPECT_TRUE(board->WaitForLine("switch 1", kStartMs)) << board->Transcript();
+    EXPECT_EQ(TableRow(rest, "COM3").last, "ended: did not answer the stop");
+    EXPECT_NE(cli.Errors(1000).find("COM3 station did not answer the stop within 1500 ms"),
+              std::string::npos);
+    for (int com = 1; com <= 2; ++com) {
+        EXPECT_TRUE(boards[com - 1]->WaitForLine("switch 1", kStartMs))
+            << boards[com - 1]->Transcript();
+        const std::string own = ReadFile(dir / ("env-COM" + std::to_string(com) + ".trace"));
+        EXPECT_NE(own.find("TX"), std::string::npos) << own;
+    }
 }
 
 // Refused before anything is written: a port named twice, a port another
