@@ -271,3 +271,18 @@ TEST_F(CliStationTest, KeepGoingPassesOverAHartBoardOfAnotherRevision) {
     EXPECT_EQ(rest.back()["written"], 1);
     EXPECT_EQ(rest.back()["failed"], 0);
 }
+
+TEST_F(CliStationTest, OptionsThatDoNotGoTogetherAreRefused) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--port", "COM1", "--switch", "off", "--keep-going"},
+        {"--port", "COM1", "--port", "COM2", "--switch", "off"},
+        {"records", "--by", "port"},
+        {"records", "--summary", "--by", "bench"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[args.size() - 1]);
+        StartCli(args);
+        EXPECT_EQ(cli.Exit(kStartMs), 64);
+        EXPECT_NE(cli.Errors(1000).find("velmora-cli: "), std::string::npos);
+    }
+}
