@@ -2,6 +2,8 @@
 // velmora-cli process on its own simulated board, under one supervisor.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -299,6 +301,43 @@ TEST_F(CliGangTest, PortsThatCannotServeAreRefusedOrReported) {
     const Lines rest = cli.Rest(1000);
     EXPECT_EQ(TableRow(rest, "COM1").written, 1) << AllTranscripts();
     EXPECT_EQ(TableRow(rest, "COM9").last, "not started: 错误: 打开串口失败!");
+}
+
+// With --events the stations' objects are passed through as they are, and
+// the gang's own last object sums them up.
+TEST_F(CliGangTest, WithEventsTheStationsObjectsArePassedThrough) {
+    for (int com = 1; com <= 2; ++com)
+        StartBoard(com);
+    StartGang({1, 2}, {"--events"});
+    for (auto& board : boards)
+        ASSERT_EQ(board->Ask("insert"), "ok board inserted");
+    std::set<std::string> written;
+    while (written.size() < 2) {
+        const std::string line = cli.WaitFor(
+            [](const std::string& l) { return l.find("\"board\"") != std::string::npos; },
+            kModbusWriteMs);
+        ASSERT_NE(line, Child::kNone) << AllTranscripts();
+        const nlohmann::json board = nlohmann::json::parse(line);
+        EXPECT_EQ(board["written"], true) << line;
+        written.insert(board["port"].get<std::string>());
+    }
+    EXPECT_EQ(written, (std::set<std::string>{"COM1", "COM2"}));
+    cli.Signal(platform::ChildSignal::Terminate);
+    EXPECT_EQ(cli.Exit(kModbusWriteMs), 0);
+    const Lines rest = cli.Rest(1000);
+    std::set<std::string> ended;
+    for (const std::string& line : rest) {
+        const nlohmann::json e = nlohmann::json::parse(line, nullptr, false);
+        ASSERT_FALSE(e.is_discarded()) << line;
+        if (e["event"] == "end") ended.insert(e["port"].get<std::string>());
+    }
+    EXPECT_EQ(ended, (std::set<std::string>{"COM1", "COM2"}));
+    ASSERT_FALSE(rest.empty());
+    const nlohmann::json last = nlohmann::json::parse(rest.back());
+    EXPECT_EQ(last["event"], "gang_end");
+    EXPECT_EQ(last["written"], 2);
+    EXPECT_EQ(last["failed"], 0);
+    EXPECT_EQ(last["stations"], 2);
 }
 
 TEST(GangStationArgs, EachStationGetsItsPortItsStreamAndItsOwnTraceFile) {
