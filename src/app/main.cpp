@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/CTolvaneApp.h"
 #include "platform/Clock.h"
@@ -15,12 +16,25 @@ namespace {
 // VELMORA_TRACE=FILE writes the traffic trace (as velmora-cli --trace does)
 // to FILE for the life of the program.
 constexpr const char* kTraceVariable = "VELMORA_TRACE";
+constexpr std::string_view kGangOption = "--gang";
 
 }  // namespace
 
 int main(int argc, char** argv) {
     // The reference point of the start-up report (app/ShownReport.h).
     const std::int64_t startNs = velmora::platform::MonotonicNs();
+
+    // --gang: the window of several stations. Each station is a velmora-cli
+    // of its own and traces its own line.
+    bool gang = false;
+    for (int i = 1; i < argc; ++i)
+        gang = gang || std::string_view(argv[i]) == kGangOption;
+    if (gang) {
+        const char* trace = std::getenv(kTraceVariable);
+        QApplication application(argc, argv);
+        velmora::CTolvaneApp app;
+        return app.RunGang(startNs, trace != nullptr ? trace : "");
+    }
 
     velmora::platform::OutputFile traceOutput;
     std::optional<velmora::trace::LineTrace> lineTrace;

@@ -1,0 +1,117 @@
+#include "gangview/StationState.h"
+
+namespace velmora {
+
+void StationState::Started() {
+    phase_ = StationPhase::Running;
+    progress_ = 0;
+    prompt_.clear();
+    message_.clear();
+    error_.clear();
+    endSeen_ = false;
+    portLost_ = false;
+    waitingRemoval_ = false;
+    exitStatus_ = 0;
+}
+
+void StationState::StopRequested() {
+    if (phase_ == StationPhase::Running) phase_ = StationPhase::Stopping;
+}
+
+void StationState::Apply(const StationEvent& event) {
+    switch (event.type) {
+        case StationEventType::Banner:
+            banner_ = event.kind;
+            bannerText_ = event.text;
+            // The failure stays on the tile until the next board starts.
+            if (event.kind == BannerState::Writing) {
+                prompt_.clear();
+                message_.clear();
+                waitingRemoval_ = false;
+            }
+            break;
+        case StationEventType::Progress:
+            progress_ = event.n;
+            progressMax_ = event.max;
+            break;
+        case StationEventType::Board:
+            // The counters are the board ends: a board is counted once, when
+            // its station has finished with it, however its process ends later.
+            if (event.written)
+                ++written_;
+            else
+                ++failed_;
+            if (event.durationMs) lastDurationMs_ = *event.durationMs;
+            progress_ = 0;
+            break;
+        case StationEventType::Prompt:
+            prompt_ = event.text;
+            break;
+        case StationEventType::Message:
+            message_ = event.text;
+            break;
+        case StationEventType::WaitingRemoval:
+            waitingRemoval_ = true;
+            break;
+        case StationEventType::PortLost:
+            portLost_ = true;
+            break;
+        case StationEventType::PortBack:
+            portLost_ = false;
+            break;
+        case StationEventType::Error:
+            error_ = event.text;
+            break;
+        case StationEventType::End:
+            endSeen_ = true;
+            break;
+        case StationEventType::Written:
+        case StationEventType::Other:
+            break;
+    }
+}
+
+void StationState::Ended(bool normalExit, int exitStatus, bool killedForNoAnswer) {
+    exitStatus_ = exitStatus;
+    portLost_ = false;
+    progress_ = 0;
+    if (killedForNoAnswer)
+        phase_ = StationPhase::Unanswered;
+    else if (!error_.isEmpty())
+        phase_ = StationPhase::CannotStart;
+    else if (normalExit && endSeen_)
+        phase_ = StationPhase::Stopped;
+    else
+        phase_ = StationPhase::Unexpected;
+}
+
+void StationState::FailedToStart(const QString& why) {
+    error_ = why;
+    phase_ = StationPhase::CannotStart;
+}
+
+QString StationState::Note() const {
+    switch (phase_) {
+        case StationPhase::NotStarted:
+            return QString::fromUtf8(kTextNotStarted);
+        case StationPhase::Stopped:
+            return QString::fromUtf8(kTextStopped);
+        case StationPhase::Unexpected:
+            return QString::fromUtf8(kTextStoppedUnexpectedly);
+        case StationPhase::Unanswered:
+            return QString::fromUtf8(kTextStopUnanswered);
+        case StationPhase::CannotStart:
+            return QString::fromUtf8(kTextCannotStart) +
+                   (error_.isEmpty() ? QString() : QStringLiteral("：") + error_);
+        case StationPhase::Stopping:
+            return QString::fromUtf8(kTextStopping);
+        case StationPhase::Running:
+            break;
+    }
+    if (portLost_) return QString::fromUtf8(kTextPortLost);
+    if (!prompt_.isEmpty()) return prompt_;
+    if (waitingRemoval_) return QString::fromUtf8(kTextTakeBoardOff);
+    return message_;
+}
+
+}  // namespace velmora
