@@ -359,10 +359,7 @@ void CTolvaneView::OnInitialUpdate() {
     banner_->CreateTextFont(36);
     counter_->CreateTextFont(50);
     ShowCount(form_);
-    // The heavy caption font: cell height 23, average width 9, weight 900.
-    QFont groupFont = CellHeightFont(QStringLiteral("Microsoft Sans Serif"), 23, 900);
-    const int naturalWidth = QFontMetrics(groupFont).averageCharWidth();
-    if (naturalWidth > 0) groupFont.setStretch(std::clamp(900 / naturalWidth, 1, 4000));
+    const QFont groupFont = GroupCaptionFont();
     commGroup_->setFont(groupFont);
     writeGroup_->setFont(groupFont);
 

@@ -12,6 +12,10 @@ namespace velmora {
 namespace {
 // Room for the window manager's title bar and borders.
 constexpr int kDecorationAllowance = 64;
+// The frame's size where the screen has room: eight tiles at ease on a
+// 1280 x 1024 screen.
+constexpr int kDesignWidth = 1240;
+constexpr int kDesignHeight = 900;
 }  // namespace
 
 GangFrame::GangFrame(GangView* view) : view_(view) {
@@ -25,7 +29,7 @@ GangFrame::GangFrame(GangView* view) : view_(view) {
 }
 
 void GangFrame::FitToScreen() {
-    const QSize wanted = view_->sizeHint().expandedTo(view_->minimumSizeHint());
+    const QSize wanted = view_->minimumSizeHint().expandedTo(QSize(kDesignWidth, kDesignHeight));
     const QScreen* screen = this->screen();
     if (screen == nullptr) {
         resize(wanted);

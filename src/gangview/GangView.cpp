@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,7 +13,6 @@
 #include <QVBoxLayout>
 #include <vector>
 
-#include "controls/CColorGroupBox.h"
 #include "controls/FormPalette.h"
 #include "controls/NoticeLine.h"
 #include "controls/RefreshedComboBox.h"
@@ -84,8 +84,14 @@ GangView::~GangView() = default;
 
 void GangView::CreateControls() {
     // The shared choices, the main form's lists.
-    sharedGroup_ = new CColorGroupBox(QStringLiteral("通讯参数"), this);
-    sharedGroup_->SetTextColour(kCaptionPurple);
+    // The main form's caption: purple, in the heavy caption font. (Its own
+    // group box lets the mouse through to the controls beside it; these lie
+    // inside.)
+    sharedGroup_ = new QGroupBox(QStringLiteral("通讯参数"), this);
+    QPalette captionPalette = sharedGroup_->palette();
+    captionPalette.setColor(QPalette::WindowText, FromWinColour(kCaptionPurple));
+    sharedGroup_->setPalette(captionPalette);
+    sharedGroup_->setFont(GroupCaptionFont());
     protocolBox_ = new QComboBox(sharedGroup_);
     protocolBox_->setObjectName(QStringLiteral("protocol"));
     protocolBox_->addItem(QStringLiteral("MODBUS"), kProtocolModbus);
@@ -130,6 +136,13 @@ void GangView::CreateControls() {
     auto* shared = new QHBoxLayout(sharedGroup_);
     shared->addLayout(fields, 1);
     shared->addWidget(logoPreview_);
+    // The controls in the group keep the form's own font and colours.
+    QFont fieldFont = font();
+    fieldFont.setStretch(QFont::Unstretched);  // not the caption's
+    for (QWidget* child : sharedGroup_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        child->setFont(fieldFont);
+        if (child != logoPreview_) child->setPalette(FormPalette());
+    }
 
     auto* grid = new QGridLayout;
     for (int i = 0; i < kStationCount; ++i) {
@@ -156,7 +169,8 @@ void GangView::CreateControls() {
     notices_ = new NoticeLine(this);
     notices_->setObjectName(QStringLiteral("notices"));
     auto* commands = new QHBoxLayout;
-    commands->addWidget(notices_, 1);
+    commands->addWidget(notices_);
+    commands->addStretch(1);
     commands->addWidget(startAll_);
     commands->addWidget(stopAll_);
 

@@ -13,6 +13,7 @@
 #include <string>
 
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -20,7 +21,6 @@ class QTimer;
 
 namespace velmora {
 
-class CColorGroupBox;
 class NoticeLine;
 class StationRunner;
 class StationTile;
@@ -105,7 +105,7 @@ class GangView : public QWidget {
     std::function<QString()> chooseFile_;
     bool closing_ = false;
 
-    CColorGroupBox* sharedGroup_ = nullptr;
+    QGroupBox* sharedGroup_ = nullptr;
     QComboBox* protocolBox_ = nullptr;
     QComboBox* baudBox_ = nullptr;
     QLineEdit* addressEdit_ = nullptr;

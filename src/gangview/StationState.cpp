@@ -93,7 +93,7 @@ void StationState::FailedToStart(const QString& why) {
 QString StationState::Note() const {
     switch (phase_) {
         case StationPhase::NotStarted:
-            return QString::fromUtf8(kTextNotStarted);
+            return QString();  // the banner says so
         case StationPhase::Stopped:
             return QString::fromUtf8(kTextStopped);
         case StationPhase::Unexpected:

@@ -58,9 +58,15 @@ class StationState {
     int Written() const { return written_; }
     int Failed() const { return failed_; }
     std::optional<qint64> LastDurationMs() const { return lastDurationMs_; }
-    // The line under the banner: what the operator should know beyond it,
-    // the most pressing first (empty: nothing).
+    // What the operator should know beyond the banner, the most pressing
+    // first (empty: nothing).
     QString Note() const;
+    // The station has ended in a fault (its process went unexpectedly, a
+    // stop went unanswered, or it could not start): the fault is the news.
+    bool Faulted() const {
+        return phase_ == StationPhase::Unexpected || phase_ == StationPhase::Unanswered ||
+               phase_ == StationPhase::CannotStart;
+    }
     // The failure prompt of the last board, shown until the next board starts.
     QString Prompt() const { return prompt_; }
 

@@ -121,17 +121,20 @@ void StationTile::ListPorts(const std::vector<int>& ports, int comNumber) {
 
 void StationTile::Show(const StationState& state) {
     active_ = state.Active();
-    if (const std::optional<BannerState> banner = state.Banner()) {
+    const std::optional<BannerState> banner = state.Banner();
+    if (banner && !state.Faulted()) {
         banner_->SetBackColour(BannerColour(*banner));
         banner_->SetTextColour(0x000000);
         banner_->setText(state.BannerText());
     } else {
+        // Before the first start, and after a fault, which the banner then
+        // tells in the form's design look.
         banner_->SetBackColour(kDesignBack);
         banner_->SetTextColour(kDesignText);
-        banner_->setText(QString::fromUtf8(kTextNotStarted));
+        banner_->setText(state.Faulted() ? state.Note() : QString::fromUtf8(kTextNotStarted));
     }
     // A failed board turns the whole tile red, its prompt inside.
-    const bool failed = state.Banner() == BannerState::Failed;
+    const bool failed = banner == BannerState::Failed && !state.Faulted();
     QPalette tilePalette = FormPalette();
     if (failed) {
         tilePalette.setColor(QPalette::Window, FromWinColour(BannerColour(BannerState::Failed)));
@@ -139,7 +142,7 @@ void StationTile::Show(const StationState& state) {
     }
     setPalette(tilePalette);
 
-    const QString note = state.Note();
+    const QString note = state.Faulted() ? QString() : state.Note();
     note_->setText(note);
     note_->setVisible(!note.isEmpty());
 

@@ -151,7 +151,7 @@ TEST_F(GangWindowTest, AKilledStationSaysSoAndStartsAgainWithoutDisturbingTheOth
     ASSERT_EQ(::kill(static_cast<pid_t>(view->Runner(0)->ProcessId()), SIGKILL), 0);
     ASSERT_TRUE(WaitFor([&] { return !view->Runner(0)->Active(); }));
     EXPECT_EQ(State(0).Phase(), StationPhase::Unexpected);
-    EXPECT_EQ(view->Tile(0)->NoteLine()->text(), QString::fromUtf8(kTextStoppedUnexpectedly));
+    EXPECT_EQ(view->Tile(0)->Banner()->text(), QString::fromUtf8(kTextStoppedUnexpectedly));
     EXPECT_EQ(State(0).Written(), Count(Log(1), R"("written":true)"));
     EXPECT_GE(State(0).Written(), counted);
     const int other = State(1).Written();
@@ -175,7 +175,7 @@ TEST_F(GangWindowTest, AStopNotAnsweredInTimeEndsTheStation) {
     EXPECT_FALSE(view->Tile(0)->Button()->isEnabled());
     ASSERT_TRUE(WaitFor([&] { return !view->Runner(0)->Active(); }, 5000));
     EXPECT_EQ(State(0).Phase(), StationPhase::Unanswered);
-    EXPECT_EQ(view->Tile(0)->NoteLine()->text(), QString::fromUtf8(kTextStopUnanswered));
+    EXPECT_EQ(view->Tile(0)->Banner()->text(), QString::fromUtf8(kTextStopUnanswered));
     EXPECT_EQ(State(1).Phase(), StationPhase::Running);
 }
 
@@ -223,7 +223,7 @@ TEST_F(GangWindowTest, AStationThatCannotOpenItsPortSaysWhy) {
     view->StartAll();
     ASSERT_TRUE(WaitFor([&] { return !view->Runner(0)->Active() && State(1).Written() >= 1; }));
     EXPECT_EQ(State(0).Phase(), StationPhase::CannotStart);
-    EXPECT_EQ(view->Tile(0)->NoteLine()->text(),
+    EXPECT_EQ(view->Tile(0)->Banner()->text(),
               QString::fromUtf8(kTextCannotStart) + QStringLiteral("：COM1 无法打开"));
     EXPECT_EQ(State(1).Phase(), StationPhase::Running);
 }
