@@ -161,6 +161,12 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
         } else if (name == "--auto") {
             if (!flag()) return std::nullopt;
             options.automatic = true;
+        } else if (name == "--keep-going") {
+            if (!flag()) return std::nullopt;
+            options.keepGoing = true;
+        } else if (name == "--events") {
+            if (!flag()) return std::nullopt;
+            options.events = true;
         } else if (name == "--list-ports") {
             if (!flag()) return std::nullopt;
             options.listPorts = true;
@@ -190,6 +196,7 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
                 return std::nullopt;
             }
             options.port = number;
+            options.ports.push_back(number);
         } else if (name == "--baud") {
             if (!value(text)) return std::nullopt;
             if (!ParseNumber(text, number) ||
@@ -293,6 +300,25 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
             "--since, --until, --station, --result, --csv and --summary belong to "
             "\"velmora-cli records\"";
         return std::nullopt;
+    }
+    if (options.keepGoing && !options.automatic) {
+        error = "--keep-going goes with --auto";
+        return std::nullopt;
+    }
+    if (options.ports.size() > 1) {
+        if (!options.automatic) {
+            error = "several --port write several boards at once, which needs --auto";
+            return std::nullopt;
+        }
+        for (std::size_t a = 0; a < options.ports.size(); ++a) {
+            for (std::size_t b = a + 1; b < options.ports.size(); ++b) {
+                if (options.ports[a] == options.ports[b]) {
+                    error = "COM" + std::to_string(options.ports[a]) +
+                            " is named twice: one station a port";
+                    return std::nullopt;
+                }
+            }
+        }
     }
     if (options.csv && options.summary) {
         error = "--csv and --summary do not go together";

@@ -12,7 +12,9 @@ namespace velmora {
 
 struct CliOptions {
     std::optional<int> protocol;  // 0 MODBUS, 1 HART
-    std::optional<int> port;      // COM number
+    std::optional<int> port;      // COM number (the last --port given)
+    // Every --port in the order given: several make a gang, one station each.
+    std::vector<int> ports;
     std::optional<int> baud;
     std::optional<int> address;
     std::optional<int> displaySwitch;  // 0 OFF, 1 ON
@@ -25,6 +27,10 @@ struct CliOptions {
     // --trace=FILE, to FILE.
     std::optional<std::string> trace;
     bool automatic = false;
+    // --keep-going: an automatic run goes on after a failed board.
+    bool keepGoing = false;
+    // --events: JSON Lines on standard output in place of the human lines.
+    bool events = false;
     bool listPorts = false;
     bool help = false;
     // Where the boards are recorded: a PostgreSQL URL or a SQLite file.

@@ -2,24 +2,12 @@
 
 #include <mutex>
 
+#include "write/OneLine.h"
 #include "write/StatusPanel.h"
 
 namespace velmora {
 
 namespace {
-// Message texts may hold line breaks; each message is printed as one line.
-std::string OneLine(const std::string& text) {
-    std::string line;
-    for (char c : text) {
-        if (c == '\n') {
-            if (!line.empty() && line.back() != ' ') line += ' ';
-        } else {
-            line += c;
-        }
-    }
-    return line;
-}
-
 const char* BannerLabel(BannerState state) {
     switch (state) {
         case BannerState::Idle:
@@ -42,17 +30,7 @@ void ConsoleFormSeam::Line(std::FILE* stream, const std::string& label, const st
     std::fflush(stream);
 }
 
-void ConsoleFormSeam::ShowBanner(BannerState state, const std::string& text) {
-    MemoryFormSeam::ShowBanner(state, text);
-    {
-        std::lock_guard lock(mutex_);
-        if (state == BannerState::Failed) ++failedBanners_;
-        // The automatic loop shows the grey banner again after every empty
-        // probe: print only what the operator would see change.
-        if (printedBanner_ && printedBanner_->first == state && printedBanner_->second == text)
-            return;
-        printedBanner_ = std::make_pair(state, text);
-    }
+void ConsoleFormSeam::BannerChanged(BannerState state, const std::string& text) {
     Line(out_, BannerLabel(state), text);
 }
 
@@ -79,9 +57,29 @@ void ConsoleFormSeam::Notice(const std::string& text) {
     Line(err_, "notice", text);
 }
 
-int ConsoleFormSeam::FailedBanners() const {
-    std::lock_guard lock(mutex_);
-    return failedBanners_;
+void ConsoleFormSeam::AwaitingRemoval() {
+    Line(out_, "removal", "waiting for the failed board to be taken away");
 }
+
+void ConsoleFormSeam::Stopping() {
+    std::fprintf(out_, "stopping after the board in hand\n");
+    std::fflush(out_);
+}
+
+void ConsoleFormSeam::SingleResult(bool written, int code) {
+    if (written)
+        std::fprintf(out_, "result: written\n");
+    else
+        std::fprintf(out_, "result: failed (%d)\n", code);
+    std::fflush(out_);
+}
+
+void ConsoleFormSeam::RunEnd(int written, int failed) {
+    std::fprintf(out_, "boards written: %d, failed: %d\n", written, failed);
+    std::fflush(out_);
+}
+
+// The message boxes have said why.
+void ConsoleFormSeam::CannotStart() {}
 
 }  // namespace velmora

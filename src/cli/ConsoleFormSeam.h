@@ -3,35 +3,36 @@
 #pragma once
 
 #include <cstdio>
-#include <optional>
 #include <string>
-#include <utility>
 
-#include "write/MemoryFormSeam.h"
+#include "cli/CliFormSeam.h"
 
 namespace velmora {
 
-class ConsoleFormSeam : public MemoryFormSeam {
+class ConsoleFormSeam : public CliFormSeam {
   public:
     explicit ConsoleFormSeam(std::FILE* out = stdout, std::FILE* err = stderr);
 
-    void ShowBanner(BannerState state, const std::string& text) override;
     void StepProgress() override;
     void SetText(ControlId id, const std::string& text) override;
     void MessageBox(BoxKind kind, const std::string& text) override;
     void ShowFailurePrompt(int protocol, int portNumber) override;
     void Notice(const std::string& text) override;
+    void AwaitingRemoval() override;
 
-    // Boards reported failed (red banners) since the start.
-    int FailedBanners() const;
+    void Stopping() override;
+    void SingleResult(bool written, int code) override;
+    void RunEnd(int written, int failed) override;
+    void CannotStart() override;
+
+  protected:
+    void BannerChanged(BannerState state, const std::string& text) override;
 
   private:
     void Line(std::FILE* stream, const std::string& label, const std::string& text);
 
     std::FILE* out_;
     std::FILE* err_;
-    int failedBanners_ = 0;
-    std::optional<std::pair<BannerState, std::string>> printedBanner_;
 };
 
 }  // namespace velmora

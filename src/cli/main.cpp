@@ -1,14 +1,18 @@
 // velmora-cli: the write procedures of the desktop tool without a window.
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/CliOptions.h"
 #include "cli/ConsoleFormSeam.h"
+#include "cli/EventFormSeam.h"
+#include "gang/GangSupervisor.h"
 #include "hart/tagHartComm.h"
 #include "modbus/CAsyncSerialPort.h"
 #include "platform/ComPorts.h"
+#include "platform/ExecutableDir.h"
 #include "platform/ManualResetEvent.h"
 #include "platform/OutputFile.h"
 #include "platform/TerminationSignals.h"
@@ -132,19 +136,19 @@ void PrepareForm(FormState& form, const CliOptions& options) {
     form.ui.ComboSelectByData(kComBox, *options.port);
 }
 
-int SingleWrite(FormState& form, ConsoleFormSeam& ui) {
+int SingleWrite(FormState& form, CliFormSeam& ui) {
     SingleWriteCommand(form);
     StopWritersForDestroy(form);  // waits for the single write to end
     if (ui.Banner() == BannerState::Succeeded) {
-        std::printf("result: written\n");
+        ui.SingleResult(true, kResultNone);
         return 0;
     }
     const int code = WriteResult.load();
-    std::printf("result: failed (%d)\n", code);
+    ui.SingleResult(false, code);
     return code != kResultNone ? code : 1;
 }
 
-int AutomaticWrite(FormState& form, ConsoleFormSeam& ui) {
+int AutomaticWrite(FormState& form, CliFormSeam& ui) {
     // SIGINT and SIGTERM end the run after the board in hand.
     const platform::ManualResetEvent& stopRequest = platform::WatchTerminationSignals();
 
@@ -154,8 +158,7 @@ int AutomaticWrite(FormState& form, ConsoleFormSeam& ui) {
         status = 1;  // refused; the message has been printed
     } else if (platform::WaitForAny({&StopEvent(kSlot), &stopRequest}, platform::kWaitForever) ==
                1) {
-        std::printf("stopping after the board in hand\n");
-        std::fflush(stdout);
+        ui.Stopping();
         // Only RunFlag here: the one wait for the loop's end is the one below.
         // A second wait (StopCommand, then StopWritersForDestroy) could find
         // StopEvent already reset while the loop has not yet cleared
@@ -167,7 +170,7 @@ int AutomaticWrite(FormState& form, ConsoleFormSeam& ui) {
         status = code != kResultNone ? code : 1;
     }
     StopWritersForDestroy(form);
-    std::printf("boards written: %d, failed: %d\n", form.successCount, ui.FailedBanners());
+    ui.RunEnd(form.successCount, ui.FailedBanners());
     return status;
 }
 
@@ -206,17 +209,34 @@ int main(int argc, char** argv) {
         lineTrace.emplace([&traceOutput](std::string_view line) { traceOutput.Write(line); });
     }
 
-    ConsoleFormSeam ui;
+    if (options.ports.size() > 1) {
+        gang::GangPlan plan;
+        plan.program = platform::ExecutableDir() + "velmora-cli";
+        plan.args.assign(argv + 1, argv + argc);
+        plan.ports = options.ports;
+        plan.events = options.events;
+        return gang::RunGang(plan);
+    }
+
+    std::unique_ptr<CliFormSeam> seam;
+    const std::string portName = "COM" + std::to_string(*options.port);
+    if (options.events)
+        seam = std::make_unique<EventFormSeam>(portName);
+    else
+        seam = std::make_unique<ConsoleFormSeam>();
+    CliFormSeam& ui = *seam;
     modbus::CAsyncSerialPort modbusPort;
     hart::tagHartComm hartPort;
     FormState form(ui, modbusPort, hartPort);
     form.moduleDir = location.moduleDir;
     form.configPath = location.configPath;
     PrepareForm(form, options);
+    form.keepGoing = options.keepGoing;
 
     if (form.job.WritesPicture()) {
         ui.SetText(kPathEdit, *options.logo);
         if (!LoadLogo(ui, form.job)) {
+            ui.CannotStart();
             const int code = WriteResult.load();
             return code == kResultWrongSize || code == kResultNotMonochrome ? code
                                                                             : kExitUnreadableBitmap;
@@ -226,7 +246,10 @@ int main(int argc, char** argv) {
     if (options.replyEnd) lineModes.replyEnd = *options.replyEnd;
     if (options.rtsKeying) lineModes.rtsKeying = *options.rtsKeying;
     ApplyModbusLineModes(modbusPort, lineModes);
-    if (!OpenPortInForce(form)) return kExitPortNotOpened;
+    if (!OpenPortInForce(form)) {
+        ui.CannotStart();
+        return kExitPortNotOpened;
+    }
 
     // Every board written or failed is recorded off the write's thread (where
     // this build keeps records); the rows in hand are stored before the
@@ -236,7 +259,9 @@ int main(int argc, char** argv) {
         recorder.emplace(RecorderSettingsFor(location.configPath, options.record, "velmora-cli"));
         AttachRecorder(&*recorder);
     }
+    if (options.events) AttachBoardEndListener(static_cast<EventFormSeam*>(seam.get()));
     const int status = options.automatic ? AutomaticWrite(form, ui) : SingleWrite(form, ui);
+    AttachBoardEndListener(nullptr);
     AttachRecorder(nullptr);
     if (recorder) recorder->Finish();
     modbusPort.Close();

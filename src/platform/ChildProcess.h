@@ -6,9 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/ManualResetEvent.h"
 #include "platform/SysError.h"
 
 namespace velmora::platform {
+
+// Child processes are a POSIX facility here: on Windows Start fails with
+// ERROR_NOT_SUPPORTED, and callers say so.
+#ifdef _WIN32
+inline constexpr bool kChildProcessesSupported = false;
+#else
+inline constexpr bool kChildProcessesSupported = true;
+#endif
+
+// Where a child's standard error goes.
+enum class ChildErrors { Pipe, Inherit };
 
 enum class ChildSignal { Interrupt, Terminate, Kill };
 
@@ -22,7 +34,10 @@ class ChildProcess {
     // Starts program (a path) with the given arguments; standard input,
     // output and error are pipes to this object. The environment is inherited.
     // Once a child has ended (Wait), the object can start another.
-    SysError Start(const std::string& program, const std::vector<std::string>& args);
+    // With ChildErrors::Inherit, the child writes to this process's standard
+    // error and ReadErrors returns nothing.
+    SysError Start(const std::string& program, const std::vector<std::string>& args,
+                   ChildErrors errors = ChildErrors::Pipe);
 
     SysError WriteInput(const std::string& text);
     void CloseInput();
@@ -30,6 +45,8 @@ class ChildProcess {
     // The next line of standard output, without its line end. False when none
     // came within timeoutMs or the output has ended.
     bool ReadLine(std::string& line, int timeoutMs);
+    // True once standard output has ended and every line of it has been read.
+    bool OutputEnded() const;
     // All of standard error up to its end (the child's exit), at most timeoutMs.
     std::string ReadErrors(int timeoutMs);
 
@@ -39,6 +56,13 @@ class ChildProcess {
     // or 128 + the signal number when a signal ended it. False on time-out.
     bool Wait(int timeoutMs, int& exitCode);
     bool Running() const { return pid_ > 0; }
+    int Pid() const { return pid_; }
+
+    // Waits until a line of any of the children can be read (or one's
+    // output has ended), stop is set, or timeoutMs passes. False on time-out
+    // or when stop was set.
+    static bool WaitForOutput(const std::vector<ChildProcess*>& children,
+                              const ManualResetEvent& stop, int timeoutMs);
 
   private:
     int pid_ = -1;
@@ -46,6 +70,7 @@ class ChildProcess {
     int output_ = -1;
     int errors_ = -1;
     std::string outputBuffer_;
+    bool outputEnded_ = false;
 };
 
 }  // namespace velmora::platform

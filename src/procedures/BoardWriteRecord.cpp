@@ -19,6 +19,7 @@ namespace velmora {
 namespace {
 
 std::atomic<records::Recorder*> g_recorder{nullptr};
+std::atomic<BoardEndListener*> g_boardEndListener{nullptr};
 
 std::string Hex(std::span<const std::uint8_t> bytes) {
     std::string hex;
@@ -68,6 +69,10 @@ void AttachRecorder(records::Recorder* recorder) {
     g_recorder.store(recorder);
 }
 
+void AttachBoardEndListener(BoardEndListener* listener) {
+    g_boardEndListener.store(listener);
+}
+
 BoardWriteRecord::BoardWriteRecord(FormState& form)
     : form_(form),
       startedAtMs_(records::UtcNowMs()),
@@ -80,7 +85,8 @@ void BoardWriteRecord::StopClock() {
 
 BoardWriteRecord::~BoardWriteRecord() {
     records::Recorder* recorder = g_recorder.load();
-    if (recorder == nullptr) return;
+    BoardEndListener* listener = g_boardEndListener.load();
+    if (recorder == nullptr && listener == nullptr) return;
     StopClock();
     records::BoardRecord row;
     row.writtenAt = records::UtcTimestamp(startedAtMs_);
@@ -98,7 +104,8 @@ BoardWriteRecord::~BoardWriteRecord() {
         DescribeHart(form_, row);
     else
         DescribeModbus(form_, row);
-    recorder->Submit(std::move(row));
+    if (listener != nullptr) listener->BoardEnded(row);
+    if (recorder != nullptr) recorder->Submit(std::move(row));
 }
 
 }  // namespace velmora

@@ -11,11 +11,22 @@ namespace velmora {
 
 namespace records {
 class Recorder;
-}
+struct BoardRecord;
+}  // namespace records
+
+// Told of every board's end with the row that is recorded for it, on the
+// write's thread: a station's event stream. Must not block.
+class BoardEndListener {
+  public:
+    virtual ~BoardEndListener() = default;
+    virtual void BoardEnded(const records::BoardRecord& row) = 0;
+};
 
 // The recorder that takes the rows of every write in this process; null (the
 // default) records nothing. Set before the first write, cleared after the last.
 void AttachRecorder(records::Recorder* recorder);
+// The same for the listener of board ends; null (the default) tells no one.
+void AttachBoardEndListener(BoardEndListener* listener);
 
 class BoardWriteRecord {
   public:

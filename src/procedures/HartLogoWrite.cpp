@@ -161,8 +161,9 @@ int ReportHartResult(FormState& form, bool enableStop) {
             ShowFailed(form, kSlot, kTextWriteProtected);
             break;
         default:
-            // Only the automatic loop enables "停止"; a plain failure ends its run.
-            ShowFailed(form, kSlot, PlainFailureText(enableStop));
+            // Only the automatic loop enables "停止"; a plain failure ends its
+            // run unless the run goes on after failed boards.
+            ShowFailed(form, kSlot, PlainFailureText(enableStop && !form.keepGoing));
             plainFailure = 1;
             break;
     }
@@ -216,6 +217,12 @@ void AutoWriteHart(FormState& form) {
         const std::uint8_t revision = Hart(form).IdentityRevision();
         if (revision != 5 && revision != 7) {
             form.ui.MessageBox(BoxKind::Application, kTextRevisionError);
+            if (form.keepGoing) {
+                form.ui.AwaitingRemoval();
+                while (RunFlag.load() != 0 && PollPresence(form)) {
+                }
+                continue;
+            }
             ShowRunStopped(form, kSlot);
             endedOnItsOwn = true;
             break;
@@ -241,6 +248,13 @@ void AutoWriteHart(FormState& form) {
         // The bar goes back with the result shown: a board that failed early
         // leaves no part of a write standing while it waits for its removal.
         ResetProgress(form);
+        if (result == 1 && form.keepGoing) {
+            // The failed board stays red until it is taken away; it is never
+            // written again unless it is put back.
+            form.ui.ShowFailurePrompt(form.job.protocol, ComNumberOf(Hart(form).Name()));
+            form.ui.AwaitingRemoval();
+            result = 0;
+        }
         if (result == 0) {
             while (RunFlag.load() != 0 && PollPresence(form)) {
             }

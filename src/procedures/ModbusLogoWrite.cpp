@@ -213,8 +213,9 @@ int ReportModbusResult(FormState& form, bool enableStop) {
             ShowFailed(form, kSlot, kTextWriteProtected);
             break;
         default:
-            // Only the automatic loop enables "停止"; a plain failure ends its run.
-            ShowFailed(form, kSlot, PlainFailureText(enableStop));
+            // Only the automatic loop enables "停止"; a plain failure ends its
+            // run unless the run goes on after failed boards.
+            ShowFailed(form, kSlot, PlainFailureText(enableStop && !form.keepGoing));
             plainFailure = 1;
             break;
     }
@@ -287,6 +288,13 @@ void ModbusAutoLoop(FormState& form) {
         // The bar goes back with the result shown: a board that failed early
         // leaves no part of a write standing while it waits for its removal.
         ResetProgress(form);
+        if (result == 1 && form.keepGoing) {
+            // The failed board stays red until it is taken away; it is never
+            // written again unless it is put back.
+            form.ui.ShowFailurePrompt(form.job.protocol, port.PortNumber());
+            form.ui.AwaitingRemoval();
+            result = 0;
+        }
         if (result == 0) {
             // Wait for the board to be taken away.
             while (RunFlag.load() != 0 && ProbePresence(form)) {

@@ -24,6 +24,10 @@ void FormSeam::ConsoleHint(const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
 }
 
+void FormSeam::PortPresence(bool) {}
+
+void FormSeam::AwaitingRemoval() {}
+
 void FormSeam::SettingsSaved(bool, const std::string&) {}
 
 }  // namespace velmora

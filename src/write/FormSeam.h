@@ -80,6 +80,14 @@ class FormSeam {
     // do not show by themselves: a serial device that went away and came back.
     virtual void Notice(const std::string& text) = 0;
 
+    // The serial device of an automatic run went away (false) or is back and
+    // the port reopened (true), besides the notice. Nothing by default.
+    virtual void PortPresence(bool present);
+
+    // An automatic run that goes on after a failed board waits for that board
+    // to be taken away before it looks for the next. Nothing by default.
+    virtual void AwaitingRemoval();
+
     // Whether config.ini took (true) or did not take (false) a choice just
     // saved; configPath names it. The window tells the operator while the
     // settings cannot be saved. Nothing by default.

@@ -43,6 +43,9 @@ struct FormState {
     ModbusIdentity modbus;
     int previousProtocol = -1;
     std::int32_t successCount = 0;
+    // An automatic run goes on after a failed board, once that board has been
+    // taken away (a station of a gang); otherwise a plain failure ends it.
+    bool keepGoing = false;
     // The status banner as the status operations last set it.
     BannerState banner = BannerState::Idle;
     std::string bannerText;

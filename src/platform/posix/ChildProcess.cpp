@@ -23,8 +23,9 @@ void CloseFd(int& fd) {
     fd = -1;
 }
 
-// Reads what is there within the deadline; false at end of file or time-out.
-bool ReadSome(int fd, std::string& into, const Deadline& deadline) {
+// Reads what is there within the deadline; false at end of file (ended set,
+// when given) or time-out.
+bool ReadSome(int fd, std::string& into, const Deadline& deadline, bool* ended = nullptr) {
     if (fd < 0) return false;
     pollfd p{fd, POLLIN, 0};
     for (;;) {
@@ -34,7 +35,10 @@ bool ReadSome(int fd, std::string& into, const Deadline& deadline) {
         char buffer[4096];
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) {
+            if (ended != nullptr) *ended = true;
+            return false;
+        }
         into.append(buffer, static_cast<std::size_t>(n));
         return true;
     }
@@ -53,7 +57,8 @@ ChildProcess::~ChildProcess() {
     CloseFd(errors_);
 }
 
-SysError ChildProcess::Start(const std::string& program, const std::vector<std::string>& args) {
+SysError ChildProcess::Start(const std::string& program, const std::vector<std::string>& args,
+                             ChildErrors errors) {
     if (pid_ > 0) return SysError{EBUSY, "posix_spawn"};
     // The pipes of a child that has ended.
     CloseFd(input_);
@@ -77,7 +82,8 @@ SysError ChildProcess::Start(const std::string& program, const std::vector<std::
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    ::posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    if (errors == ChildErrors::Pipe)
+        ::posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -101,6 +107,8 @@ SysError ChildProcess::Start(const std::string& program, const std::vector<std::
     output_ = out[0];
     errors_ = err[0];
     outputBuffer_.clear();
+    outputEnded_ = false;
+    if (errors == ChildErrors::Inherit) CloseFd(errors_);
     return {};
 }
 
@@ -131,7 +139,29 @@ bool ChildProcess::ReadLine(std::string& line, int timeoutMs) {
             outputBuffer_.erase(0, end + 1);
             return true;
         }
-        if (!ReadSome(output_, outputBuffer_, deadline)) return false;
+        if (!ReadSome(output_, outputBuffer_, deadline, &outputEnded_)) return false;
+    }
+}
+
+bool ChildProcess::OutputEnded() const {
+    return outputEnded_ && outputBuffer_.find('\n') == std::string::npos;
+}
+
+bool ChildProcess::WaitForOutput(const std::vector<ChildProcess*>& children,
+                                 const ManualResetEvent& stop, int timeoutMs) {
+    std::vector<pollfd> fds;
+    fds.push_back({stop.Fd(), POLLIN, 0});
+    for (const ChildProcess* child : children) {
+        // A whole line already read, or an end not yet taken: no need to wait.
+        if (child->outputBuffer_.find('\n') != std::string::npos) return true;
+        if (child->output_ >= 0 && !child->outputEnded_) fds.push_back({child->output_, POLLIN, 0});
+    }
+    const Deadline deadline(timeoutMs);
+    for (;;) {
+        const int rc = ::poll(fds.data(), fds.size(), deadline.RemainingMsForPoll());
+        if (rc < 0 && errno == EINTR) continue;
+        if (rc <= 0) return false;
+        return fds[0].revents == 0;
     }
 }
 

@@ -1,0 +1,36 @@
+// A gang: several fixtures written at once from one command, one station per
+// serial port. Each station is a child velmora-cli --auto --keep-going
+// --events on its own port, so that the process-wide state of the write
+// procedures stays one per port, and a station that crashes or hangs cannot
+// touch another one; the supervisor reads the stations' events, prints them
+// (prefixed with the COM name, or passed through as JSON Lines), stops them
+// on SIGINT/SIGTERM and prints a summary.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace velmora::gang {
+
+struct GangPlan {
+    std::string program;            // this executable, started once per station
+    std::vector<std::string> args;  // the command line as given (without argv[0])
+    std::vector<int> ports;         // COM numbers, each named once
+    bool events = false;            // pass the stations' JSON Lines through
+};
+
+// Runs the gang until every station has ended (a stop request ends them after
+// the board in hand). Returns the exit status: 0, 3 when no station could
+// start, 64 when the gang was refused before anything was written.
+int RunGang(const GangPlan& plan);
+
+// The command line of the station on COM number port: the given arguments
+// without the ports and output choices, and with the station's own;
+// --trace=FILE becomes one file per station (FILE with "-COMn" before its
+// extension).
+std::vector<std::string> StationArgs(const std::vector<std::string>& args, int port);
+
+// "trace.txt" for COM4 -> "trace-COM4.txt".
+std::string StationFileName(const std::string& path, const std::string& comName);
+
+}  // namespace velmora::gang
