@@ -7,7 +7,9 @@ void StationState::Started() {
     progress_ = 0;
     prompt_.clear();
     message_.clear();
+    failure_.clear();
     error_.clear();
+    boardFailed_ = false;
     endSeen_ = false;
     portLost_ = false;
     waitingRemoval_ = false;
@@ -23,11 +25,18 @@ void StationState::Apply(const StationEvent& event) {
         case StationEventType::Banner:
             banner_ = event.kind;
             bannerText_ = event.text;
-            // The failure stays on the tile until the next board starts.
-            if (event.kind == BannerState::Writing) {
+            if (event.kind == BannerState::Failed) {
+                boardFailed_ = true;
+                failure_ = event.text;
+            } else if (event.kind == BannerState::Idle) {
+                waitingRemoval_ = false;  // the fixture was found empty
+            } else if (event.kind == BannerState::Writing) {
+                // The failure stays on the tile until the next board starts.
+                boardFailed_ = false;
+                waitingRemoval_ = false;
+                failure_.clear();
                 prompt_.clear();
                 message_.clear();
-                waitingRemoval_ = false;
             }
             break;
         case StationEventType::Progress:
@@ -37,10 +46,14 @@ void StationState::Apply(const StationEvent& event) {
         case StationEventType::Board:
             // The counters are the board ends: a board is counted once, when
             // its station has finished with it, however its process ends later.
-            if (event.written)
+            // A failed board is taken off before the next one is written.
+            if (event.written) {
                 ++written_;
-            else
+            } else {
                 ++failed_;
+                boardFailed_ = true;
+                waitingRemoval_ = true;
+            }
             if (event.durationMs) lastDurationMs_ = *event.durationMs;
             progress_ = 0;
             break;
@@ -111,6 +124,7 @@ QString StationState::Note() const {
     if (portLost_) return QString::fromUtf8(kTextPortLost);
     if (!prompt_.isEmpty()) return prompt_;
     if (waitingRemoval_) return QString::fromUtf8(kTextTakeBoardOff);
+    if (boardFailed_) return failure_;
     return message_;
 }
 

@@ -69,6 +69,8 @@ class StationState {
     }
     // The failure prompt of the last board, shown until the next board starts.
     QString Prompt() const { return prompt_; }
+    // The last board failed, and the next has not started yet.
+    bool BoardFailed() const { return boardFailed_; }
 
   private:
     StationPhase phase_ = StationPhase::NotStarted;
@@ -81,8 +83,10 @@ class StationState {
     std::optional<qint64> lastDurationMs_;
     QString prompt_;
     QString message_;
+    QString failure_;  // the banner's text of the failed board
     QString error_;
     bool endSeen_ = false;
+    bool boardFailed_ = false;
     bool portLost_ = false;
     bool waitingRemoval_ = false;
     int exitStatus_ = 0;

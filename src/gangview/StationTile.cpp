@@ -133,8 +133,9 @@ void StationTile::Show(const StationState& state) {
         banner_->SetTextColour(kDesignText);
         banner_->setText(state.Faulted() ? state.Note() : QString::fromUtf8(kTextNotStarted));
     }
-    // A failed board turns the whole tile red, its prompt inside.
-    const bool failed = banner == BannerState::Failed && !state.Faulted();
+    // A failed board turns the whole tile red, its prompt inside, until the
+    // next board starts.
+    const bool failed = state.BoardFailed() && !state.Faulted();
     QPalette tilePalette = FormPalette();
     if (failed) {
         tilePalette.setColor(QPalette::Window, FromWinColour(BannerColour(BannerState::Failed)));

@@ -124,15 +124,24 @@ TEST(StationStateTest, AFailedBoardKeepsItsPromptUntilTheNextBoardStarts) {
     EXPECT_EQ(state.Failed(), 1);
 }
 
-TEST(StationStateTest, AFailureWithoutPromptAsksForTheBoardToBeTakenOff) {
+TEST(StationStateTest, AFailureWithoutPromptAsksForTheBoardToBeTakenOffThenKeepsItsText) {
     StationState state;
     state.Started();
-    Feed(state, {kFailedBoard[0], kFailedBoard[2], kFailedBoard[3], kFailedBoard[5]});
+    Feed(state, {kFailedBoard[0], kFailedBoard[2], kFailedBoard[3]});
+    EXPECT_TRUE(state.BoardFailed());
     EXPECT_EQ(state.Note(), QString::fromUtf8(kTextTakeBoardOff));
     state.Apply(Parsed(R"({"event":"port_lost","t_ms":1,"port":"COM3"})"));
     EXPECT_EQ(state.Note(), QString::fromUtf8(kTextPortLost));
     state.Apply(Parsed(R"({"event":"port_back","t_ms":2,"port":"COM3"})"));
     EXPECT_EQ(state.Note(), QString::fromUtf8(kTextTakeBoardOff));
+    // Taken off: the banner turns grey, the failure stays told.
+    state.Apply(Parsed(kWrittenBoard[0]));
+    EXPECT_EQ(state.Banner(), BannerState::Idle);
+    EXPECT_TRUE(state.BoardFailed());
+    EXPECT_EQ(state.Note(), QStringLiteral("板卡写保护"));
+    state.Apply(Parsed(kWrittenBoard[1]));
+    EXPECT_FALSE(state.BoardFailed());
+    EXPECT_TRUE(state.Note().isEmpty());
 }
 
 TEST(StationStateTest, HowTheProcessEndedDecidesThePhase) {
