@@ -197,7 +197,7 @@ void GangView::OnInitialUpdate() {
     // The gang writes by MODBUS or HART; any other saved protocol starts at MODBUS.
     const bool hart = !protocol.empty() && LeadingInt(protocol) == kProtocolHart;
     protocolBox_->setCurrentIndex(protocolBox_->findData(hart ? kProtocolHart : kProtocolModbus));
-    OnProtocolChosen();
+    ShowProtocolDefaults();
     const QString path = FromLocal(ReadConfigValue(kSectionBitmap, kKeyBitmapPath, configPath_));
     pathEdit_->setText(path);
     ShowPreviewOf(path);
@@ -207,20 +207,25 @@ void GangView::OnInitialUpdate() {
     }
 }
 
-void GangView::OnProtocolChosen() {
+void GangView::ShowProtocolDefaults() {
     const bool hart = protocolBox_->currentData().toInt() == kProtocolHart;
     // As on the main form: HART runs at 1200 baud on polling address 0.
     baudBox_->setCurrentIndex(baudBox_->findData(hart ? 1200 : 9600));
     addressEdit_->setText(hart ? QStringLiteral("0") : QStringLiteral("1"));
     baudBox_->setEnabled(!hart);
     addressEdit_->setEnabled(!hart);
-    if (!configPath_.empty()) {
-        const bool saved = WriteConfigValue(kSectionComm, kKeyProtocol, configPath_,
-                                            std::to_string(protocolBox_->currentData().toInt()));
-        notices_->Set(
-            NoticeLine::Topic::Settings,
-            saved ? QString() : QString::fromUtf8(kSettingsNotSaved) + FromLocal(configPath_));
-    }
+}
+
+void GangView::OnProtocolChosen() {
+    ShowProtocolDefaults();
+    SaveChoice(kSectionComm, kKeyProtocol, std::to_string(protocolBox_->currentData().toInt()));
+}
+
+void GangView::SaveChoice(const char* section, const std::string& key, const std::string& value) {
+    const bool saved = WriteConfigValue(section, key, configPath_, value);
+    notices_->Set(
+        NoticeLine::Topic::Settings,
+        saved ? QString() : QString::fromUtf8(kSettingsNotSaved) + FromLocal(configPath_));
 }
 
 void GangView::ShowPreviewOf(const QString& path) {
@@ -243,10 +248,7 @@ void GangView::ChooseBitmap() {
         return;
     }
     ShowPreviewOf(path);
-    const bool saved = WriteConfigValue(kSectionBitmap, kKeyBitmapPath, configPath_, ToLocal(path));
-    notices_->Set(
-        NoticeLine::Topic::Settings,
-        saved ? QString() : QString::fromUtf8(kSettingsNotSaved) + FromLocal(configPath_));
+    SaveChoice(kSectionBitmap, kKeyBitmapPath, ToLocal(path));
 }
 
 void GangView::ListPorts(int index) {
@@ -258,11 +260,7 @@ void GangView::ListPorts(int index) {
 
 void GangView::SavePort(int index) {
     const int port = tiles_[index]->ComNumber();
-    const bool saved = WriteConfigValue(kSectionGang, PortKey(index), configPath_,
-                                        port > 0 ? std::to_string(port) : std::string());
-    notices_->Set(
-        NoticeLine::Topic::Settings,
-        saved ? QString() : QString::fromUtf8(kSettingsNotSaved) + FromLocal(configPath_));
+    SaveChoice(kSectionGang, PortKey(index), port > 0 ? std::to_string(port) : std::string());
 }
 
 void GangView::Refuse(const QString& text) {

@@ -84,7 +84,11 @@ class GangView : public QWidget {
 
   private:
     void CreateControls();
+    void ShowProtocolDefaults();
+    // The operator's choice of protocol: its defaults shown, and saved.
     void OnProtocolChosen();
+    // Saves a choice in config.ini; the notice line tells when it cannot.
+    void SaveChoice(const char* section, const std::string& key, const std::string& value);
     void ChooseBitmap();
     void ShowPreviewOf(const QString& path);
     void ListPorts(int index);

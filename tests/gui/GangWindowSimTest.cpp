@@ -2,7 +2,8 @@
 // velmora-board-sim boards on pseudo-terminals, MODBUS at 38400 baud so that
 // a board takes a fraction of a second. Four stations write byte-exact; a
 // failed board on one while the others go on; a station killed mid-board and
-// started again; closing the window while every station writes.
+// started again; a pulled adapter on one; closing the window while every
+// station writes.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -178,6 +179,31 @@ TEST_F(GangWindowSimTest, AStationKilledMidBoardCanBeStartedAgain) {
     ASSERT_TRUE(WaitFor([&] { return State(0).Written() >= countedBefore + 1; }));
     ExpectLogoOn(0);
     EXPECT_EQ(State(1).Written(), 1) << "the other station's board counted once";
+}
+
+TEST_F(GangWindowSimTest, APulledAdapterOnOneStationWaitsAndResumesWhileTheOthersGoOn) {
+    StartBoard(0);
+    StartBoard(1);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(sims[i]->Ask("remove"), "ok board removed");
+    view->StartAll();
+    ASSERT_TRUE(WaitFor([&] {
+        return State(0).Banner() == BannerState::Idle && State(1).Banner() == BannerState::Idle;
+    }));
+    ASSERT_EQ(sims[0]->Ask("lose-adapter"), "ok adapter lost");
+    ASSERT_TRUE(WaitFor([&] { return State(0).Note() == QString::fromUtf8(kTextPortLost); }));
+    EXPECT_EQ(view->Tile(0)->NoteLine()->text(), QString::fromUtf8(kTextPortLost));
+    // The other station writes meanwhile.
+    ASSERT_EQ(sims[1]->Ask("insert"), "ok board inserted");
+    ASSERT_TRUE(WaitFor([&] { return State(1).Written() == 1; }));
+    ExpectLogoOn(1);
+    ASSERT_TRUE(test::StartsWith(sims[0]->Ask("restore-adapter"), "ok adapter restored"));
+    ASSERT_TRUE(WaitFor([&] { return State(0).Note().isEmpty(); }));
+    ASSERT_EQ(sims[0]->Ask("insert"), "ok board inserted");
+    ASSERT_TRUE(WaitFor([&] { return State(0).Written() == 1; }));
+    ExpectLogoOn(0);
+    EXPECT_EQ(State(0).Phase(), StationPhase::Running);
+    EXPECT_EQ(State(0).Failed(), 0);
 }
 
 TEST_F(GangWindowSimTest, ClosingWhileEveryStationWritesFinishesTheBoardsInHand) {
