@@ -111,19 +111,18 @@ int CTolvaneApp::Run(std::int64_t startNs) {
     return RunUntilClosed(*frame_);
 }
 
-std::optional<int> CTolvaneApp::InitGang(const std::string& stationTrace) {
+std::optional<int> CTolvaneApp::InitGang() {
     // One bench tool at a time, whichever window it shows.
     if (!TakeInstanceLock()) return kExitAlreadyRunning;
     auto* view = new GangView;
-    view->SetStationTrace(stationTrace);
     view->OnInitialUpdate();
     gang_ = std::make_unique<GangFrame>(view);
     gang_->show();
     return std::nullopt;
 }
 
-int CTolvaneApp::RunGang(std::int64_t startNs, const std::string& stationTrace) {
-    if (const std::optional<int> status = InitGang(stationTrace)) return *status;
+int CTolvaneApp::RunGang(std::int64_t startNs) {
+    if (const std::optional<int> status = InitGang()) return *status;
     ReportWhenShown(*gang_, startNs);
     return RunUntilClosed(*gang_);
 }

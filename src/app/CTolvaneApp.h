@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
 
 namespace velmora {
 
@@ -52,10 +51,9 @@ class CTolvaneApp {
     CMainFrame* MainFrame() const { return frame_.get(); }
 
     // velmora --gang: the gang window in place of the main frame, once the
-    // single-instance check has passed. stationTrace, when not empty, is
-    // where each station traces its line (stationTrace.COMn).
-    std::optional<int> InitGang(const std::string& stationTrace);
-    int RunGang(std::int64_t startNs, const std::string& stationTrace);
+    // single-instance check has passed.
+    std::optional<int> InitGang();
+    int RunGang(std::int64_t startNs);
     GangFrame* Gang() const { return gang_.get(); }
 
   private:

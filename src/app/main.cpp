@@ -12,12 +12,7 @@
 #include "trace/LineTrace.h"
 
 namespace {
-
-// VELMORA_TRACE=FILE writes the traffic trace (as velmora-cli --trace does)
-// to FILE for the life of the program.
-constexpr const char* kTraceVariable = "VELMORA_TRACE";
 constexpr std::string_view kGangOption = "--gang";
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -25,20 +20,20 @@ int main(int argc, char** argv) {
     const std::int64_t startNs = velmora::platform::MonotonicNs();
 
     // --gang: the window of several stations. Each station is a velmora-cli
-    // of its own and traces its own line.
+    // of its own; with VELMORA_TRACE each traces its own line.
     bool gang = false;
     for (int i = 1; i < argc; ++i)
         gang = gang || std::string_view(argv[i]) == kGangOption;
     if (gang) {
-        const char* trace = std::getenv(kTraceVariable);
         QApplication application(argc, argv);
         velmora::CTolvaneApp app;
-        return app.RunGang(startNs, trace != nullptr ? trace : "");
+        return app.RunGang(startNs);
     }
 
     velmora::platform::OutputFile traceOutput;
     std::optional<velmora::trace::LineTrace> lineTrace;
-    if (const char* path = std::getenv(kTraceVariable); path != nullptr && path[0] != '\0') {
+    if (const char* path = std::getenv(velmora::trace::kTraceVariable);
+        path != nullptr && path[0] != '\0') {
         if (const velmora::platform::SysError failed = traceOutput.Create(path)) {
             std::fprintf(stderr, "velmora: no trace: %s: %s\n", path, failed.Text().c_str());
         } else {

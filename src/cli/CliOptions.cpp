@@ -12,13 +12,15 @@ namespace velmora {
 
 const char* const kCliUsage =
     "Usage: velmora-cli [options]\n"
+    "       velmora-cli --auto --port COMa --port COMb ... [options]   (a gang)\n"
     "       velmora-cli records [--since T] [--until T] [--station S] [--result R]\n"
-    "                           [--csv | --summary] [--record TARGET]\n"
+    "                           [--csv | --summary [--by port]] [--record TARGET]\n"
     "Writes the start-up logo into a display board, once or board after board; every\n"
     "board is recorded. \"records\" lists the record.\n"
     "\n"
     "  --protocol modbus|hart  protocol (default: the one saved by the desktop tool, else modbus)\n"
-    "  --port COMn | n         serial port (default: the one saved by the desktop tool)\n"
+    "  --port COMn | n         serial port (default: the one saved by the desktop tool);\n"
+    "                          given more than once (with --auto): a gang, see below\n"
     "  --baud RATE             MODBUS baud rate: 1200, 2400, 4800, 9600, 19200 or 38400\n"
     "                          (default 9600; HART always uses 1200)\n"
     "  --address N             MODBUS device address 1-247 (default 1; HART uses polling\n"
@@ -35,6 +37,12 @@ const char* const kCliUsage =
     "                          the driver refuses, a notice says so and the tool keys RTS)\n"
     "  --auto                  write board after board until SIGINT/SIGTERM or a board\n"
     "                          fails in a way that ends the run\n"
+    "  --keep-going            with --auto: a failed board does not end the run; it is\n"
+    "                          reported, and once it has been taken off the fixture the\n"
+    "                          run goes on with the next board (a failed board is never\n"
+    "                          written again unless it is taken off and put back)\n"
+    "  --events                JSON Lines on standard output in place of the lines below\n"
+    "                          (\"Events\")\n"
     "  --list-ports            list the COM ports present and free, one \"COMn<TAB>device\"\n"
     "                          a line (a port another program holds is not listed)\n"
     "  --trace[=FILE]          print every frame sent and received, one line each (time\n"
@@ -58,6 +66,7 @@ const char* const kCliUsage =
     "  --result R              written, failed, or a result code (2, 5, 6, 9, ...)\n"
     "  --csv                   every column as CSV (UTF-8) on standard output\n"
     "  --summary               boards written and failed per day and station\n"
+    "  --by port               with --summary: per day, station and COM port\n"
     "\n"
     "COM numbers: $VELMORA_PORTS/comN when VELMORA_PORTS names a directory, else\n"
     "COM1-32 /dev/ttyS0-31, COM33-64 /dev/ttyUSB0-31, COM65-96 /dev/ttyACM0-31.\n"
@@ -77,11 +86,44 @@ const char* const kCliUsage =
     "  written:  the count of boards written (after the twelfth logo block)\n"
     "  result:   written | failed (code), the last line of a single write\n"
     "  boards written: N, failed: M, the last line of an --auto run\n"
+    "  removal:  (--keep-going) waiting for the failed board to be taken off\n"
     "A banner line is printed when the banner changes. Message boxes (\"message: ...\")\n"
     "and the failure prompt (\"prompt: ...\") go to standard error.\n"
     "With --auto, SIGINT or SIGTERM lets the board in hand be finished (\"stopping after\n"
     "the board in hand\"); a board that is not supported or write-protected does not end\n"
     "the run: take it away and plug in the next one.\n"
+    "\n"
+    "Events (--events): one JSON object a line, flushed at once. Every object has\n"
+    "\"event\", \"t_ms\" (monotonic ms since the start) and \"port\" (\"COM4\"):\n"
+    "  banner           \"kind\": idle|writing|succeeded|failed, \"text\" (lines joined by \\n)\n"
+    "  progress         \"n\", \"max\"\n"
+    "  written          \"count\": the count of boards written\n"
+    "  board            a board's end: \"result\" (the result code), \"written\" true|false,\n"
+    "                   \"counted\", \"duration_ms\", \"protocol\"; MODBUS \"board_type\", HART\n"
+    "                   \"unique_address\" (ten hex digits) and \"revision\", where known\n"
+    "  prompt, message  \"text\": the failure prompt, any other message box\n"
+    "  notice           \"text\": a line for the operator's log\n"
+    "  waiting_removal  (--keep-going) the failed board must be taken off first\n"
+    "  port_lost, port_back   the serial device went away, is back and reopened\n"
+    "  stopping         a stop request: the board in hand is finished first\n"
+    "  error            \"text\": the run cannot start (then exit status 3)\n"
+    "  end              \"written\", \"failed\" (and \"result\" for a single write): the\n"
+    "                   last line of a run that ended normally\n"
+    "\n"
+    "Gang: --auto with several --port writes a board on each port at once, one\n"
+    "station per port, each a child velmora-cli --auto --keep-going --events. Lines\n"
+    "are prefixed with the COM name (\"COM4 progress: 3/13\"); with --events the\n"
+    "stations' objects are passed through, with \"station_lost\" (\"text\",\n"
+    "\"exit_status\") for a station that stopped unexpectedly and \"gang_end\"\n"
+    "(\"written\", \"failed\", \"stations\") last. SIGINT or SIGTERM: every station\n"
+    "finishes its board in hand, then a table per station (written, failed, last\n"
+    "result) and the total; a station that does not end within 60 s of the stop\n"
+    "(VELMORA_STOP_WAIT_MS) is ended and reported. A port named twice or held by\n"
+    "another program refuses the gang before anything is written (status 64); a\n"
+    "station that cannot open its port is reported and the others go on (status 3\n"
+    "only when none started). --trace=FILE writes one file per station, FILE-COMn\n"
+    "(before its extension); so does a station given VELMORA_TRACE=FILE.\n"
+    "Not available on Windows.\n"
     "\n"
     "Exit status: 0 written (with --auto: stopped by a signal, see the last line for\n"
     "the counts); the write's result code when a board failed (2 request failed, 4\n"
@@ -120,6 +162,7 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
         first = 1;
     }
     bool writeOption = false;
+    bool byGiven = false;
     bool recordsOption = false;
     for (std::size_t i = first; i < args.size(); ++i) {
         std::string name = args[i];
@@ -151,7 +194,8 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
         std::string text;
         int number = 0;
         const bool forRecords = name == "--since" || name == "--until" || name == "--station" ||
-                                name == "--result" || name == "--csv" || name == "--summary";
+                                name == "--result" || name == "--csv" || name == "--summary" ||
+                                name == "--by";
         const bool forBoth = name == "--help" || name == "-h" || name == "--record";
         if (forRecords) recordsOption = true;
         if (!forRecords && !forBoth) writeOption = true;
@@ -284,6 +328,18 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
         } else if (name == "--summary") {
             if (!flag()) return std::nullopt;
             options.summary = true;
+        } else if (name == "--by") {
+            if (!value(text)) return std::nullopt;
+            text = Lower(text);
+            if (text == "port")
+                options.summaryGroups = records::SummaryGroups::ByPort;
+            else if (text == "station")
+                options.summaryGroups = records::SummaryGroups::ByStation;
+            else {
+                error = "--by must be port or station, not \"" + text + "\"";
+                return std::nullopt;
+            }
+            byGiven = true;
         } else {
             error = "unknown option \"" + args[i] + "\"";
             return std::nullopt;
@@ -291,13 +347,13 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
     }
     if (options.listRecords && writeOption) {
         error =
-            "records takes only --since, --until, --station, --result, --csv, --summary "
-            "and --record";
+            "records takes only --since, --until, --station, --result, --csv, --summary, "
+            "--by and --record";
         return std::nullopt;
     }
     if (!options.listRecords && recordsOption) {
         error =
-            "--since, --until, --station, --result, --csv and --summary belong to "
+            "--since, --until, --station, --result, --csv, --summary and --by belong to "
             "\"velmora-cli records\"";
         return std::nullopt;
     }
@@ -319,6 +375,10 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
                 }
             }
         }
+    }
+    if (byGiven && !options.summary) {
+        error = "--by goes with --summary";
+        return std::nullopt;
     }
     if (options.csv && options.summary) {
         error = "--csv and --summary do not go together";

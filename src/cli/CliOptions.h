@@ -40,6 +40,8 @@ struct CliOptions {
     records::RecordFilter filter;
     bool csv = false;
     bool summary = false;
+    // --by port: the summary per COM port as well as per station.
+    records::SummaryGroups summaryGroups = records::SummaryGroups::ByStation;
 };
 
 // Parses argv[1..]. On a usage error returns nothing and puts what is wrong

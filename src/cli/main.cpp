@@ -1,5 +1,6 @@
 // velmora-cli: the write procedures of the desktop tool without a window.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,8 +73,8 @@ int ListRecords(const CliOptions& options, const std::string& configPath) {
     records::RecordError error;
     if (options.summary) {
         std::vector<records::DaySummary> days;
-        error = store.Summarise(options.filter, days);
-        text = records::SummaryTable(days);
+        error = store.Summarise(options.filter, days, options.summaryGroups);
+        text = records::SummaryTable(days, options.summaryGroups);
     } else {
         std::vector<records::StoredRow> rows;
         error = store.Select(options.filter, rows);
@@ -198,6 +199,11 @@ int main(int argc, char** argv) {
         return Usage("cannot record to " + records::MaskedTarget(*options.record) + ": " +
                      recordsMissing);
 
+    // A station of a gang started with VELMORA_TRACE (by the gang window)
+    // keeps a trace file of its own.
+    if (const char* path = std::getenv(trace::kTraceVariable);
+        options.events && !options.trace && path != nullptr && path[0] != '\0')
+        options.trace = gang::StationFileName(path, "COM" + std::to_string(*options.port));
     platform::OutputFile traceOutput;
     std::optional<trace::LineTrace> lineTrace;
     if (options.trace) {

@@ -3,7 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "platform/ComPorts.h"
 #include "platform/ManualResetEvent.h"
 #include "platform/TerminationSignals.h"
+#include "settings/WholeNumber.h"
 
 namespace velmora::gang {
 
@@ -25,7 +28,16 @@ constexpr int kExitRefused = 64;
 // board takes about 14 s, a slow MODBUS line about as long) with every retry
 // and time-out of the procedures, and a margin. A station that takes longer
 // is ended and reported.
+// VELMORA_STOP_WAIT_MS sets another limit.
 constexpr int kStopAnswerMs = 60'000;
+constexpr const char* kStopWaitVariable = "VELMORA_STOP_WAIT_MS";
+
+int StopAnswerMs() {
+    const char* text = std::getenv(kStopWaitVariable);
+    if (text == nullptr) return kStopAnswerMs;
+    const std::optional<std::int64_t> ms = ParseWholeNumber(text, 1, 3'600'000);
+    return ms ? static_cast<int>(*ms) : kStopAnswerMs;
+}
 // How often the supervisor looks at the stations when none says anything.
 constexpr int kIdleLookMs = 200;
 
@@ -158,6 +170,7 @@ int RunGang(const GangPlan& plan) {
     const platform::ManualResetEvent& stopRequest = platform::WatchTerminationSignals();
     const platform::ManualResetEvent never;
     const std::int64_t startNs = platform::MonotonicNs();
+    const int stopAnswerMs = StopAnswerMs();
 
     std::vector<std::unique_ptr<Station>> stations;
     for (int port : plan.ports) {
@@ -202,8 +215,8 @@ int RunGang(const GangPlan& plan) {
                 else if (!shown.text.empty())
                     Print(shown.toErrors ? stderr : stdout, s->name + " " + shown.text + "\n");
             }
-            if (s->stopSent &&
-                platform::MonotonicNs() - s->stopSentNs > std::int64_t{kStopAnswerMs} * 1'000'000) {
+            if (s->stopSent && !s->killedAfterStop &&
+                platform::MonotonicNs() - s->stopSentNs > std::int64_t{stopAnswerMs} * 1'000'000) {
                 s->child.Signal(platform::ChildSignal::Kill);
                 s->killedAfterStop = true;
             }
@@ -214,8 +227,8 @@ int RunGang(const GangPlan& plan) {
             if (unexpected || s->killedAfterStop) {
                 const std::string why =
                     s->killedAfterStop
-                        ? "did not answer the stop within " + std::to_string(kStopAnswerMs / 1000) +
-                              " s and was ended"
+                        ? "did not answer the stop within " + std::to_string(stopAnswerMs) +
+                              " ms and was ended"
                         : "stopped unexpectedly (exit status " + std::to_string(s->exitCode) + ")";
                 if (plan.events)
                     PrintEvent("station_lost", s->name, startNs,

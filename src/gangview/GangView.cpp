@@ -324,8 +324,6 @@ void GangView::Launch(int index, const QStringList& shared) {
     QStringList args = shared;
     const QString com = QStringLiteral("COM%1").arg(tiles_[index]->ComNumber());
     args << QStringLiteral("--port") << com;
-    if (!traceBase_.empty())
-        args << QStringLiteral("--trace=") + FromLocal(traceBase_) + QLatin1Char('.') + com;
     runners_[index]->Start(program, args);
 }
 

@@ -48,8 +48,6 @@ class GangView : public QWidget {
     // Asks the operator for the logo file; empty when cancelled.
     void SetFileChooser(std::function<QString()> chooser) { chooseFile_ = std::move(chooser); }
     void SetStopWaitMs(int ms);
-    // Where the stations trace their lines: each to base.COMn; none when empty.
-    void SetStationTrace(const std::string& base) { traceBase_ = base; }
 
     // Start-up: the saved protocol, logo and station ports, the port lists.
     void OnInitialUpdate();
@@ -104,7 +102,6 @@ class GangView : public QWidget {
     void OnStationFinished();
 
     std::string configPath_;
-    std::string traceBase_;
     QString program_;
     std::function<QString()> chooseFile_;
     bool closing_ = false;

@@ -40,7 +40,8 @@ RecordError SqliteRecordStore::RemoveFromOutbox(const std::vector<std::int64_t>&
 RecordError SqliteRecordStore::Select(const RecordFilter&, std::vector<StoredRow>&) {
     return Missing();
 }
-RecordError SqliteRecordStore::Summarise(const RecordFilter&, std::vector<DaySummary>&) {
+RecordError SqliteRecordStore::Summarise(const RecordFilter&, std::vector<DaySummary>&,
+                                         SummaryGroups) {
     return Missing();
 }
 

@@ -22,10 +22,15 @@ struct RecordFilter {
 // in the record's order, at least a year.
 bool IsRecordTime(const std::string& text);
 
-// One day of one station: boards written and failed.
+// How a summary groups the boards of a day: by station (the bench PC), or by
+// station and COM port (each fixture of a gang).
+enum class SummaryGroups { ByStation, ByPort };
+
+// One day of one station (and one port): boards written and failed.
 struct DaySummary {
     std::string day;  // "YYYY-MM-DD", UTC
     std::string station;
+    std::string port;  // "COM3"; empty when grouped by station
     long long written = 0;
     long long failed = 0;
 };

@@ -85,7 +85,14 @@ std::string RecordCsv(const std::vector<StoredRow>& rows) {
     return csv;
 }
 
-std::string SummaryTable(const std::vector<DaySummary>& days) {
+std::string SummaryTable(const std::vector<DaySummary>& days, SummaryGroups groups) {
+    if (groups == SummaryGroups::ByPort) {
+        std::string text = TabLine({"day", "station", "port", "written", "failed"});
+        for (const DaySummary& d : days)
+            text += TabLine(
+                {d.day, d.station, d.port, std::to_string(d.written), std::to_string(d.failed)});
+        return text;
+    }
     std::string text = TabLine({"day", "station", "written", "failed"});
     for (const DaySummary& d : days)
         text += TabLine({d.day, d.station, std::to_string(d.written), std::to_string(d.failed)});

@@ -21,7 +21,8 @@ std::string RecordTable(const std::vector<StoredRow>& rows);
 std::string RecordCsv(const std::vector<StoredRow>& rows);
 
 // "day<TAB>station<TAB>written<TAB>failed" lines under a heading.
-std::string SummaryTable(const std::vector<DaySummary>& days);
+std::string SummaryTable(const std::vector<DaySummary>& days,
+                         SummaryGroups groups = SummaryGroups::ByStation);
 
 // The fields of one CSV line, quoted where they must be (no line end).
 std::string CsvLine(const std::vector<std::string>& fields);

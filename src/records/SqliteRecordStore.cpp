@@ -292,15 +292,18 @@ RecordError SqliteRecordStore::Select(const RecordFilter& filter, std::vector<St
     return ReadStoredRows(select, rows) ? RecordError{} : Fail("cannot read");
 }
 
-RecordError SqliteRecordStore::Summarise(const RecordFilter& filter,
-                                         std::vector<DaySummary>& days) {
+RecordError SqliteRecordStore::Summarise(const RecordFilter& filter, std::vector<DaySummary>& days,
+                                         SummaryGroups groups) {
     days.clear();
     if (RecordError error = Open(false)) return error;
     std::vector<FieldValue> binds;
     const std::string where = WhereClause(filter, binds);
+    const bool byPort = groups == SummaryGroups::ByPort;
+    const std::string keys = byPort ? "day, station, com_name" : "day, station";
     Statement select(db_, std::string("SELECT substr(written_at, 1, 10) AS day, station, "
-                                      "sum(written), sum(1 - written) FROM ") +
-                              kTableName + where + " GROUP BY day, station ORDER BY day, station");
+                                      "sum(written), sum(1 - written)") +
+                              (byPort ? ", com_name" : "") + " FROM " + kTableName + where +
+                              " GROUP BY " + keys + " ORDER BY " + keys);
     if (!select.Ready() || !select.BindAll(binds)) return Fail("cannot read");
     int rc;
     while ((rc = select.Step()) == SQLITE_ROW) {
@@ -309,6 +312,7 @@ RecordError SqliteRecordStore::Summarise(const RecordFilter& filter,
         day.station = std::get<std::string>(select.Value(1));
         day.written = select.Integer(2);
         day.failed = select.Integer(3);
+        if (byPort) day.port = std::get<std::string>(select.Value(4));
         days.push_back(std::move(day));
     }
     return rc == SQLITE_DONE ? RecordError{} : Fail("cannot read");

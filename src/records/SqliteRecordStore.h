@@ -54,7 +54,8 @@ class SqliteRecordStore {
     // The rows that pass the filter, oldest first.
     RecordError Select(const RecordFilter& filter, std::vector<StoredRow>& rows);
     // Boards written and failed per day and station, by day then station.
-    RecordError Summarise(const RecordFilter& filter, std::vector<DaySummary>& days);
+    RecordError Summarise(const RecordFilter& filter, std::vector<DaySummary>& days,
+                          SummaryGroups groups = SummaryGroups::ByStation);
 
   private:
     RecordError Fail(const std::string& what);

@@ -25,6 +25,11 @@
 
 namespace velmora::trace {
 
+// VELMORA_TRACE=FILE writes the trace of the desktop tool to FILE for the life
+// of the program; a station of a gang (velmora-cli --events without --trace)
+// writes its own, FILE with "-COMn" before the extension.
+inline constexpr const char* kTraceVariable = "VELMORA_TRACE";
+
 class LineTrace : public platform::LineObserver {
   public:
     // Every line (with its '\n') goes to sink; the trace watches the devices

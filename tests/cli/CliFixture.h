@@ -154,6 +154,7 @@ class Child {
     }
 
     void Signal(platform::ChildSignal signal) { process_.Signal(signal); }
+    int Pid() const { return process_.Pid(); }
 
     std::string Transcript() const {
         std::string text = name_ + " said:\n";
