@@ -82,6 +82,8 @@ class GangWindowSimTest : public ::testing::Test {
         EXPECT_TRUE(*dots == test::ExpectedDots()) << "the board's logo differs from the bitmap";
     }
 
+    // First: the watch of the boxes needs the application.
+    QApplication& app = test::GuiApp();
     test::TempDir dir;
     test::ScopedEnv ports{"VELMORA_PORTS", dir.Path().string()};
     std::string logo = dir / "logo.bmp";

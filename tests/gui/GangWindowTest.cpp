@@ -86,6 +86,8 @@ class GangWindowTest : public ::testing::Test {
         return view->Tile(index)->palette().color(QPalette::Window) == QColor(255, 0, 0);
     }
 
+    // First: the watch of the boxes needs the application.
+    QApplication& app = test::GuiApp();
     test::TempDir dir;
     test::ScopedEnv stations{"VELMORA_FAKE_STATIONS", dir.Path().string()};
     std::string logo = dir / "logo.bmp";
