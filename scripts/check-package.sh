@@ -24,8 +24,10 @@ for page in velmora-cli velmora-board-sim velmora; do
     MANWIDTH=80 man -l "$scratch/usr/share/man/man1/$page.1.gz" 2>&1 | col -b | sed -n 1,6p
 done
 
-echo "== desktop entry"
-desktop-file-validate "$scratch/usr/share/applications/velmora.desktop"
+echo "== desktop entries"
+for entry in velmora velmora-gang; do
+    desktop-file-validate "$scratch/usr/share/applications/$entry.desktop"
+done
 echo "valid"
 
 echo "== lintian"

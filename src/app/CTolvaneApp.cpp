@@ -12,6 +12,8 @@
 #include "app/ShownReport.h"
 #include "controls/WindowsFont.h"
 #include "form/CTolvaneView.h"
+#include "gangview/GangFrame.h"
+#include "gangview/GangView.h"
 #include "hart/tagHartComm.h"
 #include "modbus/CAsyncSerialPort.h"
 #include "platform/InstanceLock.h"
@@ -47,19 +49,23 @@ CTolvaneApp::~CTolvaneApp() {
     // The frame and its form go first: no worker outlives them, and the ports
     // they use close after them.
     recordsTrouble_->SetReceiver({});
+    gang_.reset();
     frame_.reset();
     AttachRecorder(nullptr);
     recorder_.reset();  // stores the rows still queued
 }
 
-std::optional<int> CTolvaneApp::InitInstance() {
+bool CTolvaneApp::TakeInstanceLock() {
     instanceLock_ = std::make_unique<platform::InstanceLock>(kAppTitle);
-    if (!instanceLock_->Acquired()) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"),
-                        QString::fromUtf8(kAlreadyRunning), QMessageBox::Ok);
-        box.exec();
-        return kExitAlreadyRunning;
-    }
+    if (instanceLock_->Acquired()) return true;
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"),
+                    QString::fromUtf8(kAlreadyRunning), QMessageBox::Ok);
+    box.exec();
+    return false;
+}
+
+std::optional<int> CTolvaneApp::InitInstance() {
+    if (!TakeInstanceLock()) return kExitAlreadyRunning;
     const std::string configPath = InitConfigPath().configPath;
     if (records::RecordsMissingCause().empty()) {
         records::RecorderSettings settings =
@@ -83,18 +89,42 @@ std::optional<int> CTolvaneApp::InitInstance() {
     return std::nullopt;
 }
 
+namespace {
+
+// SIGTERM (a desktop logout) and SIGINT close the window as its close button
+// does: the boards in hand are finished first.
+int RunUntilClosed(QWidget& window) {
+    const platform::ManualResetEvent& signalled = platform::WatchTerminationSignals();
+    QSocketNotifier signalWatch(signalled.Fd(), QSocketNotifier::Read);
+    QObject::connect(&signalWatch, &QSocketNotifier::activated, &window, [&window, &signalWatch] {
+        signalWatch.setEnabled(false);  // the event stays set; one close request is enough
+        window.close();
+    });
+    return QApplication::exec();
+}
+
+}  // namespace
+
 int CTolvaneApp::Run(std::int64_t startNs) {
     if (const std::optional<int> status = InitInstance()) return *status;
     ReportWhenShown(*frame_, startNs);
-    // SIGTERM (a desktop logout) and SIGINT close the window as its close
-    // button does: the board in hand is finished first.
-    const platform::ManualResetEvent& signalled = platform::WatchTerminationSignals();
-    QSocketNotifier signalWatch(signalled.Fd(), QSocketNotifier::Read);
-    QObject::connect(&signalWatch, &QSocketNotifier::activated, frame_.get(), [this, &signalWatch] {
-        signalWatch.setEnabled(false);  // the event stays set; one close request is enough
-        frame_->close();
-    });
-    return QApplication::exec();
+    return RunUntilClosed(*frame_);
+}
+
+std::optional<int> CTolvaneApp::InitGang() {
+    // One bench tool at a time, whichever window it shows.
+    if (!TakeInstanceLock()) return kExitAlreadyRunning;
+    auto* view = new GangView;
+    view->OnInitialUpdate();
+    gang_ = std::make_unique<GangFrame>(view);
+    gang_->show();
+    return std::nullopt;
+}
+
+int CTolvaneApp::RunGang(std::int64_t startNs) {
+    if (const std::optional<int> status = InitGang()) return *status;
+    ReportWhenShown(*gang_, startNs);
+    return RunUntilClosed(*gang_);
 }
 
 }  // namespace velmora

@@ -10,6 +10,7 @@
 namespace velmora {
 
 class CMainFrame;
+class GangFrame;
 class RecordsTroubleRelay;
 namespace platform {
 class InstanceLock;
@@ -49,7 +50,16 @@ class CTolvaneApp {
 
     CMainFrame* MainFrame() const { return frame_.get(); }
 
+    // velmora --gang: the gang window in place of the main frame, once the
+    // single-instance check has passed.
+    std::optional<int> InitGang();
+    int RunGang(std::int64_t startNs);
+    GangFrame* Gang() const { return gang_.get(); }
+
   private:
+    // The single-instance check; a second instance is told so in a box.
+    bool TakeInstanceLock();
+
     std::unique_ptr<platform::InstanceLock> instanceLock_;
     std::unique_ptr<modbus::CAsyncSerialPort> modbusPort_;
     std::unique_ptr<hart::tagHartComm> hartPort_;
@@ -58,6 +68,7 @@ class CTolvaneApp {
     // Records every board; outlives the frame so that the last board's row is stored.
     std::unique_ptr<records::Recorder> recorder_;
     std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<GangFrame> gang_;
 };
 
 }  // namespace velmora

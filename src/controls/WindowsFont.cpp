@@ -1,7 +1,9 @@
 #include "controls/WindowsFont.h"
 
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -39,6 +41,13 @@ QFont CellHeightFont(const QString& family, int cellHeight, int weight) {
     const int em =
         cell > 0 ? static_cast<int>(std::lround(cellHeight * kProbeEm / cell)) : cellHeight;
     font.setPixelSize(em > 0 ? em : 1);
+    return font;
+}
+
+QFont GroupCaptionFont() {
+    QFont font = CellHeightFont(QStringLiteral("Microsoft Sans Serif"), 23, 900);
+    const int naturalWidth = QFontMetrics(font).averageCharWidth();
+    if (naturalWidth > 0) font.setStretch(std::clamp(900 / naturalWidth, 1, 4000));
     return font;
 }
 

@@ -21,4 +21,8 @@ QFont DialogFont(const QString& family, int points, int weight = 400);
 // height (ascent plus descent) in pixels, not by its em size.
 QFont CellHeightFont(const QString& family, int cellHeight, int weight = 400);
 
+// The heavy caption font of the form's group boxes: "Microsoft Sans Serif" of
+// cell height 23, average width 9, weight 900.
+QFont GroupCaptionFont();
+
 }  // namespace velmora

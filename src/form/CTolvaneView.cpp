@@ -13,7 +13,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
-#include <cstring>
 #include <optional>
 
 #include "controls/CColorGroupBox.h"
@@ -24,6 +23,7 @@
 #include "controls/WinColour.h"
 #include "controls/WindowsFont.h"
 #include "form/LogoFileDialog.h"
+#include "form/LogoPreviewImage.h"
 #include "form/OpenBoxes.h"
 #include "procedures/CommParams.h"
 #include "procedures/SaveSetting.h"
@@ -137,20 +137,6 @@ void SetBackground(QWidget* widget, unsigned colour) {
     p.setColor(QPalette::Window, FromWinColour(colour));
     widget->setPalette(p);
     widget->setAutoFillBackground(true);
-}
-
-// A 1-bit logo picture as an image in the colours of its table; null when
-// there is none.
-QImage MonoImage(const BmpPicture* picture) {
-    if (picture == nullptr) return QImage();
-    QImage image(picture->width, picture->height, QImage::Format_Mono);
-    // 0xRRGGBB with an opaque alpha is Qt's QRgb.
-    image.setColorTable(
-        {0xFF000000u | picture->monoColours[0], 0xFF000000u | picture->monoColours[1]});
-    const int rowBytes = (picture->width + 7) / 8;
-    for (int y = 0; y < picture->height; ++y)
-        std::memcpy(image.scanLine(y), picture->monoRows.data() + y * rowBytes, rowBytes);
-    return image;
 }
 
 // A BMP file at its own size, whatever its extension says; null when the
@@ -373,10 +359,7 @@ void CTolvaneView::OnInitialUpdate() {
     banner_->CreateTextFont(36);
     counter_->CreateTextFont(50);
     ShowCount(form_);
-    // The heavy caption font: cell height 23, average width 9, weight 900.
-    QFont groupFont = CellHeightFont(QStringLiteral("Microsoft Sans Serif"), 23, 900);
-    const int naturalWidth = QFontMetrics(groupFont).averageCharWidth();
-    if (naturalWidth > 0) groupFont.setStretch(std::clamp(900 / naturalWidth, 1, 4000));
+    const QFont groupFont = GroupCaptionFont();
     commGroup_->setFont(groupFont);
     writeGroup_->setFont(groupFont);
 
@@ -422,7 +405,7 @@ void CTolvaneView::ShowLogoPicture(const BmpPicture* picture) {
     logoPreview_->setGeometry(band.x() + kFrameInsideLeft, band.y(), kPreviewWidth, band.height());
     // Drawn from what our own reader took, so that the preview is the very
     // picture a write sends, in the colours of its colour table.
-    const QImage image = MonoImage(picture);
+    const QImage image = LogoPreviewImage(picture);
     logoPreview_->setPixmap(QPixmap::fromImage(image.scaled(
         kPreviewWidth, kPreviewHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
     logoPreview_->show();

@@ -21,8 +21,6 @@ namespace {
 
 constexpr const char* kTextWriterRunning = "写入线程正在运行，请稍候... ...";
 constexpr const char* kTextPortNotOpen = "错误: 串口未打开!";
-constexpr const char* kTextChoosePort = "请选择串口！";
-constexpr const char* kTextChooseBitmap = "错误: 请选择位图文件!";
 constexpr const char* kTextWrongSize = "错误: 当前位图格式错误, 位图格式必须是128*48点阵!";
 constexpr const char* kTextNotMonochrome = "错误: 当前位图格式错误, 位图像素必须为单色!";
 

@@ -7,6 +7,10 @@
 
 namespace velmora {
 
+// Refusals of a write command that the gang window shares.
+inline constexpr const char* kTextChoosePort = "请选择串口！";
+inline constexpr const char* kTextChooseBitmap = "错误: 请选择位图文件!";
+
 // "单次写入": checks its preconditions in order (each refusal shown in its
 // message box, changing nothing), hides the legend and starts the
 // single-write worker; does not wait for the write.

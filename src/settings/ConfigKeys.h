@@ -17,6 +17,11 @@ inline constexpr const char* kSectionModbus = "MODBUS";
 inline constexpr const char* kKeyReplyEnd = "REPLY_END";    // "gap" (default) or "length"
 inline constexpr const char* kKeyRtsKeying = "RTS_KEYING";  // "hold" (default) or "driver"
 
+// The gang window's stations: PORT1 .. PORT8 hold each station's COM number
+// as a decimal number, empty (or missing) for a tile without a station.
+inline constexpr const char* kSectionGang = "GANG";
+inline constexpr const char* kKeyGangPortPrefix = "PORT";
+
 // The record of boards written. Read only, never written by the tool.
 inline constexpr const char* kSectionRecords = "RECORDS";
 inline constexpr const char* kKeyStation = "STATION";    // the bench's name; the host name if empty

@@ -27,11 +27,11 @@
 #include "controls/NoticeLine.h"
 #include "controls/WinColour.h"
 #include "form/CTolvaneView.h"
-#include "write/StatusPanel.h"
 #include "hart/tagHartComm.h"
 #include "modbus/CAsyncSerialPort.h"
 #include "platform/ManualResetEvent.h"
 #include "records/Recorder.h"
+#include "write/StatusPanel.h"
 
 namespace velmora {
 namespace {

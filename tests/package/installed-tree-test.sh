@@ -21,6 +21,7 @@ expect share/velmora/backgrnd.jpg
 expect share/velmora/sample-logo.bmp
 expect share/icons/hicolor/64x64/apps/velmora.png
 expect share/applications/velmora.desktop
+expect share/applications/velmora-gang.desktop
 expect share/man/man1/velmora-cli.1.gz
 expect share/man/man1/velmora-board-sim.1.gz
 expect share/man/man1/velmora.1.gz
@@ -50,5 +51,6 @@ if command -v man >/dev/null; then
 fi
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$prefix/share/applications/velmora.desktop" || fail=1
+    desktop-file-validate "$prefix/share/applications/velmora-gang.desktop" || fail=1
 fi
 exit "$fail"

@@ -1,0 +1,403 @@
+#include "gangview/GangView.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <vector>
+
+#include "controls/FormPalette.h"
+#include "controls/NoticeLine.h"
+#include "controls/RefreshedComboBox.h"
+#include "controls/WinColour.h"
+#include "controls/WindowsFont.h"
+#include "form/CTolvaneView.h"
+#include "form/LogoFileDialog.h"
+#include "form/LogoPreviewImage.h"
+#include "form/OpenBoxes.h"
+#include "gangview/StationRunner.h"
+#include "gangview/StationTile.h"
+#include "platform/ComPorts.h"
+#include "platform/ExecutableDir.h"
+#include "procedures/ModbusAddress.h"
+#include "procedures/WriteCommands.h"
+#include "settings/ConfigFile.h"
+#include "settings/ConfigKeys.h"
+#include "settings/ConfigPath.h"
+#include "settings/LeadingInt.h"
+#include "write/LogoBitmap.h"
+#include "write/WriteJob.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr unsigned kCaptionPurple = 0x963296;
+constexpr unsigned kPreviewBack = 0xC0DCC0;
+// The logo preview: twice the board's 128 x 48 dots.
+constexpr int kPreviewScale = 2;
+constexpr const char* kClosingNotice = "正在完成各工位当前板卡，完成后关闭... ...";
+constexpr const char* kSettingsNotSaved = "设置无法保存：";
+
+QString FromLocal(const std::string& text) {
+    return QFile::decodeName(QByteArray::fromStdString(text));
+}
+std::string ToLocal(const QString& text) {
+    return QFile::encodeName(text).toStdString();
+}
+
+std::string PortKey(int index) {
+    return kKeyGangPortPrefix + std::to_string(index + 1);
+}
+
+QLabel* FieldLabel(const char* text, QWidget* parent) {
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+}  // namespace
+
+GangView::GangView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("gang"));
+    setFont(DialogFont(QStringLiteral("Microsoft Sans Serif"), 10, 700));
+    setPalette(FormPalette());
+    setAutoFillBackground(true);
+    chooseFile_ = [this] {
+        const QFileInfo current(pathEdit_->text());
+        const QString folder = !current.filePath().isEmpty() && current.dir().exists()
+                                   ? current.absolutePath()
+                                   : QString();
+        return ChooseLogoFile(folder);
+    };
+    CreateControls();
+}
+
+GangView::~GangView() = default;
+
+void GangView::CreateControls() {
+    // The shared choices, the main form's lists.
+    // The main form's caption: purple, in the heavy caption font. (Its own
+    // group box lets the mouse through to the controls beside it; these lie
+    // inside.)
+    sharedGroup_ = new QGroupBox(QStringLiteral("通讯参数"), this);
+    QPalette captionPalette = sharedGroup_->palette();
+    captionPalette.setColor(QPalette::WindowText, FromWinColour(kCaptionPurple));
+    sharedGroup_->setPalette(captionPalette);
+    sharedGroup_->setFont(GroupCaptionFont());
+    protocolBox_ = new QComboBox(sharedGroup_);
+    protocolBox_->setObjectName(QStringLiteral("protocol"));
+    protocolBox_->addItem(QStringLiteral("MODBUS"), kProtocolModbus);
+    protocolBox_->addItem(QStringLiteral("HART"), kProtocolHart);
+    baudBox_ = new QComboBox(sharedGroup_);
+    baudBox_->setObjectName(QStringLiteral("baud"));
+    for (const int baud : {1200, 2400, 4800, 9600, 19200, 38400})
+        baudBox_->addItem(QString::number(baud), baud);
+    addressEdit_ = new QLineEdit(sharedGroup_);
+    addressEdit_->setObjectName(QStringLiteral("address"));
+    addressEdit_->setMaximumWidth(80);
+    switchBox_ = new QComboBox(sharedGroup_);
+    switchBox_->setObjectName(QStringLiteral("switch"));
+    switchBox_->addItem(QStringLiteral("关闭(OFF)"), 0);
+    switchBox_->addItem(QStringLiteral("打开(ON)"), 1);
+    switchBox_->setCurrentIndex(1);
+    pathEdit_ = new QLineEdit(sharedGroup_);
+    pathEdit_->setObjectName(QStringLiteral("path"));
+    chooseBitmap_ = new QPushButton(QString::fromUtf8(kChooseBitmapText), sharedGroup_);
+    chooseBitmap_->setObjectName(QStringLiteral("chooseBitmap"));
+    logoPreview_ = new QLabel(sharedGroup_);
+    logoPreview_->setObjectName(QStringLiteral("preview"));
+    logoPreview_->setFixedSize(128 * kPreviewScale, 48 * kPreviewScale);
+    QPalette previewPalette = logoPreview_->palette();
+    previewPalette.setColor(QPalette::Window, FromWinColour(kPreviewBack));
+    logoPreview_->setPalette(previewPalette);
+    logoPreview_->setAutoFillBackground(true);
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(FieldLabel("通讯协议：", sharedGroup_), 0, 0);
+    fields->addWidget(protocolBox_, 0, 1);
+    fields->addWidget(FieldLabel("波特率：", sharedGroup_), 0, 2);
+    fields->addWidget(baudBox_, 0, 3);
+    fields->addWidget(FieldLabel("地址：", sharedGroup_), 0, 4);
+    fields->addWidget(addressEdit_, 0, 5);
+    fields->addWidget(FieldLabel("显示开关：", sharedGroup_), 0, 6);
+    fields->addWidget(switchBox_, 0, 7);
+    fields->addWidget(FieldLabel("位图文件：", sharedGroup_), 1, 0);
+    fields->addWidget(pathEdit_, 1, 1, 1, 6);
+    fields->addWidget(chooseBitmap_, 1, 7);
+    fields->setColumnStretch(8, 1);
+    auto* shared = new QHBoxLayout(sharedGroup_);
+    shared->addLayout(fields, 1);
+    shared->addWidget(logoPreview_);
+    // The controls in the group keep the form's own font and colours.
+    QFont fieldFont = font();
+    fieldFont.setStretch(QFont::Unstretched);  // not the caption's
+    for (QWidget* child : sharedGroup_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        child->setFont(fieldFont);
+        if (child != logoPreview_) child->setPalette(FormPalette());
+    }
+
+    auto* grid = new QGridLayout;
+    for (int i = 0; i < kStationCount; ++i) {
+        tiles_[i] = new StationTile(i + 1, this);
+        runners_[i] = new StationRunner(this);
+        grid->addWidget(tiles_[i], i / kStationColumns, i % kStationColumns);
+        StationTile* tile = tiles_[i];
+        StationRunner* runner = runners_[i];
+        connect(runner, &StationRunner::Changed, tile,
+                [tile, runner] { tile->Show(runner->State()); });
+        connect(runner, &StationRunner::Finished, this, [this] { OnStationFinished(); });
+        connect(tile, &StationTile::StartPressed, this, [this, i] { StartStation(i); });
+        connect(tile, &StationTile::StopPressed, this, [this, i] { StopStation(i); });
+        connect(tile, &StationTile::PortChosen, this, [this, i] { SavePort(i); });
+        tile->ComBox()->SetRefresh([this, i] { ListPorts(i); });
+    }
+    for (int column = 0; column < kStationColumns; ++column)
+        grid->setColumnStretch(column, 1);
+
+    startAll_ = new QPushButton(QString::fromUtf8(kTextStartAll), this);
+    startAll_->setObjectName(QStringLiteral("startAll"));
+    stopAll_ = new QPushButton(QString::fromUtf8(kTextStopAll), this);
+    stopAll_->setObjectName(QStringLiteral("stopAll"));
+    notices_ = new NoticeLine(this);
+    notices_->setObjectName(QStringLiteral("notices"));
+    auto* commands = new QHBoxLayout;
+    commands->addWidget(notices_);
+    commands->addStretch(1);
+    commands->addWidget(startAll_);
+    commands->addWidget(stopAll_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(sharedGroup_);
+    layout->addLayout(grid, 1);
+    layout->addLayout(commands);
+
+    connect(protocolBox_, &QComboBox::activated, this, [this] { OnProtocolChosen(); });
+    connect(chooseBitmap_, &QPushButton::clicked, this, [this] { ChooseBitmap(); });
+    connect(pathEdit_, &QLineEdit::textEdited, this, [this] { logoPreview_->clear(); });
+    connect(startAll_, &QPushButton::clicked, this, [this] { StartAll(); });
+    connect(stopAll_, &QPushButton::clicked, this, [this] { StopAll(); });
+}
+
+void GangView::SetStopWaitMs(int ms) {
+    for (StationRunner* runner : runners_)
+        runner->SetStopWaitMs(ms);
+}
+
+void GangView::OnInitialUpdate() {
+    if (configPath_.empty()) configPath_ = InitConfigPath().configPath;
+    const std::string protocol = ReadConfigValue(kSectionComm, kKeyProtocol, configPath_);
+    // The gang writes by MODBUS or HART; any other saved protocol starts at MODBUS.
+    const bool hart = !protocol.empty() && LeadingInt(protocol) == kProtocolHart;
+    protocolBox_->setCurrentIndex(protocolBox_->findData(hart ? kProtocolHart : kProtocolModbus));
+    ShowProtocolDefaults();
+    const QString path = FromLocal(ReadConfigValue(kSectionBitmap, kKeyBitmapPath, configPath_));
+    pathEdit_->setText(path);
+    ShowPreviewOf(path);
+    for (int i = 0; i < kStationCount; ++i) {
+        const int saved = LeadingInt(ReadConfigValue(kSectionGang, PortKey(i), configPath_));
+        tiles_[i]->ListPorts(platform::ListComPorts(), saved > 0 ? saved : 0);
+    }
+}
+
+void GangView::ShowProtocolDefaults() {
+    const bool hart = protocolBox_->currentData().toInt() == kProtocolHart;
+    // As on the main form: HART runs at 1200 baud on polling address 0.
+    baudBox_->setCurrentIndex(baudBox_->findData(hart ? 1200 : 9600));
+    addressEdit_->setText(hart ? QStringLiteral("0") : QStringLiteral("1"));
+    baudBox_->setEnabled(!hart);
+    addressEdit_->setEnabled(!hart);
+}
+
+void GangView::OnProtocolChosen() {
+    ShowProtocolDefaults();
+    SaveChoice(kSectionComm, kKeyProtocol, std::to_string(protocolBox_->currentData().toInt()));
+}
+
+void GangView::SaveChoice(const char* section, const std::string& key, const std::string& value) {
+    const bool saved = WriteConfigValue(section, key, configPath_, value);
+    notices_->Set(
+        NoticeLine::Topic::Settings,
+        saved ? QString() : QString::fromUtf8(kSettingsNotSaved) + FromLocal(configPath_));
+}
+
+void GangView::ShowPreviewOf(const QString& path) {
+    const std::optional<BmpPicture> picture = ReadLogoPicture(ToLocal(path));
+    const QImage image = LogoPreviewImage(picture ? &*picture : nullptr);
+    logoPreview_->setPixmap(
+        image.isNull() ? QPixmap()
+                       : QPixmap::fromImage(image.scaled(
+                             logoPreview_->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+}
+
+void GangView::ChooseBitmap() {
+    const QString path = chooseFile_ ? chooseFile_() : QString();
+    if (path.isEmpty()) return;
+    pathEdit_->setText(path);
+    const LogoFile file = ReadLogoFile(ToLocal(path));
+    if (file.error != LogoError::kNone) {
+        logoPreview_->clear();
+        Refuse(QString::fromUtf8(LogoErrorText(file.error)));
+        return;
+    }
+    ShowPreviewOf(path);
+    SaveChoice(kSectionBitmap, kKeyBitmapPath, ToLocal(path));
+}
+
+void GangView::ListPorts(int index) {
+    // The box lists the free ports; the tile's own, which its station may
+    // hold open, without a probe.
+    const int own = tiles_[index]->ComNumber();
+    tiles_[index]->ListPorts(platform::ListComPorts(own), own);
+}
+
+void GangView::SavePort(int index) {
+    const int port = tiles_[index]->ComNumber();
+    SaveChoice(kSectionGang, PortKey(index), port > 0 ? std::to_string(port) : std::string());
+}
+
+void GangView::Refuse(const QString& text) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+std::optional<QStringList> GangView::SharedArgs() {
+    const bool hart = protocolBox_->currentData().toInt() == kProtocolHart;
+    const bool picture = switchBox_->currentData().toInt() == 1;
+    QStringList args = {QStringLiteral("--auto"), QStringLiteral("--keep-going"),
+                        QStringLiteral("--events"), QStringLiteral("--protocol"),
+                        hart ? QStringLiteral("hart") : QStringLiteral("modbus")};
+    if (picture) {
+        const QString path = pathEdit_->text();
+        if (path.isEmpty()) {
+            Refuse(QString::fromUtf8(kTextChooseBitmap));
+            return std::nullopt;
+        }
+        // Checked as a write takes it; the preview then shows what is sent.
+        const LogoFile file = ReadLogoFile(ToLocal(path));
+        if (file.error != LogoError::kNone) {
+            logoPreview_->clear();
+            Refuse(QString::fromUtf8(LogoErrorText(file.error)));
+            return std::nullopt;
+        }
+        ShowPreviewOf(path);
+        args << QStringLiteral("--switch") << QStringLiteral("on") << QStringLiteral("--logo")
+             << path;
+    } else {
+        args << QStringLiteral("--switch") << QStringLiteral("off");
+    }
+    if (!hart) {
+        const std::optional<std::uint8_t> address =
+            ParseModbusAddress(addressEdit_->text().toStdString());
+        if (!address) {
+            Refuse(QString::fromUtf8(kTextBadAddress));
+            return std::nullopt;
+        }
+        args << QStringLiteral("--baud") << baudBox_->currentText() << QStringLiteral("--address")
+             << QString::number(*address);
+    }
+    return args;
+}
+
+bool GangView::PortAvailable(int index, const std::array<bool, kStationCount>& starting) {
+    const int port = tiles_[index]->ComNumber();
+    for (int other = 0; other < kStationCount; ++other) {
+        if (other == index || tiles_[other]->ComNumber() != port) continue;
+        if (!runners_[other]->Active() && !starting[other]) continue;
+        Refuse(QString::fromUtf8(kTextPortTwice).arg(port).arg(other + 1));
+        return false;
+    }
+    return true;
+}
+
+void GangView::Launch(int index, const QStringList& shared) {
+    const QString program =
+        !program_.isEmpty() ? program_
+                            : FromLocal(platform::ExecutableDir()) + QStringLiteral("velmora-cli");
+    QStringList args = shared;
+    const QString com = QStringLiteral("COM%1").arg(tiles_[index]->ComNumber());
+    args << QStringLiteral("--port") << com;
+    runners_[index]->Start(program, args);
+}
+
+void GangView::StartStation(int index) {
+    if (closing_ || runners_[index]->Active()) return;
+    if (tiles_[index]->ComNumber() <= 0) {
+        Refuse(QString::fromUtf8(kTextChoosePort));
+        return;
+    }
+    std::array<bool, kStationCount> starting{};
+    starting[index] = true;
+    if (!PortAvailable(index, starting)) return;
+    const std::optional<QStringList> shared = SharedArgs();
+    if (!shared) return;
+    Launch(index, *shared);
+}
+
+void GangView::StartAll() {
+    if (closing_) return;
+    std::array<bool, kStationCount> starting{};
+    bool any = false;
+    for (int i = 0; i < kStationCount; ++i) {
+        starting[i] = !runners_[i]->Active() && tiles_[i]->ComNumber() > 0;
+        any = any || starting[i];
+    }
+    if (!any) {
+        if (!AnyActive()) Refuse(QString::fromUtf8(kTextChoosePort));
+        return;
+    }
+    // Every refusal before anything starts: all of them or none.
+    for (int i = 0; i < kStationCount; ++i)
+        if (starting[i] && !PortAvailable(i, starting)) return;
+    const std::optional<QStringList> shared = SharedArgs();
+    if (!shared) return;
+    for (int i = 0; i < kStationCount; ++i)
+        if (starting[i]) Launch(i, *shared);
+}
+
+void GangView::StopStation(int index) {
+    runners_[index]->Stop();
+}
+
+void GangView::StopAll() {
+    for (StationRunner* runner : runners_)
+        runner->Stop();
+}
+
+bool GangView::AnyActive() const {
+    for (const StationRunner* runner : runners_)
+        if (runner->Active()) return true;
+    return false;
+}
+
+bool GangView::ReadyToClose() {
+    // Nobody need be there to answer a box: the request answers it.
+    AcknowledgeOpenBoxes();
+    if (!AnyActive()) return true;
+    if (closing_) return false;
+    closing_ = true;
+    for (StationTile* tile : tiles_)
+        tile->SetInputEnabled(false);
+    sharedGroup_->setEnabled(false);
+    startAll_->setEnabled(false);
+    stopAll_->setEnabled(false);
+    notices_->Set(NoticeLine::Topic::Closing, QString::fromUtf8(kClosingNotice));
+    // Each station finishes the board in hand; the last one to end closes
+    // the window (OnStationFinished). No wait runs here, so a close request
+    // never nests inside another one.
+    StopAll();
+    return false;
+}
+
+void GangView::OnStationFinished() {
+    if (closing_ && !AnyActive()) window()->close();
+}
+
+}  // namespace velmora

@@ -1,0 +1,124 @@
+// The gang window's form: the shared choices on top (protocol, baud, address,
+// display switch, logo with its preview, as the main form offers them), then
+// one tile per station, 2 rows of 4, and "全部开始" / "全部停止". Each station
+// is a velmora-cli process of its own (StationRunner.h).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace velmora {
+
+class NoticeLine;
+class StationRunner;
+class StationTile;
+
+inline constexpr int kStationCount = 8;
+inline constexpr int kStationColumns = 4;
+inline constexpr const char* kGangCaption = "Velmora V2.0 多工位";
+inline constexpr const char* kTextStartAll = "全部开始";
+inline constexpr const char* kTextStopAll = "全部停止";
+// A port chosen in two tiles: COM%1 and the other tile's number.
+inline constexpr const char* kTextPortTwice = "COM%1 已被工位 %2 选用，请选择其他串口！";
+
+class GangView : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit GangView(QWidget* parent = nullptr);
+    ~GangView() override;  // stations still running are ended
+
+    // Where config.ini is; InitConfigPath's place unless set before
+    // OnInitialUpdate.
+    void SetConfigPath(const std::string& path) { configPath_ = path; }
+    // The stations' program: velmora-cli beside this executable unless set.
+    void SetStationProgram(const QString& program) { program_ = program; }
+    // Asks the operator for the logo file; empty when cancelled.
+    void SetFileChooser(std::function<QString()> chooser) { chooseFile_ = std::move(chooser); }
+    void SetStopWaitMs(int ms);
+
+    // Start-up: the saved protocol, logo and station ports, the port lists.
+    void OnInitialUpdate();
+
+    // A station's start (index 0..7): the shared choices and its port are
+    // checked first, each refusal in a box, and nothing starts on a refusal.
+    void StartStation(int index);
+    void StopStation(int index);
+    // Every tile with a port that is not running; every station running.
+    void StartAll();
+    void StopAll();
+    bool AnyActive() const;
+
+    // A close request: true when the window may close now (no station runs).
+    // Otherwise the first request starts the closing: no more input, every
+    // station finishes the board in hand, then the form closes its window.
+    // Later requests change nothing.
+    bool ReadyToClose();
+    bool Closing() const { return closing_; }
+
+    StationTile* Tile(int index) const { return tiles_[index]; }
+    StationRunner* Runner(int index) const { return runners_[index]; }
+    QComboBox* ProtocolBox() const { return protocolBox_; }
+    QComboBox* BaudBox() const { return baudBox_; }
+    QLineEdit* AddressEdit() const { return addressEdit_; }
+    QComboBox* SwitchBox() const { return switchBox_; }
+    QLineEdit* PathEdit() const { return pathEdit_; }
+    QLabel* LogoPreview() const { return logoPreview_; }
+    QPushButton* StartAllButton() const { return startAll_; }
+    QPushButton* StopAllButton() const { return stopAll_; }
+    NoticeLine* Notices() const { return notices_; }
+
+  private:
+    void CreateControls();
+    void ShowProtocolDefaults();
+    // The operator's choice of protocol: its defaults shown, and saved.
+    void OnProtocolChosen();
+    // Saves a choice in config.ini; the notice line tells when it cannot.
+    void SaveChoice(const char* section, const std::string& key, const std::string& value);
+    void ChooseBitmap();
+    void ShowPreviewOf(const QString& path);
+    void ListPorts(int index);
+    void SavePort(int index);
+    void Refuse(const QString& text);
+    // The velmora-cli options of the shared choices, checked; nothing (and
+    // the refusal shown) when they cannot be used.
+    std::optional<QStringList> SharedArgs();
+    // Whether the tile's port is free of every other tile that runs or is
+    // about to start; shows the refusal when not.
+    bool PortAvailable(int index, const std::array<bool, kStationCount>& starting);
+    void Launch(int index, const QStringList& shared);
+    void OnStationFinished();
+
+    std::string configPath_;
+    QString program_;
+    std::function<QString()> chooseFile_;
+    bool closing_ = false;
+
+    QGroupBox* sharedGroup_ = nullptr;
+    QComboBox* protocolBox_ = nullptr;
+    QComboBox* baudBox_ = nullptr;
+    QLineEdit* addressEdit_ = nullptr;
+    QComboBox* switchBox_ = nullptr;
+    QLineEdit* pathEdit_ = nullptr;
+    QPushButton* chooseBitmap_ = nullptr;
+    QLabel* logoPreview_ = nullptr;
+    QPushButton* startAll_ = nullptr;
+    QPushButton* stopAll_ = nullptr;
+    NoticeLine* notices_ = nullptr;
+    std::array<StationTile*, kStationCount> tiles_{};
+    std::array<StationRunner*, kStationCount> runners_{};
+};
+
+}  // namespace velmora

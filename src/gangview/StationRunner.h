@@ -1,0 +1,58 @@
+// One station of the gang window: a velmora-cli process on one port, writing
+// board after board, whose events keep the station's state. A station that
+// crashes or hangs touches no other one, and the system closes its port.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QProcess>
+#include <QStringList>
+#include <QTimer>
+
+#include "gangview/StationState.h"
+
+namespace velmora {
+
+// How long a station may take to answer a stop: the longest board it can
+// have in hand (a HART logo write, about 14 s, with every request retried and
+// every busy wait taken) and a margin. After that its process is killed.
+inline constexpr int kStopAnswerMs = 60'000;
+
+class StationRunner : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit StationRunner(QObject* parent = nullptr);
+    ~StationRunner() override;  // a process still running is killed
+
+    // Starts program with args; ignored while the station is active.
+    void Start(const QString& program, const QStringList& args);
+    // Asks the station to stop after the board in hand (SIGTERM). A stop not
+    // answered within the stop wait ends the process by force.
+    void Stop();
+    // The wait for a stop's answer (kStopAnswerMs unless changed).
+    void SetStopWaitMs(int ms) { stopWait_.setInterval(ms); }
+
+    const StationState& State() const { return state_; }
+    bool Active() const { return state_.Active(); }
+    // The process's id while it runs, else 0.
+    qint64 ProcessId() const { return process_.processId(); }
+
+  signals:
+    // The state has changed (an event, a start, a stop or the end).
+    void Changed();
+    // The station is no longer active.
+    void Finished();
+
+  private:
+    void ReadEvents();
+    void OnFinished(int exitCode, QProcess::ExitStatus status);
+    void OnError(QProcess::ProcessError error);
+
+    QProcess process_;
+    QTimer stopWait_;
+    StationState state_;
+    bool killedForNoAnswer_ = false;
+};
+
+}  // namespace velmora

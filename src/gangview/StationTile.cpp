@@ -1,0 +1,170 @@
+#include "gangview/StationTile.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "controls/CColorStaticST.h"
+#include "controls/FormPalette.h"
+#include "controls/RefreshedComboBox.h"
+#include "controls/WinColour.h"
+#include "gangview/StationState.h"
+
+namespace velmora {
+
+namespace {
+
+// The main form's look before its first write: purple text on light grey.
+constexpr unsigned kDesignText = 0x963296;
+constexpr unsigned kDesignBack = 0xC8C8C8;
+// The banner's font: the status panel's face, sized for a tile.
+constexpr int kTileBannerHeight = 22;
+constexpr int kBannerMinHeight = 64;
+
+QString DurationText(const std::optional<qint64>& ms) {
+    if (!ms) return QStringLiteral("—");
+    return QString::number(static_cast<double>(*ms) / 1000.0, 'f', 1) + QStringLiteral(" 秒");
+}
+
+}  // namespace
+
+StationTile::StationTile(int number, QWidget* parent)
+    : QFrame(parent),
+      number_(number),
+      comBox_(new RefreshedComboBox(this)),
+      banner_(new CColorStaticST(this)),
+      note_(new QLabel(this)),
+      progress_(new QProgressBar(this)),
+      counters_(new QLabel(this)),
+      button_(new QPushButton(QString::fromUtf8(kTextStart), this)) {
+    setObjectName(QStringLiteral("station%1").arg(number));
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setAutoFillBackground(true);
+
+    auto* title = new QLabel(QStringLiteral("工位 %1").arg(number), this);
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    comBox_->setObjectName(QStringLiteral("com"));
+    comBox_->addItem(QString::fromUtf8(kTextUnused), 0);
+    auto* top = new QHBoxLayout;
+    top->addWidget(title);
+    top->addStretch();
+    top->addWidget(new QLabel(QStringLiteral("COM："), this));
+    top->addWidget(comBox_);
+
+    banner_->setObjectName(QStringLiteral("banner"));
+    banner_->setAlignment(Qt::AlignCenter);
+    banner_->setWordWrap(true);
+    banner_->setMinimumHeight(kBannerMinHeight);
+    banner_->CreateTextFont(kTileBannerHeight);
+    banner_->SetBackColour(kDesignBack);
+    banner_->SetTextColour(kDesignText);
+
+    note_->setObjectName(QStringLiteral("note"));
+    note_->setWordWrap(true);
+    note_->setAlignment(Qt::AlignCenter);
+    QFont noteFont = note_->font();
+    noteFont.setBold(true);
+    note_->setFont(noteFont);
+
+    progress_->setObjectName(QStringLiteral("progress"));
+    progress_->setTextVisible(false);
+    progress_->setRange(0, 13);
+    progress_->setValue(0);
+
+    counters_->setObjectName(QStringLiteral("counters"));
+    button_->setObjectName(QStringLiteral("button"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(banner_, 1);
+    layout->addWidget(note_);
+    layout->addWidget(progress_);
+    layout->addWidget(counters_);
+    layout->addWidget(button_);
+
+    connect(button_, &QPushButton::clicked, this, [this] {
+        if (active_)
+            emit StopPressed();
+        else
+            emit StartPressed();
+    });
+    connect(comBox_, &QComboBox::activated, this, [this] { emit PortChosen(); });
+    connect(comBox_, &QComboBox::currentIndexChanged, this,
+            [this] { comBox_->setToolTip(comBox_->currentData(Qt::ToolTipRole).toString()); });
+    Show(StationState());
+}
+
+int StationTile::ComNumber() const {
+    return comBox_->currentData().toInt();
+}
+
+void StationTile::ListPorts(const std::vector<int>& ports, int comNumber) {
+    const QSignalBlocker quiet(comBox_);
+    comBox_->clear();
+    comBox_->addItem(QString::fromUtf8(kTextUnused), 0);
+    bool listed = false;
+    for (const int port : ports) {
+        comBox_->addItem(QStringLiteral("COM%1").arg(port), port);
+        listed = listed || port == comNumber;
+    }
+    // A chosen port that is not free now (unplugged, or taken by another
+    // program) stays chosen: the station says so when it starts.
+    if (comNumber > 0 && !listed)
+        comBox_->addItem(QStringLiteral("COM%1").arg(comNumber), comNumber);
+    comBox_->setCurrentIndex(comBox_->findData(comNumber));
+}
+
+void StationTile::Show(const StationState& state) {
+    active_ = state.Active();
+    const std::optional<BannerState> banner = state.Banner();
+    if (banner && !state.Faulted()) {
+        banner_->SetBackColour(BannerColour(*banner));
+        banner_->SetTextColour(0x000000);
+        banner_->setText(state.BannerText());
+    } else {
+        // Before the first start, and after a fault, which the banner then
+        // tells in the form's design look.
+        banner_->SetBackColour(kDesignBack);
+        banner_->SetTextColour(kDesignText);
+        banner_->setText(state.Faulted() ? state.Note() : QString::fromUtf8(kTextNotStarted));
+    }
+    // A failed board turns the whole tile red, its prompt inside, until the
+    // next board starts.
+    const bool failed = state.BoardFailed() && !state.Faulted();
+    QPalette tilePalette = FormPalette();
+    if (failed) {
+        tilePalette.setColor(QPalette::Window, FromWinColour(BannerColour(BannerState::Failed)));
+        tilePalette.setColor(QPalette::WindowText, Qt::white);
+    }
+    setPalette(tilePalette);
+
+    const QString note = state.Faulted() ? QString() : state.Note();
+    note_->setText(note);
+    note_->setVisible(!note.isEmpty());
+
+    progress_->setRange(0, state.ProgressMax() > 0 ? state.ProgressMax() : 13);
+    progress_->setValue(state.Progress());
+    counters_->setText(QStringLiteral("已写入：%1    失败：%2    上块用时：%3")
+                           .arg(state.Written())
+                           .arg(state.Failed())
+                           .arg(DurationText(state.LastDurationMs())));
+    button_->setText(QString::fromUtf8(active_ ? kTextStop : kTextStart));
+    // A stop asked for stays asked for: the button waits for the station.
+    button_->setEnabled(inputEnabled_ && state.Phase() != StationPhase::Stopping);
+    comBox_->setEnabled(inputEnabled_ && !active_);
+}
+
+void StationTile::SetInputEnabled(bool enabled) {
+    inputEnabled_ = enabled;
+    if (!enabled) {
+        button_->setEnabled(false);
+        comBox_->setEnabled(false);
+    }
+}
+
+}  // namespace velmora

@@ -1,0 +1,231 @@
+// The gang window with real stations: velmora-cli processes against
+// velmora-board-sim boards on pseudo-terminals, MODBUS at 38400 baud so that
+// a board takes a fraction of a second. Four stations write byte-exact; a
+// failed board on one while the others go on; a station killed mid-board and
+// started again; a pulled adapter on one; closing the window while every
+// station writes.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <array>
+#include <memory>
+#include <string>
+
+#include "../cli/CliFixture.h"
+#include "GuiTestApp.h"
+#include "ModalWatch.h"
+#include "controls/CColorStaticST.h"
+#include "gangview/GangFrame.h"
+#include "gangview/GangView.h"
+#include "gangview/StationRunner.h"
+#include "gangview/StationTile.h"
+
+namespace velmora {
+namespace {
+
+using test::Child;
+constexpr int kStations = 4;
+constexpr int kWaitMs = 30'000;  // generous: a board at 38400 baud takes well under a second
+
+class GangWindowSimTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test::GuiApp();
+        ASSERT_TRUE(test::WriteBytes(logo, test::BuildBmp(test::MonoRecipe(test::LogoDot))));
+        view = new GangView;
+        view->SetConfigPath(dir / "config.ini");
+        view->SetStationProgram(QStringLiteral(VELMORA_CLI));
+        view->OnInitialUpdate();
+        frame = std::make_unique<GangFrame>(view);
+        view->PathEdit()->setText(QString::fromStdString(logo));
+        view->BaudBox()->setCurrentIndex(view->BaudBox()->findData(38400));
+        frame->show();
+    }
+    void TearDown() override { frame.reset(); }
+
+    // The board of station index on COM(index + 1), with its own board commands.
+    void StartBoard(int index, std::vector<std::string> commands = {}) {
+        std::vector<std::string> args = {"--protocol", "modbus",
+                                         "--baud",     "38400",
+                                         "--link",     dir / ("com" + std::to_string(index + 1)),
+                                         "--logo-out", Pbm(index)};
+        for (const std::string& command : commands) {
+            args.push_back("--board");
+            args.push_back(command);
+        }
+        sims[index] = std::make_unique<Child>("board " + std::to_string(index + 1));
+        ASSERT_TRUE(sims[index]->Start(VELMORA_BOARD_SIM, args));
+        ASSERT_TRUE(
+            test::StartsWith(sims[index]->WaitForPrefix("ready ", test::kStartMs), "ready "));
+        view->Tile(index)->ListPorts({}, index + 1);
+    }
+    std::string Pbm(int index) const {
+        return dir / ("board" + std::to_string(index + 1) + ".pbm");
+    }
+    const StationState& State(int index) { return view->Runner(index)->State(); }
+    bool WaitFor(const std::function<bool()>& done, int ms = kWaitMs) {
+        return QTest::qWaitFor(done, ms);
+    }
+    // The board took the logo, dot for dot, and was switched on.
+    void ExpectLogoOn(int index) {
+        SCOPED_TRACE(index);
+        ASSERT_TRUE(sims[index]->WaitForLine("logo written to " + Pbm(index), test::kStartMs))
+            << sims[index]->Transcript();
+        ASSERT_TRUE(sims[index]->WaitForLine("switch 1", test::kStartMs));
+        const auto dots = test::PbmDots(test::ReadFile(Pbm(index)));
+        ASSERT_TRUE(dots.has_value());
+        EXPECT_TRUE(*dots == test::ExpectedDots()) << "the board's logo differs from the bitmap";
+    }
+
+    // First: the watch of the boxes needs the application.
+    QApplication& app = test::GuiApp();
+    test::TempDir dir;
+    test::ScopedEnv ports{"VELMORA_PORTS", dir.Path().string()};
+    std::string logo = dir / "logo.bmp";
+    std::array<std::unique_ptr<Child>, kStations> sims;
+    GangView* view = nullptr;
+    std::unique_ptr<GangFrame> frame;
+    test::ModalWatch boxes;
+};
+
+TEST_F(GangWindowSimTest, FourStationsWriteTheirBoardsAndStopAllEndsThem) {
+    for (int i = 0; i < kStations; ++i)
+        StartBoard(i);
+    view->StartAllButton()->click();
+    ASSERT_TRUE(WaitFor([&] {
+        for (int i = 0; i < kStations; ++i)
+            if (State(i).Written() < 1) return false;
+        return true;
+    }));
+    for (int i = 0; i < kStations; ++i) {
+        ExpectLogoOn(i);
+        EXPECT_EQ(view->Tile(i)->Banner()->text(), QStringLiteral("写入成功，请插入新板卡... ..."));
+        EXPECT_TRUE(State(i).LastDurationMs().has_value());
+    }
+    // The next board on station 2 only: it is written once, after the first
+    // was taken off.
+    ASSERT_EQ(sims[1]->Ask("remove"), "ok board removed");
+    ASSERT_TRUE(WaitFor(
+        [&] { return view->Tile(1)->Banner()->text() == QStringLiteral("请插入新板卡... ..."); }));
+    ASSERT_EQ(sims[1]->Ask("insert"), "ok board inserted");
+    ASSERT_TRUE(WaitFor([&] { return State(1).Written() == 2; }));
+    ExpectLogoOn(1);
+    view->StopAllButton()->click();
+    ASSERT_TRUE(WaitFor([&] { return !view->AnyActive(); }));
+    for (int i = 0; i < kStations; ++i) {
+        EXPECT_EQ(State(i).Phase(), StationPhase::Stopped) << i;
+        EXPECT_EQ(State(i).Written(), i == 1 ? 2 : 1) << i;
+        EXPECT_EQ(State(i).Failed(), 0) << i;
+    }
+    EXPECT_TRUE(boxes.All().empty());
+}
+
+TEST_F(GangWindowSimTest, AFailedBoardTurnsItsTileRedWhileTheOthersGoOn) {
+    const struct {
+        const char* board;
+        QString banner;
+    } kinds[] = {
+        {"exception logo 2", QStringLiteral("板卡不支持")},
+        {"stop-after-blocks 5", QStringLiteral("写入失败，请插入新板卡... ...")},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.board);
+        StartBoard(0);
+        StartBoard(1, {kind.board});
+        view->StartAll();
+        ASSERT_TRUE(WaitFor([&] { return State(1).Failed() == 1 && State(0).Written() >= 1; }));
+        EXPECT_TRUE(view->Tile(1)->Banner()->text().startsWith(kind.banner))
+            << view->Tile(1)->Banner()->text().toStdString();
+        EXPECT_EQ(view->Tile(1)->palette().color(QPalette::Window), QColor(255, 0, 0));
+        EXPECT_FALSE(view->Tile(1)->NoteLine()->text().isEmpty());
+        EXPECT_EQ(State(1).Phase(), StationPhase::Running);  // waits for the board to go
+        ExpectLogoOn(0);
+        // The failed board off, and a good one on.
+        ASSERT_EQ(sims[1]->Ask("remove"), "ok board removed");
+        ASSERT_EQ(sims[1]->Ask("normal"), "ok faults cleared");
+        ASSERT_TRUE(WaitFor([&] { return State(1).Banner() == BannerState::Idle; }));
+        // Red until the next board starts.
+        EXPECT_EQ(view->Tile(1)->palette().color(QPalette::Window), QColor(255, 0, 0));
+        ASSERT_EQ(sims[1]->Ask("insert"), "ok board inserted");
+        ASSERT_TRUE(WaitFor([&] { return State(1).Written() >= 1; }));
+        EXPECT_NE(view->Tile(1)->palette().color(QPalette::Window), QColor(255, 0, 0));
+        ExpectLogoOn(1);
+        view->StopAll();
+        ASSERT_TRUE(WaitFor([&] { return !view->AnyActive(); }));
+        EXPECT_EQ(State(1).Failed(), 1);
+        EXPECT_TRUE(boxes.All().empty()) << "no box per station";
+        // Fresh counters for the next kind.
+        frame.reset();
+        SetUp();
+    }
+}
+
+TEST_F(GangWindowSimTest, AStationKilledMidBoardCanBeStartedAgain) {
+    StartBoard(0);
+    StartBoard(1);
+    view->StartAll();
+    ASSERT_TRUE(WaitFor([&] { return State(0).Progress() >= 2 || State(0).Written() >= 1; }));
+    ASSERT_EQ(::kill(static_cast<pid_t>(view->Runner(0)->ProcessId()), SIGKILL), 0);
+    ASSERT_TRUE(WaitFor([&] { return !view->Runner(0)->Active(); }));
+    EXPECT_EQ(State(0).Phase(), StationPhase::Unexpected);
+    const int countedBefore = State(0).Written();
+    ASSERT_TRUE(WaitFor([&] { return State(1).Written() >= 1; }));
+    ExpectLogoOn(1);
+    // The system closed the killed station's port: it starts again and writes.
+    view->Tile(0)->Button()->click();
+    ASSERT_TRUE(WaitFor([&] { return State(0).Written() >= countedBefore + 1; }));
+    ExpectLogoOn(0);
+    EXPECT_EQ(State(1).Written(), 1) << "the other station's board counted once";
+}
+
+TEST_F(GangWindowSimTest, APulledAdapterOnOneStationWaitsAndResumesWhileTheOthersGoOn) {
+    StartBoard(0);
+    StartBoard(1);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(sims[i]->Ask("remove"), "ok board removed");
+    view->StartAll();
+    ASSERT_TRUE(WaitFor([&] {
+        return State(0).Banner() == BannerState::Idle && State(1).Banner() == BannerState::Idle;
+    }));
+    ASSERT_EQ(sims[0]->Ask("lose-adapter"), "ok adapter lost");
+    ASSERT_TRUE(WaitFor([&] { return State(0).Note() == QString::fromUtf8(kTextPortLost); }));
+    EXPECT_EQ(view->Tile(0)->NoteLine()->text(), QString::fromUtf8(kTextPortLost));
+    // The other station writes meanwhile.
+    ASSERT_EQ(sims[1]->Ask("insert"), "ok board inserted");
+    ASSERT_TRUE(WaitFor([&] { return State(1).Written() == 1; }));
+    ExpectLogoOn(1);
+    ASSERT_TRUE(test::StartsWith(sims[0]->Ask("restore-adapter"), "ok adapter restored"));
+    ASSERT_TRUE(WaitFor([&] { return State(0).Note().isEmpty(); }));
+    ASSERT_EQ(sims[0]->Ask("insert"), "ok board inserted");
+    ASSERT_TRUE(WaitFor([&] { return State(0).Written() == 1; }));
+    ExpectLogoOn(0);
+    EXPECT_EQ(State(0).Phase(), StationPhase::Running);
+    EXPECT_EQ(State(0).Failed(), 0);
+}
+
+TEST_F(GangWindowSimTest, ClosingWhileEveryStationWritesFinishesTheBoardsInHand) {
+    for (int i = 0; i < kStations; ++i)
+        StartBoard(i);
+    view->StartAll();
+    ASSERT_TRUE(WaitFor([&] {
+        for (int i = 0; i < kStations; ++i)
+            if (State(i).Progress() < 1 && State(i).Written() < 1) return false;
+        return true;
+    }));
+    EXPECT_FALSE(frame->close());
+    EXPECT_FALSE(frame->close());
+    ASSERT_TRUE(WaitFor([&] { return !frame->isVisible(); }));
+    for (int i = 0; i < kStations; ++i) {
+        EXPECT_EQ(State(i).Phase(), StationPhase::Stopped) << i;
+        EXPECT_EQ(State(i).Written(), 1) << i;
+        ExpectLogoOn(i);
+    }
+}
+
+}  // namespace
+}  // namespace velmora
