@@ -178,8 +178,15 @@ PictureRead ReadMonoBmpPicture(const std::string& path) {
 PictureRead ReadPictureOrHandOver(const std::string& path, const std::vector<std::string>& args) {
     PictureRead result = ReadMonoBmpPicture(path);
     if (result.status != kExitPictureUnavailable) return result;
-    std::string tool = platform::ExecutableDir() + "velmora-picture";
-    if (!PathTaken(tool)) tool = VELMORA_LIBEXEC_DIR "/velmora-picture";
+    const std::string dir = platform::ExecutableDir();
+    std::string tool = VELMORA_LIBEXEC_DIR "/velmora-picture";
+    for (const std::string& beside :
+         {dir + "velmora-picture", dir + VELMORA_LIBEXEC_FROM_BIN "/velmora-picture"}) {
+        if (PathTaken(beside)) {
+            tool = beside;
+            break;
+        }
+    }
     const platform::SysError failed = platform::ExecInstead(tool, args);
     result.error = path + ": only 1-bit BMP files can be read here; other pictures need " + tool +
                    " (" + failed.Text() + ")";
