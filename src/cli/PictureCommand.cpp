@@ -1,8 +1,10 @@
 #include "cli/PictureCommand.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "logo/ConvertOptionsText.h"
@@ -169,6 +171,12 @@ PictureRead ReadMonoBmpPicture(const std::string& path) {
         std::span(reinterpret_cast<const std::uint8_t*>(file.bytes.data()), file.bytes.size()));
     if (!bmp.Ok() || bmp.picture.bitsPerPixel != 1) {
         result.status = kExitPictureUnavailable;
+        return result;
+    }
+    if (std::int64_t{bmp.picture.width} * bmp.picture.height * 4 > logo::kMostPictureBytes) {
+        result.status = kExitPictureUnreadable;
+        result.error = path + ": picture too large: " + std::to_string(bmp.picture.width) + " x " +
+                       std::to_string(bmp.picture.height) + " pixels";
         return result;
     }
     result.picture = logo::MonoBmpPicture(bmp.picture);

@@ -21,24 +21,31 @@ LightPlane ReducedPlane(const RgbaPicture& picture, int factor) {
     const int w = picture.width / factor;
     const int h = picture.height / factor;
     plane.Resize(w, h);
-    std::vector<float> count(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0.0f);
     for (int y = 0; y < picture.height; ++y) {
         const int ry = std::min(y / factor, h - 1);
         const std::uint8_t* p = picture.rgba.data() + picture.PixelIndex(0, y);
         float* light = plane.light.data() + plane.Index(0, ry);
         float* alpha = plane.alpha.data() + plane.Index(0, ry);
-        float* n = count.data() + plane.Index(0, ry);
         for (int x = 0; x < picture.width; ++x, p += 4) {
             const int rx = std::min(x / factor, w - 1);
             const float a = p[3] * (1.0f / 255.0f);
             light[rx] += LuminanceOf(p[0], p[1], p[2]) * a;
             alpha[rx] += a;
-            n[rx] += 1.0f;
         }
     }
-    for (std::size_t i = 0; i < count.size(); ++i) {
-        plane.light[i] /= count[i];
-        plane.alpha[i] /= count[i];
+    if (factor == 1) return plane;
+    // Each block holds factor x factor pixels, the last of a row or column
+    // the remainder too.
+    auto blockSide = [factor](int index, int count, int whole) {
+        return index < count - 1 ? factor : whole - factor * (count - 1);
+    };
+    for (int ry = 0; ry < h; ++ry) {
+        const int rows = blockSide(ry, h, picture.height);
+        for (int rx = 0; rx < w; ++rx) {
+            const float pixels = static_cast<float>(rows * blockSide(rx, w, picture.width));
+            plane.light[plane.Index(rx, ry)] /= pixels;
+            plane.alpha[plane.Index(rx, ry)] /= pixels;
+        }
     }
     return plane;
 }

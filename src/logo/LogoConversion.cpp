@@ -69,6 +69,8 @@ struct LogoConversion::State {
             factor = ReductionFactor(picture.width, picture.height);
             reduced = ReducedPlane(picture, factor);
         }
+        // Upright and unmirrored, the reduced picture serves as it is.
+        if (key == OrientationKey{}) return *reduced;
         if (orientedKey != key) {
             oriented =
                 OrientedPlane(*reduced, key.rotation, key.mirrorHorizontal, key.mirrorVertical);

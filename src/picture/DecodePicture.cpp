@@ -167,6 +167,8 @@ DecodedPicture DecodePictureBytes(std::span<const std::uint8_t> bytes,
     // dot, whatever the colour table says.
     const BmpReadResult bmp = ReadBmp(bytes);
     if (bmp.Ok() && bmp.picture.bitsPerPixel == 1) {
+        if (!WithinLimit(bmp.picture.width, bmp.picture.height, limits))
+            return TooLarge(bmp.picture.width, bmp.picture.height, limits);
         DecodedPicture result;
         result.picture = logo::MonoBmpPicture(bmp.picture);
         return result;

@@ -50,9 +50,10 @@ void FuzzPictureDecode(const std::uint8_t* data, std::size_t size) {
     else
         options.threshold = data[1];
 
-    // A small limit keeps a fuzzing run's memory bounded.
+    // A small limit keeps a fuzzing run's memory and time per input bounded
+    // (four conversions of each picture under the sanitizers).
     picture::DecodeLimits limits;
-    limits.allocationLimitMiB = 64;
+    limits.allocationLimitMiB = 16;
     const picture::DecodedPicture decoded =
         picture::DecodePictureBytes(std::span(data + 2, size - 2), options, limits);
     if (!decoded.Ok()) {
@@ -61,7 +62,7 @@ void FuzzPictureDecode(const std::uint8_t* data, std::size_t size) {
     }
     const logo::RgbaPicture& picture = decoded.picture;
     FUZZ_CHECK(picture.width > 0 && picture.height > 0);
-    FUZZ_CHECK(static_cast<std::int64_t>(picture.width) * picture.height * 4 <= 64ll << 20);
+    FUZZ_CHECK(static_cast<std::int64_t>(picture.width) * picture.height * 4 <= 16ll << 20);
     FUZZ_CHECK(picture.rgba.size() == static_cast<std::size_t>(picture.width) *
                                           static_cast<std::size_t>(picture.height) * 4);
 

@@ -42,6 +42,8 @@ TEST(ConvertPictureTest, SolidBlocksScaleByWholeFactorsExactly) {
         {"stretched 1 x 2", 128, 96, 4, 8, Scaling::kStretch, 4, 4},
         {"stretched 4 x 1", 32, 48, 1, 2, Scaling::kStretch, 4, 2},
         {"filled", 128, 128, 16, 16, Scaling::kFill, 16, 16},
+        // Large enough to be reduced (by 3) before it is scaled.
+        {"reduced first", 2048, 768, 16, 16, Scaling::kFit, 1, 1},
     };
     for (const BlockCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -124,6 +124,12 @@ TEST_F(DecodePictureTest, AOneBitBmpIsReadAsTheLoaderReadsIt) {
     ASSERT_TRUE(decoded.Ok()) << decoded.text;
     EXPECT_TRUE(Dark(decoded.picture, 0, 0));
     EXPECT_FALSE(Dark(decoded.picture, 15, 0));
+    // Held to the allocation limit like any picture: 1024 x 512 needs 2 MiB.
+    const std::vector<std::uint8_t> large =
+        BuildBmp(MonoRecipe([](int, int) { return false; }, 1024, 512));
+    DecodeLimits oneMiB;
+    oneMiB.allocationLimitMiB = 1;
+    EXPECT_EQ(DecodePictureBytes(large, {}, oneMiB).error, DecodeError::kTooLarge);
 }
 
 TEST_F(DecodePictureTest, BadInputGetsAClearErrorAndNothingElse) {
