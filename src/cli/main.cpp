@@ -9,6 +9,7 @@
 #include "cli/CliOptions.h"
 #include "cli/ConsoleFormSeam.h"
 #include "cli/EventFormSeam.h"
+#include "cli/PictureCommand.h"
 #include "gang/GangSupervisor.h"
 #include "hart/tagHartComm.h"
 #include "modbus/CAsyncSerialPort.h"
@@ -178,13 +179,21 @@ int AutomaticWrite(FormState& form, CliFormSeam& ui) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (IsPictureCommand(args)) {
+        return RunPictureCommand(args,
+                                 [&args](const std::string& path, const logo::ConvertOptions&) {
+                                     return ReadPictureOrHandOver(path, args);
+                                 });
+    }
     std::string error;
-    const auto parsed = ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    const auto parsed = ParseCliOptions(args, error);
     if (!parsed) return Usage(error);
     CliOptions options = *parsed;
     const ConfigLocation location = InitConfigPath();
     if (options.help) {
         std::fputs(kCliUsage, stdout);
+        std::fputs(kPictureUsage, stdout);
         std::fputs(
             SettingsUsage(location.configPath, location.configDir == location.moduleDir).c_str(),
             stdout);
