@@ -103,18 +103,24 @@ int LoadLogo(FormSeam& ui, WriteJob& job) {
     return 1;
 }
 
-void ConvertLogo(WriteJob& job) {
+LogoFrame LogoFrameOf(const RawBits& rawBits) {
     constexpr int kRowBytes = kLogoWidth / 8;
+    LogoFrame logo{};
     for (int page = 0; page < kLogoHeight / 8; ++page) {
         for (int x = 0; x < kLogoWidth; ++x) {
             std::uint8_t column = 0;
             for (int k = 0; k < 8; ++k) {
-                const std::uint8_t bits = job.rawBits[kRowBytes * (8 * page + k) + x / 8];
+                const std::uint8_t bits = rawBits[kRowBytes * (8 * page + k) + x / 8];
                 if (bits >> (7 - x % 8) & 1) column |= static_cast<std::uint8_t>(1u << k);
             }
-            job.logo[kLogoWidth * page + x] = static_cast<std::uint8_t>(~column);
+            logo[kLogoWidth * page + x] = static_cast<std::uint8_t>(~column);
         }
     }
+    return logo;
+}
+
+void ConvertLogo(WriteJob& job) {
+    job.logo = LogoFrameOf(job.rawBits);
 }
 
 }  // namespace velmora

@@ -53,9 +53,12 @@ int LoadLogo(FormSeam& ui, WriteJob& job);
 // when the file cannot be read as a 128 x 48, 1-bit bitmap.
 std::optional<BmpPicture> ReadLogoPicture(const std::string& path);
 
-// Fills job.logo from job.rawBits: page p, column x holds rows 8p..8p+7 of
+// The frame of a picture's bits: page p, column x holds rows 8p..8p+7 of
 // column x with the top row in bit 0, and a 1-bit where the pixel's colour
 // index is 0.
+LogoFrame LogoFrameOf(const RawBits& rawBits);
+
+// Fills job.logo from job.rawBits (LogoFrameOf).
 void ConvertLogo(WriteJob& job);
 
 }  // namespace velmora

@@ -1,0 +1,167 @@
+#include "picture/DecodePicture.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <cstddef>
+
+#include "logo/LogoBmp.h"
+#include "picture/PictureImage.h"
+#include "write/BmpReader.h"
+
+namespace velmora::picture {
+namespace {
+
+DecodedPicture Refused(DecodeError error, std::string text) {
+    DecodedPicture result;
+    result.error = error;
+    result.text = std::move(text);
+    return result;
+}
+
+bool WithinLimit(std::int64_t width, std::int64_t height, const DecodeLimits& limits) {
+    const std::int64_t bytes = width * height * 4;
+    return bytes <= std::int64_t{limits.allocationLimitMiB} * 1024 * 1024;
+}
+
+DecodedPicture TooLarge(std::int64_t width, std::int64_t height, const DecodeLimits& limits) {
+    return Refused(DecodeError::kTooLarge, "picture too large: " + std::to_string(width) + " x " +
+                                               std::to_string(height) +
+                                               " pixels would need more than " +
+                                               std::to_string(limits.allocationLimitMiB) + " MiB");
+}
+
+bool LooksLikeSvg(const QByteArray& bytes) {
+    // gzip (svgz) or an XML text that names an svg element near its start.
+    if (bytes.startsWith("\x1f\x8b")) return true;
+    const QByteArray head = bytes.left(4096);
+    return head.contains("<svg") && (head.trimmed().startsWith('<'));
+}
+
+DecodedPicture DrawSvg(const QByteArray& bytes, const logo::ConvertOptions& options,
+                       const DecodeLimits& limits) {
+    QSvgRenderer renderer(bytes);
+    if (!renderer.isValid()) return Refused(DecodeError::kCorrupt, "broken SVG picture");
+    const QSize natural = renderer.defaultSize();
+    if (natural.width() <= 0 || natural.height() <= 0)
+        return Refused(DecodeError::kEmpty, "the picture has no size (zero width or height)");
+    const logo::PictureSize size = logo::DrawingSize(natural.width(), natural.height(), options);
+    if (!WithinLimit(size.width, size.height, limits))
+        return TooLarge(size.width, size.height, limits);
+    QImage image(size.width, size.height, QImage::Format_RGBA8888);
+    if (image.isNull()) return TooLarge(size.width, size.height, limits);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, QRectF(0, 0, size.width, size.height));
+    }
+    DecodedPicture result;
+    result.picture = PictureOfImage(image);
+    result.scalable = true;
+    return result;
+}
+
+DecodedPicture ReadRaster(const QByteArray& bytes, const DecodeLimits& limits) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);  // the EXIF orientation
+    if (!reader.canRead())
+        return Refused(DecodeError::kUnknownFormat, "not a picture format we can read");
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        if (size.width() <= 0 || size.height() <= 0)
+            return Refused(DecodeError::kEmpty, "the picture has no size (zero width or height)");
+        if (!WithinLimit(size.width(), size.height(), limits))
+            return TooLarge(size.width(), size.height(), limits);
+    }
+    // Decoders that cannot tell their size beforehand are held by Qt's own
+    // limit, checked as each one allocates.
+    const int previousLimit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(limits.allocationLimitMiB);
+    QImage image;
+    const bool read = reader.read(&image);
+    QImageReader::setAllocationLimit(previousLimit);
+    if (!read || image.isNull()) {
+        const std::string cause = reader.errorString().toStdString();
+        if (reader.error() == QImageReader::UnsupportedFormatError)
+            return Refused(DecodeError::kUnknownFormat, "not a picture format we can read");
+        if (reader.errorString().contains(QStringLiteral("allocation limit"), Qt::CaseInsensitive))
+            return TooLarge(size.width(), size.height(), limits);
+        return Refused(DecodeError::kCorrupt, "broken or truncated " +
+                                                  reader.format().toUpper().toStdString() +
+                                                  " picture (" + cause + ")");
+    }
+    if (image.width() <= 0 || image.height() <= 0)
+        return Refused(DecodeError::kEmpty, "the picture has no size (zero width or height)");
+    DecodedPicture result;
+    result.picture = PictureOfImage(image);
+    if (result.picture.Empty()) return TooLarge(image.width(), image.height(), limits);
+    return result;
+}
+
+}  // namespace
+
+std::string_view DecodeErrorName(DecodeError error) {
+    switch (error) {
+        case DecodeError::kNone:
+            return "none";
+        case DecodeError::kUnreadable:
+            return "unreadable file";
+        case DecodeError::kUnknownFormat:
+            return "unknown format";
+        case DecodeError::kCorrupt:
+            return "broken picture";
+        case DecodeError::kEmpty:
+            return "empty picture";
+        case DecodeError::kTooLarge:
+            return "picture too large";
+    }
+    return "unknown";
+}
+
+DecodedPicture DecodePictureBytes(std::span<const std::uint8_t> bytes,
+                                  const logo::ConvertOptions& options, const DecodeLimits& limits) {
+    if (bytes.empty()) return Refused(DecodeError::kUnknownFormat, "the file is empty");
+    // A 1-bit BMP is taken as the logo loader takes it: colour index 0 is a
+    // dot, whatever the colour table says.
+    const BmpReadResult bmp = ReadBmp(bytes);
+    if (bmp.Ok() && bmp.picture.bitsPerPixel == 1) {
+        DecodedPicture result;
+        result.picture = logo::MonoBmpPicture(bmp.picture);
+        return result;
+    }
+    const QByteArray data(reinterpret_cast<const char*>(bytes.data()),
+                          static_cast<qsizetype>(bytes.size()));
+    if (LooksLikeSvg(data)) return DrawSvg(data, options, limits);
+    return ReadRaster(data, limits);
+}
+
+DecodedPicture DecodePicture(const std::string& path, const logo::ConvertOptions& options,
+                             const DecodeLimits& limits) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return Refused(DecodeError::kUnreadable,
+                       "cannot read " + path + ": " + file.errorString().toStdString());
+    // No picture file within the limit is larger than the pixels it holds.
+    if (file.size() > std::int64_t{limits.allocationLimitMiB} * 1024 * 1024)
+        return Refused(DecodeError::kTooLarge, "file too large: " + path);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return Refused(DecodeError::kUnreadable,
+                       "cannot read " + path + ": " + file.errorString().toStdString());
+    DecodedPicture result =
+        DecodePictureBytes(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                     static_cast<std::size_t>(bytes.size())),
+                           options, limits);
+    if (!result.Ok()) result.text = path + ": " + result.text;
+    return result;
+}
+
+}  // namespace velmora::picture
