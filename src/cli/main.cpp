@@ -6,6 +6,7 @@
 
 #include "cli/CliOptions.h"
 #include "cli/ConsoleFormSeam.h"
+#include "cli/PictureCommand.h"
 #include "hart/tagHartComm.h"
 #include "modbus/CAsyncSerialPort.h"
 #include "platform/ComPorts.h"
@@ -174,13 +175,21 @@ int AutomaticWrite(FormState& form, ConsoleFormSeam& ui) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (IsPictureCommand(args)) {
+        return RunPictureCommand(args,
+                                 [&args](const std::string& path, const logo::ConvertOptions&) {
+                                     return ReadPictureOrHandOver(path, args);
+                                 });
+    }
     std::string error;
-    const auto parsed = ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    const auto parsed = ParseCliOptions(args, error);
     if (!parsed) return Usage(error);
     CliOptions options = *parsed;
     const ConfigLocation location = InitConfigPath();
     if (options.help) {
         std::fputs(kCliUsage, stdout);
+        std::fputs(kPictureUsage, stdout);
         std::fputs(
             SettingsUsage(location.configPath, location.configDir == location.moduleDir).c_str(),
             stdout);

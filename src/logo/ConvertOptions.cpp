@@ -35,8 +35,10 @@ PictureSize DrawingSize(int width, int height, const ConvertOptions& options) {
         default:
             break;
     }
-    const int rw = std::max(1, static_cast<int>(std::lround(tw)));
-    const int rh = std::max(1, static_cast<int>(std::lround(th)));
+    // An extreme aspect filled could ask for more than an int holds.
+    constexpr double kMostSide = 1 << 24;
+    const int rw = std::max(1, static_cast<int>(std::lround(std::min(tw, kMostSide))));
+    const int rh = std::max(1, static_cast<int>(std::lround(std::min(th, kMostSide))));
     return turned ? PictureSize{rh, rw} : PictureSize{rw, rh};
 }
 

@@ -9,6 +9,9 @@
 
 namespace velmora::logo {
 
+// The most memory a decoded picture may take: 64 megapixels at four bytes.
+inline constexpr std::int64_t kMostPictureBytes = std::int64_t{256} << 20;
+
 struct RgbaPicture {
     int width = 0;
     int height = 0;

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <cstddef>
+#include <cstring>
 
 #include "logo/LogoBmp.h"
 #include "picture/PictureImage.h"
@@ -66,6 +67,21 @@ DecodedPicture DrawSvg(const QByteArray& bytes, const logo::ConvertOptions& opti
     return result;
 }
 
+// 32-bit pixels as QImage holds them (0xAARRGGBB words) into R, G, B, A
+// bytes, in place.
+void SwapToRgba(logo::RgbaPicture& picture, bool opaque) {
+    std::uint8_t* p = picture.rgba.data();
+    const std::size_t pixels = picture.rgba.size() / 4;
+    for (std::size_t i = 0; i < pixels; ++i, p += 4) {
+        QRgb c;
+        std::memcpy(&c, p, sizeof c);
+        p[0] = static_cast<std::uint8_t>(qRed(c));
+        p[1] = static_cast<std::uint8_t>(qGreen(c));
+        p[2] = static_cast<std::uint8_t>(qBlue(c));
+        p[3] = opaque ? 255 : static_cast<std::uint8_t>(qAlpha(c));
+    }
+}
+
 DecodedPicture ReadRaster(const QByteArray& bytes, const DecodeLimits& limits) {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -85,7 +101,22 @@ DecodedPicture ReadRaster(const QByteArray& bytes, const DecodeLimits& limits) {
     // limit, checked as each one allocates.
     const int previousLimit = QImageReader::allocationLimit();
     QImageReader::setAllocationLimit(limits.allocationLimitMiB);
+    // Decoders that write 32-bit pixels (JPEG, most PNGs) write them straight
+    // into the picture's own buffer when handed an image of their size and
+    // format: a 12-megapixel photo then needs no second 48 MB and no copy.
+    DecodedPicture result;
     QImage image;
+    const QImage::Format format = reader.imageFormat();
+    const bool inPlace =
+        size.isValid() && (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32);
+    if (inPlace) {
+        result.picture.width = size.width();
+        result.picture.height = size.height();
+        result.picture.rgba.resize(static_cast<std::size_t>(size.width()) *
+                                   static_cast<std::size_t>(size.height()) * 4);
+        image = QImage(result.picture.rgba.data(), size.width(), size.height(), size.width() * 4,
+                       format);
+    }
     const bool read = reader.read(&image);
     QImageReader::setAllocationLimit(previousLimit);
     if (!read || image.isNull()) {
@@ -100,7 +131,10 @@ DecodedPicture ReadRaster(const QByteArray& bytes, const DecodeLimits& limits) {
     }
     if (image.width() <= 0 || image.height() <= 0)
         return Refused(DecodeError::kEmpty, "the picture has no size (zero width or height)");
-    DecodedPicture result;
+    if (inPlace && image.constBits() == result.picture.rgba.data()) {
+        SwapToRgba(result.picture, format == QImage::Format_RGB32);
+        return result;
+    }
     result.picture = PictureOfImage(image);
     if (result.picture.Empty()) return TooLarge(image.width(), image.height(), limits);
     return result;
@@ -133,6 +167,8 @@ DecodedPicture DecodePictureBytes(std::span<const std::uint8_t> bytes,
     // dot, whatever the colour table says.
     const BmpReadResult bmp = ReadBmp(bytes);
     if (bmp.Ok() && bmp.picture.bitsPerPixel == 1) {
+        if (!WithinLimit(bmp.picture.width, bmp.picture.height, limits))
+            return TooLarge(bmp.picture.width, bmp.picture.height, limits);
         DecodedPicture result;
         result.picture = logo::MonoBmpPicture(bmp.picture);
         return result;

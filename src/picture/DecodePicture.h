@@ -38,7 +38,7 @@ struct DecodedPicture {
 struct DecodeLimits {
     // The most a decoded picture may take, in MiB (four bytes a pixel): 256
     // MiB is 64 megapixels.
-    int allocationLimitMiB = 256;
+    int allocationLimitMiB = static_cast<int>(logo::kMostPictureBytes >> 20);
 };
 
 // The short name of an error ("unknown format").

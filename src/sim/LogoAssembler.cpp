@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "logo/HalfBlockArt.h"
 #include "platform/Files.h"
 
 namespace velmora::sim {
@@ -128,15 +129,6 @@ bool LogoAssembler::WritePng(const std::string& path) const {
     return platform::ReplaceFile(path, png).ok();
 }
 
-std::string LogoAssembler::TextArt() const {
-    std::string art;
-    art.reserve(static_cast<std::size_t>((kWidth + 1) * kHeight));
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x)
-            art.push_back(Black(x, y) ? '#' : '.');
-        art.push_back('\n');
-    }
-    return art;
-}
+std::string LogoAssembler::TextArt() const { return logo::HalfBlockArt(frame_); }
 
 }  // namespace velmora::sim

@@ -27,7 +27,8 @@ class LogoAssembler {
     bool WritePbm(const std::string& path, bool plain = false) const;
     // The picture as a 128 x 48 grey-scale PNG of one bit per dot.
     bool WritePng(const std::string& path) const;
-    // The picture as text art, 48 lines of 128 characters ('#' black, '.' white).
+    // The picture as the board shows it, in the half blocks of velmora-cli
+    // show: 24 lines of 128 characters, two dot rows each.
     std::string TextArt() const;
 
     static constexpr int kWidth = 128;

@@ -47,7 +47,8 @@ options:
   --no-pacing             pass bytes at once instead of at the line's speed
   --logo-out FILE         write each completed logo to FILE (PNG when FILE ends
                           in .png, else a binary PBM)
-  --show                  print each completed logo as text art
+  --show                  print each completed logo as the board shows it, as
+                          velmora-cli show prints a logo (24 lines of half blocks)
   --board "CMD"           a board command given before the board starts
                           (repeatable), e.g. --board "type 970"
   --help                  this text

@@ -17,6 +17,7 @@ expect() {
 }
 expect bin/velmora-cli
 expect bin/velmora-board-sim
+expect libexec/velmora/velmora-picture
 expect share/velmora/backgrnd.jpg
 expect share/velmora/sample-logo.bmp
 expect share/icons/hicolor/64x64/apps/velmora.png
@@ -30,6 +31,9 @@ expect share/doc/velmora/changelog.gz
 help="$("$prefix/bin/velmora-cli" --help)"
 grep -q -- '--trace\[=FILE\]' <<<"$help" || { echo "velmora-cli --help"; fail=1; }
 grep -q '^config.ini here: ' <<<"$help" || { echo "no config.ini line"; fail=1; }
+# convert finds velmora-picture where it is installed for a PNG.
+png="$prefix/share/icons/hicolor/64x64/apps/velmora.png"
+"$prefix/bin/velmora-cli" show "$png" | wc -l | grep -qx 24 || { echo "velmora-cli show PNG"; fail=1; }
 
 # Every option of the usage texts has its place in the manual pages (read
 # whole first: grep -q ending a pipe early would fail it under pipefail).

@@ -223,7 +223,7 @@ TEST_F(BoardSimTest, ReportsAModbusWriteAndWritesTheLogo) {
     for (int offset = 0; offset < 768; offset += 64)
         expected.PutBlock(offset, frame.data() + offset);
     std::string art;
-    for (int row = 0; row < 48; ++row)
+    for (int row = 0; row < 24; ++row)
         art += NextLine() + "\n";
     EXPECT_EQ(art, expected.TextArt());
     EXPECT_EQ(NextLine(), "logo written to " + pbm);

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "ScopedEnv.h"
 #include "sim/LogoAssembler.h"
@@ -72,24 +73,20 @@ TEST_F(KnownFrame, MapsFrameBitsToDots) {
     EXPECT_FALSE(logo.Black(0, 1));
     EXPECT_FALSE(logo.Black(9, 8));
 
+    // As velmora-cli show prints it: two dot rows a line.
     const std::string art = logo.TextArt();
-    ASSERT_EQ(art.size(), 48u * 129u);
     std::istringstream lines(art);
-    std::string line;
-    int row = 0, black = 0;
-    while (std::getline(lines, line)) {
-        ASSERT_EQ(line.size(), 128u) << row;
-        for (int x = 0; x < 128; ++x) {
-            ASSERT_TRUE(line[x] == '#' || line[x] == '.');
-            if (line[x] == '#') ++black;
-        }
-        ++row;
-    }
-    EXPECT_EQ(row, 48);
-    EXPECT_EQ(black, 3);
-    EXPECT_EQ(art[0], '#');
-    EXPECT_EQ(art[9 * 129 + 8], '#');
-    EXPECT_EQ(art[47 * 129 + 127], '#');
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(lines, line);)
+        rows.push_back(line);
+    ASSERT_EQ(rows.size(), 24u);
+    const std::string blank(128, ' ');
+    EXPECT_EQ(rows[0], "▀" + blank.substr(1));
+    EXPECT_EQ(rows[4], blank.substr(0, 8) + "▄" + blank.substr(9));
+    EXPECT_EQ(rows[23].substr(0, 127), blank.substr(1));
+    EXPECT_EQ(rows[23].substr(127), "▄");
+    for (int row : {1, 2, 3, 5, 22})
+        EXPECT_EQ(rows[static_cast<std::size_t>(row)], blank) << row;
 }
 
 TEST_F(KnownFrame, WritesABinaryPbm) {

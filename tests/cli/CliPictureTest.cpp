@@ -1,0 +1,132 @@
+// velmora-cli convert and show: a picture made into a logo BMP that the
+// simulated board receives dot for dot, and the command's refusals.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <string>
+#include <vector>
+
+#include "CliFixture.h"
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+class CliPictureTest : public CliFixture {
+  protected:
+    // Runs velmora-cli to its end: its status, standard output lines and errors.
+    int Run(const std::vector<std::string>& args, std::vector<std::string>* out = nullptr,
+            std::string* errors = nullptr) {
+        StartCli(args);
+        const int code = cli.Exit(kStartMs);
+        std::vector<std::string> lines = cli.Rest(1000);
+        if (out) *out = lines;
+        if (errors) *errors = cli.Errors(1000);
+        return code;
+    }
+
+    // The logo of the tests drawn twice as large, as a PNG.
+    std::string LogoPng() {
+        QImage image(256, 96, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 128; ++x)
+                if (LogoDot(x, y)) painter.fillRect(2 * x, 2 * y, 2, 2, Qt::black);
+        painter.end();
+        const std::string path = dir / "logo.png";
+        EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+        return path;
+    }
+};
+
+bool AllHalfBlockLines(const std::vector<std::string>& lines) {
+    if (lines.size() != 24) return false;
+    for (const std::string& line : lines) {
+        int characters = 0;
+        for (unsigned char c : line)
+            characters += (c & 0xC0) != 0x80 ? 1 : 0;
+        if (characters != 128) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST_F(CliPictureTest, APngConvertedAndWrittenReachesTheBoardDotForDot) {
+    const std::string png = LogoPng();
+    const std::string bmp = dir / "converted.bmp";
+    std::vector<std::string> art;
+    std::string errors;
+    ASSERT_EQ(Run({"convert", png, bmp, "--fit"}, &art, &errors), 0) << errors;
+    EXPECT_TRUE(AllHalfBlockLines(art));
+    // show prints the written file exactly as convert printed the result.
+    std::vector<std::string> shown;
+    EXPECT_EQ(Run({"show", bmp}, &shown), 0);
+    EXPECT_EQ(shown, art);
+
+    const std::string pbm = dir / "board.pbm";
+    StartSim("modbus", {"--no-pacing", "--logo-out", pbm});
+    std::vector<std::string> args = WriteArgs("modbus", "on");
+    args.back() = bmp;
+    StartCli(args);
+    EXPECT_EQ(cli.Exit(kModbusWriteMs), 0) << cli.Errors(1000);
+    EXPECT_EQ(cli.Rest(1000), LogoWriteLines());
+    ExpectTheBoardShowsTheLogo(pbm);
+}
+
+TEST_F(CliPictureTest, ConvertNeverReplacesAFileWithoutForce) {
+    const std::string png = LogoPng();
+    const std::string bmp = dir / "kept.bmp";
+    ASSERT_TRUE(WriteBytes(bmp, {'k', 'e', 'e', 'p'}));
+    std::string errors;
+    EXPECT_EQ(Run({"convert", png, bmp}, nullptr, &errors), 73);
+    EXPECT_NE(errors.find("--force"), std::string::npos) << errors;
+    EXPECT_EQ(ReadFile(bmp), "keep");
+
+    std::vector<std::string> out;
+    EXPECT_EQ(Run({"convert", "--force", "--quiet", png, bmp}, &out), 0);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(ReadFile(bmp).size(), 830u);
+}
+
+TEST_F(CliPictureTest, BadPicturesAndUsageGetTheirStatusAndNoFile) {
+    const std::string garbage = dir / "garbage.png";
+    ASSERT_TRUE(WriteBytes(garbage, std::vector<std::uint8_t>(500, 0x3C)));
+    const std::string png = LogoPng();
+    const std::string out = dir / "out.bmp";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"convert", dir / "missing.png", out}, 65, "missing.png"},
+        {{"convert", garbage, out}, 65, "garbage.png"},
+        {{"show", garbage}, 65, "garbage.png"},
+        {{"convert", png}, 64, "convert takes"},
+        {{"convert", png, out, "--rotate", "45"}, 64, "--rotate"},
+        {{"convert", png, out, "--fit", "--fill"}, 64, "only one"},
+        {{"show", png, "--threshold", "300"}, 64, "--threshold"},
+        {{"show", png, "--force"}, 64, "--force"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        std::string errors;
+        EXPECT_EQ(Run(c.args, nullptr, &errors), c.status);
+        EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
+TEST_F(CliPictureTest, HelpNamesTheCommandsAndTheirStatuses) {
+    std::vector<std::string> help;
+    ASSERT_EQ(Run({"--help"}, &help), 0);
+    std::string text;
+    for (const std::string& line : help)
+        text += line + "\n";
+    for (const char* part : {"velmora-cli convert IN OUT.bmp", "velmora-cli show FILE",
+                             "--dither KIND", "65 the picture", "64 usage", "73 OUT exists"})
+        EXPECT_NE(text.find(part), std::string::npos) << part;
+}
