@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 
     test::TempDir dir;
-    const std::string path = (dir / "photo.jpg").string();
+    const std::string path = dir / "photo.jpg";
     if (!PhotoLike().save(QString::fromStdString(path), "JPEG", 90)) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         return 1;

@@ -37,6 +37,7 @@
 #include "form/ConvertPictureDialog.h"
 #include "logo/LogoBmp.h"
 #include "platform/Files.h"
+#include "procedures/WriteCommands.h"
 #include "settings/ConfigFile.h"
 #include "sim/ModbusBoard.h"
 #include "sim/SimLine.h"
@@ -140,6 +141,7 @@ class FormPictureTest : public ::testing::Test {
         return platform::ReadSmallFile(path.toStdString(), 1 << 20).bytes;
     }
 
+    QApplication& app = test::GuiApp();  // before the timers of the handlers
     // Answers every message box: records its text, then presses replace (Yes)
     // on the replace question when replace is set, else its first button.
     ModalHandler<QMessageBox> boxes{[this](QMessageBox* box) {
@@ -152,7 +154,6 @@ class FormPictureTest : public ::testing::Test {
     std::vector<QString> texts;
     bool replace = false;
 
-    QApplication& app = test::GuiApp();
     test::TempDir dir;
     test::ScopedEnv ports{"VELMORA_PORTS", dir.Path().string()};
     sim::SimLine line;
@@ -186,8 +187,12 @@ TEST_F(FormPictureTest, APictureIsConvertedSavedTakenAndWrittenAsShown) {
         // The picture is larger than the board: fitted, with the default threshold.
         beforeInvert = dialog->Result().frame;
         EXPECT_NE(beforeInvert, Frame{});
-        // The keyboard: Alt+I, the mnemonic of "反色(&I)".
-        QTest::keyClick(dialog, Qt::Key_I, Qt::AltModifier);
+        // The keyboard: "反色" reached with Tab from the list before it, then Space.
+        QApplication::setActiveWindow(dialog);
+        Find<QComboBox>(dialog, "rotation")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), Find<QCheckBox>(dialog, "invert"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         EXPECT_TRUE(Find<QCheckBox>(dialog, "invert")->isChecked());
         Frame inverted = beforeInvert;
         for (auto& byte : inverted)
@@ -234,6 +239,9 @@ TEST_F(FormPictureTest, APictureIsConvertedSavedTakenAndWrittenAsShown) {
         EXPECT_EQ(lastLogo, shown);
     }
 
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return view->Control(kChooseBitmapButton)->isEnabled() && !AnyWriterRunning(); },
+        kLong));
     Choose(Path("photo.png"));
     EXPECT_EQ(dialogs, 2);
     EXPECT_TRUE(startedInverted);
@@ -245,7 +253,7 @@ TEST_F(FormPictureTest, CancelLeavesTheFormAndTheFolderAsTheyWere) {
     int dialogs = 0;
     ModalHandler<ConvertPictureDialog> operate([&](ConvertPictureDialog* dialog) {
         ++dialogs;
-        QTest::keyClick(dialog, Qt::Key_I, Qt::AltModifier);
+        QTest::mouseClick(Find<QCheckBox>(dialog, "invert"), Qt::LeftButton);
         QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel),
                           Qt::LeftButton);
     });
