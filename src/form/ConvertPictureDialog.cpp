@@ -26,7 +26,6 @@
 #include "form/LogoDisplayImage.h"
 #include "form/LogoFileDialog.h"
 #include "logo/LogoBmp.h"
-#include "picture/PictureImage.h"
 #include "platform/Files.h"
 
 namespace velmora {
@@ -80,10 +79,19 @@ Value ValueAt(const std::pair<const char*, Value> (&entries)[N], int index) {
     return entries[index >= 0 && index < static_cast<int>(N) ? index : 0].second;
 }
 
-// The source at the size it is shown, with its alpha.
+// The source at the size it is shown, with its alpha. A photo of many
+// megapixels is first thinned to four times that size: smoothing all of it
+// would keep the dialog from coming up for a noticeable while.
 QImage FittedSource(const logo::RgbaPicture& picture) {
-    return picture::ImageOfPicture(picture).scaled(kSourceBoxWidth, kSourceBoxHeight,
-                                                   Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (picture.Empty()) return {};
+    const QImage wrapped(picture.rgba.data(), picture.width, picture.height, picture.width * 4,
+                         QImage::Format_RGBA8888);
+    const QSize thinned = QSize(kSourceBoxWidth, kSourceBoxHeight) * 4;
+    const QImage source = picture.width > thinned.width() || picture.height > thinned.height()
+                              ? wrapped.scaled(thinned, Qt::KeepAspectRatio, Qt::FastTransformation)
+                              : wrapped;
+    return source.scaled(kSourceBoxWidth, kSourceBoxHeight, Qt::KeepAspectRatio,
+                         Qt::SmoothTransformation);
 }
 
 // Shown over the background the conversion puts under transparent pixels.
@@ -309,6 +317,13 @@ void ConvertPictureDialog::TakeControls() {
 
 void ConvertPictureDialog::Convert() {
     result_ = conversion_->Convert(options_);
+    if (!options_.threshold) {
+        // The threshold control shows the one chosen, so that turning "自动"
+        // off keeps the picture as it is.
+        showing_ = true;
+        thresholdValue_->setValue(result_.threshold);
+        showing_ = false;
+    }
     source_->setPixmap(Pixmap(OverBackground(sourceFitted_, options_.background)));
     trueSize_->setPixmap(Pixmap(LogoDisplayImage(result_.frame, 1)));
     enlarged_->setPixmap(Pixmap(LogoDisplayImage(result_.frame, kEnlarged)));
