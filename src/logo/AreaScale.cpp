@@ -52,44 +52,37 @@ LightPlane ScaledIntoLogo(const LightPlane& picture, const Placement& placement)
     const std::vector<Span> columns = SpansOf(picture.width, placement.width, x0, x1);
     const std::vector<Span> rows = SpansOf(picture.height, placement.height, y0, y1);
 
-    // Columns first, over only the source rows that any target row needs.
-    const int rowFirst = rows.front().first;
-    const int rowLast = rows.back().first + static_cast<int>(rows.back().weights.size()) - 1;
+    // Row by row of the result: each source row it covers is reduced across
+    // (the visible columns only) and added in with the row's weight, so that
+    // memory stays one row whatever the picture's shape.
     const int across = x1 - x0;
-    std::vector<float> light(static_cast<std::size_t>((rowLast - rowFirst + 1) * across), 0.0f);
-    std::vector<float> alpha(light.size(), 0.0f);
-    for (int sy = rowFirst; sy <= rowLast; ++sy) {
-        const float* srcLight = picture.light.data() + picture.Index(0, sy);
-        const float* srcAlpha = picture.alpha.data() + picture.Index(0, sy);
-        float* l = light.data() + static_cast<std::size_t>((sy - rowFirst) * across);
-        float* a = alpha.data() + static_cast<std::size_t>((sy - rowFirst) * across);
-        for (int i = 0; i < across; ++i) {
-            const Span& span = columns[static_cast<std::size_t>(i)];
-            float sumLight = 0.0f;
-            float sumAlpha = 0.0f;
-            for (std::size_t k = 0; k < span.weights.size(); ++k) {
-                sumLight += span.weights[k] * srcLight[span.first + static_cast<int>(k)];
-                sumAlpha += span.weights[k] * srcAlpha[span.first + static_cast<int>(k)];
-            }
-            l[i] = sumLight;
-            a[i] = sumAlpha;
-        }
-    }
+    std::vector<float> rowLight(static_cast<std::size_t>(across));
+    std::vector<float> rowAlpha(static_cast<std::size_t>(across));
     for (int j = 0; j < y1 - y0; ++j) {
-        const Span& span = rows[static_cast<std::size_t>(j)];
+        const Span& rowSpan = rows[static_cast<std::size_t>(j)];
+        std::fill(rowLight.begin(), rowLight.end(), 0.0f);
+        std::fill(rowAlpha.begin(), rowAlpha.end(), 0.0f);
+        for (std::size_t k = 0; k < rowSpan.weights.size(); ++k) {
+            const int sy = rowSpan.first + static_cast<int>(k);
+            const float* srcLight = picture.light.data() + picture.Index(0, sy);
+            const float* srcAlpha = picture.alpha.data() + picture.Index(0, sy);
+            for (int i = 0; i < across; ++i) {
+                const Span& span = columns[static_cast<std::size_t>(i)];
+                float sumLight = 0.0f;
+                float sumAlpha = 0.0f;
+                for (std::size_t c = 0; c < span.weights.size(); ++c) {
+                    sumLight += span.weights[c] * srcLight[span.first + static_cast<int>(c)];
+                    sumAlpha += span.weights[c] * srcAlpha[span.first + static_cast<int>(c)];
+                }
+                rowLight[static_cast<std::size_t>(i)] += rowSpan.weights[k] * sumLight;
+                rowAlpha[static_cast<std::size_t>(i)] += rowSpan.weights[k] * sumAlpha;
+            }
+        }
         const int ty = placement.top + y0 + j;
         for (int i = 0; i < across; ++i) {
-            float sumLight = 0.0f;
-            float sumAlpha = 0.0f;
-            for (std::size_t k = 0; k < span.weights.size(); ++k) {
-                const std::size_t at = static_cast<std::size_t>(
-                    (span.first + static_cast<int>(k) - rowFirst) * across + i);
-                sumLight += span.weights[k] * light[at];
-                sumAlpha += span.weights[k] * alpha[at];
-            }
             const std::size_t to = out.Index(placement.left + x0 + i, ty);
-            out.light[to] = sumLight;
-            out.alpha[to] = std::min(1.0f, sumAlpha);
+            out.light[to] = rowLight[static_cast<std::size_t>(i)];
+            out.alpha[to] = std::min(1.0f, rowAlpha[static_cast<std::size_t>(i)]);
         }
     }
     return out;

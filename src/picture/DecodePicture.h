@@ -45,6 +45,7 @@ struct DecodeLimits {
 std::string_view DecodeErrorName(DecodeError error);
 
 // The file at path (UTF-8). options decide the size an SVG is drawn at.
+// One decode at a time: Qt's allocation limit, set for each, is process-wide.
 DecodedPicture DecodePicture(const std::string& path, const logo::ConvertOptions& options,
                              const DecodeLimits& limits = {});
 

@@ -129,6 +129,8 @@ bool LogoAssembler::WritePng(const std::string& path) const {
     return platform::ReplaceFile(path, png).ok();
 }
 
-std::string LogoAssembler::TextArt() const { return logo::HalfBlockArt(frame_); }
+std::string LogoAssembler::TextArt() const {
+    return logo::HalfBlockArt(frame_);
+}
 
 }  // namespace velmora::sim
