@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <array>
+#include <bit>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -315,6 +316,38 @@ TEST_F(FormPictureTest, AFolderThatCannotTakeTheResultAsksWhereToSave) {
     EXPECT_TRUE(suggested.endsWith(QStringLiteral("photo-logo.bmp"))) << suggested.toStdString();
     ASSERT_TRUE(QFile::exists(elsewhere));
     EXPECT_EQ(PathEdit()->text(), elsewhere);
+}
+
+int Dots(const Frame& frame) {
+    int dots = 0;
+    for (const std::uint8_t byte : frame)
+        dots += std::popcount(byte);
+    return dots;
+}
+
+// An SVG is drawn at the size each scaling takes it at: a 64 x 24 drawing
+// black in its left half fills 32 x 24 dots at its own size and the left
+// half of the board when stretched.
+TEST_F(FormPictureTest, AnSvgIsDrawnAgainForEachScaling) {
+    QFile svg(Path("half.svg"));
+    ASSERT_TRUE(svg.open(QIODevice::WriteOnly));
+    svg.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="24">)"
+              R"(<rect width="64" height="24" fill="white"/>)"
+              R"(<rect width="32" height="24" fill="black"/></svg>)");
+    svg.close();
+    std::vector<int> dots;
+    ModalHandler<ConvertPictureDialog> operate([&](ConvertPictureDialog* dialog) {
+        dots.push_back(Dots(dialog->Result().frame));
+        auto* scaling = Find<QComboBox>(dialog, "scaling");
+        scaling->setFocus();
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(scaling, Qt::Key_Down);  // 拉伸
+        EXPECT_EQ(dialog->Options().scaling, logo::Scaling::kStretch);
+        dots.push_back(Dots(dialog->Result().frame));
+        dialog->reject();
+    });
+    Choose(Path("half.svg"));
+    EXPECT_EQ(dots, (std::vector<int>{32 * 24, 64 * 48}));
 }
 
 // How "选择位图" treats each kind of file, the dialog aside.
