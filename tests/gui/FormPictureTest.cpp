@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -369,6 +370,10 @@ constexpr Choice kChoices[] = {
     {"MissingPicture", "missing.png", false, "错误: 无法读取图片文件!\n请重新选择图片!", false,
      false},
 };
+
+void PrintTo(const Choice& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class FormChoiceTest : public FormPictureTest, public ::testing::WithParamInterface<Choice> {};
 
