@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,8 @@
 #include "controls/RefreshedComboBox.h"
 #include "controls/WinColour.h"
 #include "controls/WindowsFont.h"
+#include "form/ConvertOptionsSetting.h"
+#include "form/ConvertPictureDialog.h"
 #include "form/LogoFileDialog.h"
 #include "form/LogoPreviewImage.h"
 #include "form/OpenBoxes.h"
@@ -436,11 +439,44 @@ QString CTolvaneView::ChooseFileInLogoFolder() {
 void CTolvaneView::ChooseBitmap() {
     const QString path = chooseFile_ ? chooseFile_() : QString();
     if (path.isEmpty()) return;
+    // A logo bitmap is taken as it is; one of the wrong size or depth is
+    // refused as ever, and then offered for conversion, as any other picture.
+    const LogoError check = ReadLogoFile(ToLocal(path)).error;
+    const bool bitmap =
+        check != LogoError::kCannotLoad ||
+        QFileInfo(path).suffix().compare(QStringLiteral("bmp"), Qt::CaseInsensitive) == 0;
+    if (bitmap) {
+        TakeLogoFile(path);
+        if (check != LogoError::kWrongSize && check != LogoError::kNotMonochrome) return;
+        if (seam_.Closing()) return;
+    }
+    ConvertAndTake(path);
+}
+
+void CTolvaneView::TakeLogoFile(const QString& path) {
     auto* pathEdit = static_cast<QLineEdit*>(Control(kPathEdit));
     pathEdit->setText(path);
     pathEdit->setCursorPosition(static_cast<int>(path.size()));
     LoadLogo(seam_, form_.job);
     SaveSetting(form_, kSectionBitmap, kKeyBitmapPath, ToLocal(path));
+}
+
+void CTolvaneView::ConvertAndTake(const QString& path) {
+    const logo::ConvertOptions options = ReadConvertOptions(form_.configPath);
+    picture::DecodedPicture decoded;
+    // A photo of many megapixels takes a moment to decode.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    decoded = picture::DecodePicture(ToLocal(path), options);
+    QGuiApplication::restoreOverrideCursor();
+    if (!decoded.Ok()) {
+        seam_.MessageBox(BoxKind::Form, PictureErrorText(decoded.error));
+        return;
+    }
+    ConvertPictureDialog dialog(path, std::move(decoded), options, this);
+    if (chooseSave_) dialog.SetSaveChooser(chooseSave_);
+    if (dialog.exec() != QDialog::Accepted || seam_.Closing()) return;
+    SaveConvertOptions(form_, dialog.Options());
+    TakeLogoFile(dialog.SavedPath());
 }
 
 void CTolvaneView::ShowSettingsSaved(bool saved, const std::string& configPath) {

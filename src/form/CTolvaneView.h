@@ -89,6 +89,11 @@ class CTolvaneView : public QWidget {
     // Asks the operator for the logo file; empty when cancelled. The open-file
     // dialog unless replaced.
     void SetFileChooser(std::function<QString()> chooser) { chooseFile_ = std::move(chooser); }
+    // Asks where "转换图片" saves its result when the picture's folder cannot
+    // take it; Qt's save dialog unless replaced.
+    void SetSaveChooser(std::function<QString(const QString& suggested)> chooser) {
+        chooseSave_ = std::move(chooser);
+    }
 
     // The three-entry "编辑" menu of the form, built on demand.
     QMenu* ContextMenu();
@@ -101,6 +106,8 @@ class CTolvaneView : public QWidget {
     void CreateControls();
     void ConnectHandlers();
     void ChooseBitmap();
+    void TakeLogoFile(const QString& path);
+    void ConvertAndTake(const QString& path);
     void OnPathEdited();
     QString ChooseFileInLogoFolder();
     QRect BandRect(int height) const;
@@ -112,6 +119,7 @@ class CTolvaneView : public QWidget {
     DialogUnits units_;
     platform::Thread startupWorker_;
     std::function<QString()> chooseFile_;
+    std::function<QString(const QString&)> chooseSave_;
     bool destroyed_ = false;
 
     QLabel* logoPreview_ = nullptr;         // 1000

@@ -36,9 +36,14 @@ class LocaleFormats : public QIdentityProxyModel {
 
 }  // namespace
 
+QStringList LogoFileFilters() {
+    return {QStringLiteral("位图 (*.bmp)"),
+            QStringLiteral("图片 (*.png *.jpg *.jpeg *.gif *.svg *.webp *.tif *.tiff)")};
+}
+
 QString ChooseLogoFile(const QString& folder) {
-    QFileDialog dialog(nullptr, QString::fromUtf8(kChooseBitmapText), folder,
-                       QStringLiteral("*.bmp"));
+    QFileDialog dialog(nullptr, QString::fromUtf8(kChooseBitmapText), folder);
+    dialog.setNameFilters(LogoFileFilters());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

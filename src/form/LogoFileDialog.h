@@ -5,10 +5,16 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace velmora {
 
-// Asks for a "*.bmp" file, opening in folder (the current one when empty).
+// The dialog's two filters: logo bitmaps, taken as they are, then pictures
+// of other kinds, which are converted into a logo first.
+QStringList LogoFileFilters();
+
+// Asks for a logo bitmap or a picture, opening in folder (the current one
+// when empty).
 // The chosen file's full path; empty when cancelled.
 QString ChooseLogoFile(const QString& folder);
 

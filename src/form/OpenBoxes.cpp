@@ -6,6 +6,8 @@
 #include <QList>
 #include <QPointer>
 
+#include "form/ConvertPictureDialog.h"
+
 namespace velmora {
 
 void AcknowledgeOpenBoxes() {
@@ -21,7 +23,10 @@ void AcknowledgeOpenBoxes() {
         if (auto* dialog = qobject_cast<QDialog*>(widget)) dialogs.append(dialog);
     for (const QPointer<QDialog>& dialog : dialogs) {
         if (dialog.isNull() || !dialog->isVisible() || !dialog->isModal()) continue;
-        if (qobject_cast<QFileDialog*>(dialog) != nullptr)
+        // A choice the operator has not made is not made for him: no file is
+        // chosen, no picture converted and saved.
+        if (qobject_cast<QFileDialog*>(dialog) != nullptr ||
+            qobject_cast<ConvertPictureDialog*>(dialog) != nullptr)
             dialog->reject();
         else
             dialog->accept();

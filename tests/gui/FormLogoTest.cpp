@@ -225,9 +225,10 @@ TEST_P(FormLogoTest, WritesWhatThePreviewShowsOrRefuses) {
     }
     if (named != Path("first.bmp") && c.way != Way::kTyped) Choose(named);
     if (c.way == Way::kSavedFailing) {
-        // Start-up told of the failure and showed no picture.
+        // Start-up told of the failure and showed no picture (the choice of
+        // the same file then tells it again and offers "转换图片").
         ASSERT_FALSE(boxes.All().empty());
-        EXPECT_EQ(boxes.All().back().text, QString::fromUtf8(kWrongSizeBox));
+        EXPECT_EQ(boxes.All().front().text, QString::fromUtf8(kWrongSizeBox));
     }
     ASSERT_EQ(PathEdit()->text(), named);
     boxes.Clear();

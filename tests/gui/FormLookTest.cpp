@@ -123,7 +123,9 @@ TEST_F(FormLookTest, TheFileDialogOfTheFormReadsChinese) {
         seen << folder.siblingAtColumn(3).data().toString();
         seen << file.siblingAtColumn(1).data().toString();
         EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
-        EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("*.bmp")});
+        EXPECT_EQ(dialog->nameFilters(),
+                  (QStringList{"位图 (*.bmp)",
+                               "图片 (*.png *.jpg *.jpeg *.gif *.svg *.webp *.tif *.tiff)"}));
         dialog->reject();
     });
     watch.start();

@@ -91,8 +91,11 @@ TEST_F(FormRefusalTest, EachRefusalInItsBoxChangingNothing) {
     auto chooseBitmap = [&](const std::string& path) {
         form->view->SetFileChooser([path] { return QString::fromStdString(path); });
         boxes->Clear();
-        form->Click(kChooseBitmapButton);  // the load reports the picture in a box of its own
-        ASSERT_EQ(boxes->All().size(), 1u);
+        // The load reports the picture in a box of its own, then offers to
+        // convert it; the watch cancels "转换图片".
+        form->Click(kChooseBitmapButton);
+        ASSERT_EQ(boxes->All().size(), 2u);
+        ASSERT_EQ(boxes->All()[1].objectName, QStringLiteral("convertPicture"));
     };
 
     struct Refusal {

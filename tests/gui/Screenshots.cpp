@@ -13,10 +13,13 @@
 // a second argument is saved as the logo path first.
 #include <unistd.h>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
 #include <QTest>
 #include <QTimer>
@@ -35,6 +38,7 @@
 #include "app/CTolvaneApp.h"
 #include "controls/CFailPromptDlg.h"
 #include "form/CTolvaneView.h"
+#include "form/ConvertPictureDialog.h"
 #include "hart/tagHartComm.h"
 #include "modbus/CAsyncSerialPort.h"
 #include "platform/ExecutableDir.h"
@@ -221,6 +225,44 @@ int main(int argc, char** argv) {
             window.view->SetFileChooser([logo56] { return QString::fromStdString(logo56); });
             QTest::mouseClick(window.view->Control(kChooseBitmapButton), Qt::LeftButton);
             ok &= window.Shot(out + "/preview-56-byte-header.png");
+
+            // A picture that is no logo bitmap: "转换图片", with its default
+            // options and then dithered.
+            const QString photo = QString::fromStdString((logos / "pump.png").string());
+            QImage picture(640, 360, QImage::Format_ARGB32);
+            {
+                QLinearGradient sky(0, 0, 640, 360);
+                sky.setColorAt(0, QColor(60, 120, 200));
+                sky.setColorAt(1, QColor(250, 220, 170));
+                QPainter painter(&picture);
+                painter.fillRect(picture.rect(), sky);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setBrush(QColor(30, 30, 30));
+                painter.drawEllipse(QPointF(110, 180), 80, 80);
+                painter.setPen(QColor(20, 20, 60));
+                painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 64, QFont::Bold));
+                painter.drawText(QRect(200, 100, 440, 160), Qt::AlignCenter,
+                                 QStringLiteral("Velmora"));
+            }
+            picture.save(photo, "PNG");
+            window.view->SetFileChooser([photo] { return photo; });
+            QTimer convertWatch;
+            convertWatch.setInterval(100);
+            QObject::connect(&convertWatch, &QTimer::timeout, [&] {
+                auto* dialog =
+                    qobject_cast<ConvertPictureDialog*>(QApplication::activeModalWidget());
+                if (dialog == nullptr) return;
+                convertWatch.stop();
+                QTest::qWait(200);
+                ok &= Save(dialog->grab(), out + "/convert-dialog.png");
+                dialog->findChild<QComboBox*>(QStringLiteral("dither"))->setCurrentIndex(1);
+                dialog->findChild<QCheckBox*>(QStringLiteral("autoThreshold"))->setChecked(true);
+                QTest::qWait(200);
+                ok &= Save(dialog->grab(), out + "/convert-dialog-dithered.png");
+                dialog->reject();
+            });
+            convertWatch.start();
+            QTest::mouseClick(window.view->Control(kChooseBitmapButton), Qt::LeftButton);
         }
         {
             // Troubles of the bench on the notice line: config.ini's folder is

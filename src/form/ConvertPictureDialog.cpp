@@ -1,0 +1,400 @@
+#include "form/ConvertPictureDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "form/LogoDisplayImage.h"
+#include "form/LogoFileDialog.h"
+#include "logo/LogoBmp.h"
+#include "platform/Files.h"
+
+namespace velmora {
+
+namespace {
+
+using logo::Background;
+using logo::ConvertOptions;
+using logo::Dither;
+using logo::Scaling;
+
+constexpr int kSourceBoxWidth = 256;
+constexpr int kSourceBoxHeight = 192;
+constexpr int kEnlarged = 4;
+constexpr int kAutoThresholdShown = 128;  // where the slider rests while "自动" is on
+
+// The entries of the three lists, in their order, with what each one means.
+constexpr std::pair<const char*, Scaling> kScalings[] = {
+    {"自动（小图原样，大图适应）", Scaling::kAuto}, {"适应（完整显示，留边）", Scaling::kFit},
+    {"填充（铺满，裁去多余）", Scaling::kFill},     {"拉伸（铺满，不保持比例）", Scaling::kStretch},
+    {"原始大小（居中，裁切）", Scaling::kOriginal},
+};
+constexpr std::pair<const char*, Dither> kDithers[] = {
+    {"无", Dither::kNone},
+    {"Floyd–Steinberg 误差扩散", Dither::kFloydSteinberg},
+    {"Atkinson 误差扩散", Dither::kAtkinson},
+    {"Bayer 8×8 有序抖动", Dither::kBayer},
+};
+constexpr std::pair<const char*, int> kRotations[] = {
+    {"不旋转", 0},
+    {"顺时针 90°", 90},
+    {"180°", 180},
+    {"顺时针 270°", 270},
+};
+
+template <typename Value, std::size_t N>
+void Fill(QComboBox* box, const std::pair<const char*, Value> (&entries)[N]) {
+    for (const auto& entry : entries)
+        box->addItem(QString::fromUtf8(entry.first));
+}
+
+template <typename Value, std::size_t N>
+int IndexOf(const std::pair<const char*, Value> (&entries)[N], Value value) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (entries[i].second == value) return static_cast<int>(i);
+    return 0;
+}
+
+template <typename Value, std::size_t N>
+Value ValueAt(const std::pair<const char*, Value> (&entries)[N], int index) {
+    return entries[index >= 0 && index < static_cast<int>(N) ? index : 0].second;
+}
+
+// The source at the size it is shown, with its alpha. A photo of many
+// megapixels is first thinned to four times that size: smoothing all of it
+// would keep the dialog from coming up for a noticeable while.
+QImage FittedSource(const logo::RgbaPicture& picture) {
+    if (picture.Empty()) return {};
+    const QImage wrapped(picture.rgba.data(), picture.width, picture.height, picture.width * 4,
+                         QImage::Format_RGBA8888);
+    const QSize thinned = QSize(kSourceBoxWidth, kSourceBoxHeight) * 4;
+    const QImage source = picture.width > thinned.width() || picture.height > thinned.height()
+                              ? wrapped.scaled(thinned, Qt::KeepAspectRatio, Qt::FastTransformation)
+                              : wrapped;
+    return source.scaled(kSourceBoxWidth, kSourceBoxHeight, Qt::KeepAspectRatio,
+                         Qt::SmoothTransformation);
+}
+
+// Shown over the background the conversion puts under transparent pixels.
+QImage OverBackground(const QImage& fitted, Background background) {
+    QImage shown(fitted.size(), QImage::Format_RGB32);
+    shown.fill(background == Background::kBlack ? Qt::black : Qt::white);
+    QPainter(&shown).drawImage(0, 0, fitted);
+    return shown;
+}
+
+QPixmap Pixmap(const QImage& image) {
+    return QPixmap::fromImage(image);
+}
+
+}  // namespace
+
+const char* PictureErrorText(picture::DecodeError error) {
+    switch (error) {
+        case picture::DecodeError::kNone:
+            return "";
+        case picture::DecodeError::kUnreadable:
+            return "错误: 无法读取图片文件!\n请重新选择图片!";
+        case picture::DecodeError::kUnknownFormat:
+            return "错误: 无法识别的图片格式!\n请重新选择图片!";
+        case picture::DecodeError::kCorrupt:
+            return "错误: 图片文件已损坏或不完整!\n请重新选择图片!";
+        case picture::DecodeError::kEmpty:
+            return "错误: 图片的宽度或高度为零!\n请重新选择图片!";
+        case picture::DecodeError::kTooLarge:
+            return "错误: 图片太大, 无法转换!\n请重新选择图片!";
+    }
+    return "错误: 无法读取图片文件!\n请重新选择图片!";
+}
+
+ConvertPictureDialog::ConvertPictureDialog(const QString& sourcePath,
+                                           picture::DecodedPicture decoded,
+                                           const ConvertOptions& options, QWidget* parent)
+    : QDialog(parent), sourcePath_(sourcePath), scalable_(decoded.scalable), options_(options) {
+    setObjectName(QStringLiteral("convertPicture"));
+    setWindowTitle(QStringLiteral("转换图片"));
+    setModal(true);
+    BuildControls();
+    TakePicture(std::move(decoded.picture));
+    ShowOptions();
+    Convert();
+}
+
+void ConvertPictureDialog::TakePicture(logo::RgbaPicture picture) {
+    sourceSize_ = QSize(picture.width, picture.height);
+    sourceFitted_ = FittedSource(picture);
+    conversion_ = std::make_unique<logo::LogoConversion>(std::move(picture));
+}
+
+ConvertPictureDialog::~ConvertPictureDialog() = default;
+
+void ConvertPictureDialog::BuildControls() {
+    auto* sourceBox = new QGroupBox(QStringLiteral("原图"), this);
+    source_ = new QLabel(sourceBox);
+    source_->setObjectName(QStringLiteral("source"));
+    source_->setAlignment(Qt::AlignCenter);
+    source_->setFixedSize(kSourceBoxWidth, kSourceBoxHeight);
+    (new QVBoxLayout(sourceBox))->addWidget(source_);
+
+    auto* resultBox = new QGroupBox(QStringLiteral("结果（板卡显示 128 × 48）"), this);
+    trueSize_ = new QLabel(resultBox);
+    trueSize_->setObjectName(QStringLiteral("trueSize"));
+    trueSize_->setFixedSize(kLogoWidth, kLogoHeight);
+    enlarged_ = new QLabel(resultBox);
+    enlarged_->setObjectName(QStringLiteral("enlarged"));
+    enlarged_->setFixedSize(kLogoWidth * kEnlarged, kLogoHeight * kEnlarged);
+    summary_ = new QLabel(resultBox);
+    summary_->setObjectName(QStringLiteral("summary"));
+    auto* resultLayout = new QVBoxLayout(resultBox);
+    auto* trueSizeRow = new QHBoxLayout;
+    trueSizeRow->addWidget(new QLabel(QStringLiteral("实际大小："), resultBox));
+    trueSizeRow->addWidget(trueSize_);
+    trueSizeRow->addStretch();
+    resultLayout->addLayout(trueSizeRow);
+    resultLayout->addWidget(new QLabel(QStringLiteral("放大 4 倍："), resultBox));
+    resultLayout->addWidget(enlarged_);
+    resultLayout->addWidget(summary_);
+
+    auto* optionsBox = new QGroupBox(QStringLiteral("转换选项"), this);
+    auto* grid = new QGridLayout(optionsBox);
+    auto label = [&](const char* text, QWidget* buddy, int row, int column) {
+        auto* l = new QLabel(QString::fromUtf8(text), optionsBox);
+        l->setBuddy(buddy);
+        grid->addWidget(l, row, column, Qt::AlignRight);
+    };
+    auto combo = [&](const char* name) {
+        auto* box = new QComboBox(optionsBox);
+        box->setObjectName(QString::fromUtf8(name));
+        return box;
+    };
+    auto check = [&](const char* text, const char* name) {
+        auto* box = new QCheckBox(QString::fromUtf8(text), optionsBox);
+        box->setObjectName(QString::fromUtf8(name));
+        return box;
+    };
+
+    scaling_ = combo("scaling");
+    Fill(scaling_, kScalings);
+    background_ = combo("background");
+    background_->addItems({QStringLiteral("白色"), QStringLiteral("黑色")});
+    dither_ = combo("dither");
+    Fill(dither_, kDithers);
+    rotation_ = combo("rotation");
+    Fill(rotation_, kRotations);
+    autoThreshold_ = check("自动(&A)", "autoThreshold");
+    threshold_ = new QSlider(Qt::Horizontal, optionsBox);
+    threshold_->setObjectName(QStringLiteral("threshold"));
+    threshold_->setRange(0, 255);
+    threshold_->setPageStep(16);
+    thresholdValue_ = new QSpinBox(optionsBox);
+    thresholdValue_->setObjectName(QStringLiteral("thresholdValue"));
+    thresholdValue_->setRange(0, 255);
+    invert_ = check("反色(&I)", "invert");
+    mirrorHorizontal_ = check("水平镜像(&H)", "mirrorHorizontal");
+    mirrorVertical_ = check("垂直镜像(&V)", "mirrorVertical");
+
+    label("缩放(&S)：", scaling_, 0, 0);
+    grid->addWidget(scaling_, 0, 1, 1, 3);
+    label("背景(&B)：", background_, 1, 0);
+    grid->addWidget(background_, 1, 1, 1, 3);
+    label("亮度阈值(&T)：", threshold_, 2, 0);
+    grid->addWidget(threshold_, 2, 1);
+    grid->addWidget(thresholdValue_, 2, 2);
+    grid->addWidget(autoThreshold_, 2, 3);
+    label("抖动(&D)：", dither_, 3, 0);
+    grid->addWidget(dither_, 3, 1, 1, 3);
+    label("旋转(&R)：", rotation_, 4, 0);
+    grid->addWidget(rotation_, 4, 1, 1, 3);
+    auto* flags = new QHBoxLayout;
+    flags->addWidget(invert_);
+    flags->addWidget(mirrorHorizontal_);
+    flags->addWidget(mirrorVertical_);
+    flags->addStretch();
+    grid->addLayout(flags, 5, 1, 1, 3);
+    grid->setColumnStretch(1, 1);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &ConvertPictureDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &ConvertPictureDialog::reject);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(sourceBox);
+    left->addWidget(optionsBox);
+    auto* top = new QHBoxLayout;
+    top->addLayout(left);
+    top->addWidget(resultBox, 0, Qt::AlignTop);
+    auto* all = new QVBoxLayout(this);
+    all->addLayout(top);
+    all->addWidget(buttons);
+    all->setSizeConstraint(QLayout::SetFixedSize);
+
+    // The keyboard goes through the options in reading order, then to the buttons.
+    const QList<QWidget*> order{scaling_,          background_,    threshold_, thresholdValue_,
+                                autoThreshold_,    dither_,        rotation_,  invert_,
+                                mirrorHorizontal_, mirrorVertical_};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    setTabOrder(order.back(), buttons);
+
+    // Any move of a control converts again.
+    const auto changed = [this] { TakeControls(); };
+    for (QComboBox* box : {scaling_, background_, dither_, rotation_})
+        connect(box, &QComboBox::currentIndexChanged, this, changed);
+    for (QCheckBox* box : {autoThreshold_, invert_, mirrorHorizontal_, mirrorVertical_})
+        connect(box, &QCheckBox::toggled, this, changed);
+    connect(threshold_, &QSlider::valueChanged, thresholdValue_, &QSpinBox::setValue);
+    connect(thresholdValue_, &QSpinBox::valueChanged, threshold_, &QSlider::setValue);
+    connect(thresholdValue_, &QSpinBox::valueChanged, this, [this] {
+        // Moving the threshold means the operator wants that one, not Otsu's.
+        if (!showing_ && autoThreshold_->isChecked()) {
+            showing_ = true;
+            autoThreshold_->setChecked(false);
+            showing_ = false;
+        }
+        TakeControls();
+    });
+}
+
+void ConvertPictureDialog::ShowOptions() {
+    showing_ = true;
+    scaling_->setCurrentIndex(IndexOf(kScalings, options_.scaling));
+    background_->setCurrentIndex(options_.background == Background::kBlack ? 1 : 0);
+    autoThreshold_->setChecked(!options_.threshold.has_value());
+    thresholdValue_->setValue(options_.threshold.value_or(kAutoThresholdShown));
+    dither_->setCurrentIndex(IndexOf(kDithers, options_.dither));
+    rotation_->setCurrentIndex(IndexOf(kRotations, options_.rotation));
+    invert_->setChecked(options_.invert);
+    mirrorHorizontal_->setChecked(options_.mirrorHorizontal);
+    mirrorVertical_->setChecked(options_.mirrorVertical);
+    showing_ = false;
+}
+
+void ConvertPictureDialog::TakeControls() {
+    if (showing_) return;
+    const ConvertOptions before = options_;
+    options_.scaling = ValueAt(kScalings, scaling_->currentIndex());
+    options_.background =
+        background_->currentIndex() == 1 ? Background::kBlack : Background::kWhite;
+    options_.threshold =
+        autoThreshold_->isChecked() ? std::nullopt : std::optional<int>(thresholdValue_->value());
+    options_.dither = ValueAt(kDithers, dither_->currentIndex());
+    options_.rotation = ValueAt(kRotations, rotation_->currentIndex());
+    options_.invert = invert_->isChecked();
+    options_.mirrorHorizontal = mirrorHorizontal_->isChecked();
+    options_.mirrorVertical = mirrorVertical_->isChecked();
+    if (options_ == before) return;
+    if (scalable_ && (options_.scaling != before.scaling || options_.rotation != before.rotation)) {
+        // Drawn again at the size these options take it at; a picture that
+        // decoded once decodes again, but should it fail the last one stays.
+        picture::DecodedPicture again =
+            picture::DecodePicture(QFile::encodeName(sourcePath_).toStdString(), options_);
+        if (again.Ok()) TakePicture(std::move(again.picture));
+    }
+    Convert();
+}
+
+void ConvertPictureDialog::Convert() {
+    result_ = conversion_->Convert(options_);
+    if (!options_.threshold) {
+        // The threshold control shows the one chosen, so that turning "自动"
+        // off keeps the picture as it is.
+        showing_ = true;
+        thresholdValue_->setValue(result_.threshold);
+        showing_ = false;
+    }
+    source_->setPixmap(Pixmap(OverBackground(sourceFitted_, options_.background)));
+    trueSize_->setPixmap(Pixmap(LogoDisplayImage(result_.frame, 1)));
+    enlarged_->setPixmap(Pixmap(LogoDisplayImage(result_.frame, kEnlarged)));
+    summary_->setText(QStringLiteral("原图 %1 × %2 像素，亮度阈值 %3%4")
+                          .arg(sourceSize_.width())
+                          .arg(sourceSize_.height())
+                          .arg(result_.threshold)
+                          .arg(options_.threshold ? QString() : QStringLiteral("（自动）")));
+    emit Converted();
+}
+
+QString ConvertPictureDialog::DefaultTarget(const QString& sourcePath) {
+    const QFileInfo source(sourcePath);
+    return source.dir().filePath(source.completeBaseName() + QStringLiteral("-logo.bmp"));
+}
+
+QString ConvertPictureDialog::AskWhereToSave(const QString& suggested) {
+    if (chooseSave_) return chooseSave_(suggested);
+    QFileDialog dialog(this, QStringLiteral("保存位图"), suggested);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({LogoFileFilters().front()});
+    dialog.setDefaultSuffix(QStringLiteral("bmp"));
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.front();
+}
+
+bool ConvertPictureDialog::ConfirmReplace(const QString& path) {
+    QMessageBox box(
+        QMessageBox::Question, QStringLiteral("转换图片"),
+        QStringLiteral("文件“%1”已存在。\n要替换它吗？").arg(QDir::toNativeSeparators(path)),
+        QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("confirmReplace"));
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("替换(&Y)"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("不替换(&N)"));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool ConvertPictureDialog::WriteResult(const QString& path) {
+    const std::vector<std::uint8_t> bytes = logo::LogoBmpBytes(result_.bits);
+    const platform::SysError error = platform::ReplaceFile(
+        QFile::encodeName(path).toStdString(),
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return error.ok();
+}
+
+void ConvertPictureDialog::accept() {
+    QString target = DefaultTarget(sourcePath_);
+    const QFileInfo folder(QFileInfo(target).absolutePath());
+    if (!folder.isDir() || !folder.isWritable()) {
+        target = AskWhereToSave(QDir::home().filePath(QFileInfo(target).fileName()));
+        if (target.isEmpty()) return;
+    } else if (QFileInfo::exists(target) && !ConfirmReplace(target)) {
+        return;
+    }
+    if (!isVisible()) return;  // a close request answered the dialog meanwhile
+    // A folder that refuses the file after all (gone, full, read-only
+    // medium): the operator names another place.
+    while (!WriteResult(target)) {
+        QMessageBox::critical(this, QStringLiteral("错误"),
+                              QStringLiteral("错误: 无法保存位图文件“%1”!\n请选择其他位置。")
+                                  .arg(QDir::toNativeSeparators(target)));
+        if (!isVisible()) return;
+        target = AskWhereToSave(QDir::home().filePath(QFileInfo(target).fileName()));
+        if (target.isEmpty() || !isVisible()) return;
+    }
+    savedPath_ = target;
+    QDialog::accept();
+}
+
+}  // namespace velmora

@@ -1,0 +1,102 @@
+// "转换图片": turns a picture that is not a logo bitmap into one. It shows the
+// source, the result at the board's own size and enlarged four times as the
+// display shows it, and a control for each conversion option; the result
+// follows every change of a control at once. 确定 writes the result as
+// NAME-logo.bmp beside the source (asking before it replaces a file, and
+// where to save when that folder cannot take it); 取消 writes nothing.
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "logo/ConvertOptions.h"
+#include "logo/ConvertedLogo.h"
+#include "logo/LogoConversion.h"
+#include "picture/DecodePicture.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QSlider;
+class QSpinBox;
+
+namespace velmora {
+
+// The form box text that tells the operator why a picture cannot be converted.
+const char* PictureErrorText(picture::DecodeError error);
+
+class ConvertPictureDialog : public QDialog {
+    Q_OBJECT
+
+  public:
+    // sourcePath: the picture chosen, decoded with options into decoded (Ok);
+    // the controls start at options.
+    ConvertPictureDialog(const QString& sourcePath, picture::DecodedPicture decoded,
+                         const logo::ConvertOptions& options, QWidget* parent = nullptr);
+    ~ConvertPictureDialog() override;
+
+    // The file the result goes to when the source's folder takes it.
+    static QString DefaultTarget(const QString& sourcePath);
+
+    // Asks where to save, starting at the suggested path; empty when the
+    // operator cancels. Qt's save dialog unless replaced.
+    void SetSaveChooser(std::function<QString(const QString& suggested)> chooser) {
+        chooseSave_ = std::move(chooser);
+    }
+
+    const logo::ConvertOptions& Options() const { return options_; }
+    const logo::ConvertedLogo& Result() const { return result_; }
+    // The file written by 确定; empty until then.
+    const QString& SavedPath() const { return savedPath_; }
+
+    // 确定: writes the result, then closes the dialog; it stays open when the
+    // operator declines to replace a file or cancels the choice of a place.
+    void accept() override;
+
+  signals:
+    // The result follows the controls once more.
+    void Converted();
+
+  private:
+    void BuildControls();
+    void ShowOptions();
+    void TakeControls();
+    void Convert();
+    void TakePicture(logo::RgbaPicture picture);
+    bool WriteResult(const QString& path);
+    QString AskWhereToSave(const QString& suggested);
+    bool ConfirmReplace(const QString& path);
+
+    QString sourcePath_;
+    QSize sourceSize_;
+    std::unique_ptr<logo::LogoConversion> conversion_;
+    // A picture drawn at the size the options ask for (SVG) is drawn again
+    // when that size changes.
+    bool scalable_ = false;
+    QImage sourceFitted_;  // the source at the size it is shown, alpha kept
+    logo::ConvertOptions options_;
+    logo::ConvertedLogo result_{};
+    QString savedPath_;
+    std::function<QString(const QString&)> chooseSave_;
+    bool showing_ = false;  // controls being set from options_, not by the operator
+
+    QLabel* source_ = nullptr;
+    QLabel* trueSize_ = nullptr;
+    QLabel* enlarged_ = nullptr;
+    QLabel* summary_ = nullptr;
+    QComboBox* scaling_ = nullptr;
+    QComboBox* background_ = nullptr;
+    QCheckBox* autoThreshold_ = nullptr;
+    QSlider* threshold_ = nullptr;
+    QSpinBox* thresholdValue_ = nullptr;
+    QComboBox* dither_ = nullptr;
+    QComboBox* rotation_ = nullptr;
+    QCheckBox* invert_ = nullptr;
+    QCheckBox* mirrorHorizontal_ = nullptr;
+    QCheckBox* mirrorVertical_ = nullptr;
+};
+
+}  // namespace velmora
