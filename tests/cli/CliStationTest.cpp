@@ -259,7 +259,10 @@ TEST_F(CliStationTest, KeepGoingPassesOverAHartBoardOfAnotherRevision) {
     EXPECT_FALSE(WaitForEvent("waiting_removal", kStartMs).is_null());
     ASSERT_EQ(sim.Ask("remove"), "ok board removed");
     ASSERT_TRUE(StartsWith(sim.Ask("revision 7"), "ok"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Long enough for a presence probe to go unanswered even on a busy
+    // machine: a board put back before the run has seen it gone is the same
+    // board, and would rightly not be written.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
     ASSERT_EQ(sim.Ask("insert"), "ok board inserted");
     const Json board = WaitForEvent("board", kHartWriteMs);
     EXPECT_EQ(board["written"], true) << Transcripts();
