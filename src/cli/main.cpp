@@ -239,6 +239,9 @@ int main(int argc, char** argv) {
         seam = std::make_unique<EventFormSeam>(portName);
     else
         seam = std::make_unique<ConsoleFormSeam>();
+    // A station's stream has one reader, the process that started it: with
+    // that gone, the run ends as on SIGTERM.
+    if (options.events && options.automatic) platform::EndWithParent();
     CliFormSeam& ui = *seam;
     modbus::CAsyncSerialPort modbusPort;
     hart::tagHartComm hartPort;

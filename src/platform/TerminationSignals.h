@@ -11,4 +11,10 @@ namespace velmora::platform {
 // ignored as well: a write to a closed pipe fails with EPIPE instead.
 const ManualResetEvent& WatchTerminationSignals();
 
+// Has the system raise SIGTERM in this process when the process that started
+// it ends, however it ends (Linux; elsewhere nothing): a station whose
+// supervisor was killed finishes the board in hand and lets go of its port
+// instead of holding it for nobody. Installs the handlers above first.
+void EndWithParent();
+
 }  // namespace velmora::platform

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CliFixture.h"
@@ -39,6 +41,13 @@ int StationPid(int supervisorPid, const std::string& com) {
             return std::stoi(pid);
     }
     return -1;
+}
+
+// Whether process pid has ended (gone, or a zombie nobody has reaped yet).
+bool Ended(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string id, name, state;
+    return !(stat >> id >> name >> state) || state == "Z";
 }
 
 // One row of the summary table: station, written, failed, last result.
@@ -262,6 +271,28 @@ TEST_F(CliGangTest, AStopFinishesTheBoardInHandOnEveryStation) {
         const std::string own = ReadFile(dir / ("env-COM" + std::to_string(com) + ".trace"));
         EXPECT_NE(own.find("TX"), std::string::npos) << own;
     }
+}
+
+// A supervisor killed outright leaves no station behind holding its port: the
+// one writing finishes its board, the one waiting ends at once.
+TEST_F(CliGangTest, AKilledSupervisorLeavesNoStationRunning) {
+    for (int com = 1; com <= 2; ++com)
+        StartBoard(com);
+    StartGang({1, 2});
+    ASSERT_TRUE(WaitForAll({"COM1 " + kWaiting, "COM2 " + kWaiting}, kStartMs)) << AllTranscripts();
+    const int stations[] = {StationPid(cli.Pid(), "COM1"), StationPid(cli.Pid(), "COM2")};
+    ASSERT_GT(stations[0], 0);
+    ASSERT_GT(stations[1], 0);
+    ASSERT_EQ(boards[0]->Ask("insert"), "ok board inserted");
+    ASSERT_TRUE(WaitForAll({"COM1 progress: 2/13"}, kModbusWriteMs)) << AllTranscripts();
+    cli.Signal(platform::ChildSignal::Kill);
+    EXPECT_TRUE(boards[0]->WaitForLine("switch 1", kModbusWriteMs)) << boards[0]->Transcript();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((!Ended(stations[0]) || !Ended(stations[1])) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(Ended(stations[0]));
+    EXPECT_TRUE(Ended(stations[1]));
 }
 
 // Refused before anything is written: a port named twice, a port another

@@ -1,6 +1,10 @@
 #include "platform/TerminationSignals.h"
 
 #include <signal.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <mutex>
 
@@ -33,6 +37,16 @@ const ManualResetEvent& WatchTerminationSignals() {
         ::sigaction(SIGPIPE, &ignore, nullptr);
     });
     return *signalled;
+}
+
+void EndWithParent() {
+    WatchTerminationSignals();
+#ifdef __linux__
+    const pid_t parent = ::getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // A parent that ended between the two reads would never send it.
+    if (::getppid() != parent) ::raise(SIGTERM);
+#endif
 }
 
 }  // namespace velmora::platform

@@ -37,4 +37,8 @@ const ManualResetEvent& WatchTerminationSignals() {
     return *signalled;
 }
 
+void EndWithParent() {
+    WatchTerminationSignals();
+}
+
 }  // namespace velmora::platform
