@@ -24,12 +24,7 @@ namespace {
 constexpr int kExitNoStation = 3;
 constexpr int kExitRefused = 64;
 
-// How long a station may take to end after a stop: the board in hand (a HART
-// board takes about 14 s, a slow MODBUS line about as long) with every retry
-// and time-out of the procedures, and a margin. A station that takes longer
-// is ended and reported.
-// VELMORA_STOP_WAIT_MS sets another limit.
-constexpr int kStopAnswerMs = 60'000;
+// VELMORA_STOP_WAIT_MS sets another limit than kStopAnswerMs.
 constexpr const char* kStopWaitVariable = "VELMORA_STOP_WAIT_MS";
 
 int StopAnswerMs() {

@@ -12,6 +12,12 @@
 
 namespace velmora::gang {
 
+// How long a station may take to end after a stop: the board in hand (a HART
+// board takes about 14 s, a slow MODBUS line about as long) with every retry
+// and time-out of the procedures, and a margin. A station that takes longer
+// is ended and reported. The gang window waits as long.
+inline constexpr int kStopAnswerMs = 60'000;
+
 struct GangPlan {
     std::string program;            // this executable, started once per station
     std::vector<std::string> args;  // the command line as given (without argv[0])

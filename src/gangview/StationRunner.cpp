@@ -9,7 +9,7 @@ StationRunner::StationRunner(QObject* parent) : QObject(parent) {
     // window's own go.
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     stopWait_.setSingleShot(true);
-    stopWait_.setInterval(kStopAnswerMs);
+    stopWait_.setInterval(gang::kStopAnswerMs);
     connect(&process_, &QProcess::readyReadStandardOutput, this, &StationRunner::ReadEvents);
     connect(&process_, &QProcess::finished, this, &StationRunner::OnFinished);
     connect(&process_, &QProcess::errorOccurred, this, &StationRunner::OnError);

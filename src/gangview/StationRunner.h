@@ -9,14 +9,10 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "gang/GangSupervisor.h"
 #include "gangview/StationState.h"
 
 namespace velmora {
-
-// How long a station may take to answer a stop: the longest board it can
-// have in hand (a HART logo write, about 14 s, with every request retried and
-// every busy wait taken) and a margin. After that its process is killed.
-inline constexpr int kStopAnswerMs = 60'000;
 
 class StationRunner : public QObject {
     Q_OBJECT
@@ -30,7 +26,7 @@ class StationRunner : public QObject {
     // Asks the station to stop after the board in hand (SIGTERM). A stop not
     // answered within the stop wait ends the process by force.
     void Stop();
-    // The wait for a stop's answer (kStopAnswerMs unless changed).
+    // The wait for a stop's answer (gang::kStopAnswerMs unless changed).
     void SetStopWaitMs(int ms) { stopWait_.setInterval(ms); }
 
     const StationState& State() const { return state_; }
