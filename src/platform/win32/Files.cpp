@@ -62,9 +62,11 @@ HANDLE CreateFileBeside(const std::wstring& target, std::wstring& temp) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         temp = target + L".tmp-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
                std::to_wstring(counter++);
-        // DELETE: the handle renames the file over the target.
-        const HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+        // DELETE: the handle renames the file over the target. Shared for
+        // reading: once renamed, the file is the target, and a reader must
+        // be able to open it while this handle is still being closed.
+        const HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) return h;
     }
     return INVALID_HANDLE_VALUE;
