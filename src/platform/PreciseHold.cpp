@@ -5,32 +5,15 @@
 
 #include "platform/Clock.h"
 #include "platform/ThreadScheduling.h"
+#include "platform/WakeLateness.h"
 
 namespace velmora::platform {
 
 namespace {
 
-// The wake-up lateness of the latest sleeps, shared by every thread that holds:
-// it is a property of the machine, not of one thread.
-struct LatenessWindow {
-    std::atomic<std::int64_t> lateNs[kHoldLatenessWindow] = {};
-    std::atomic<unsigned> next{0};
-
-    void Note(std::int64_t ns) {
-        const unsigned at = next.fetch_add(1, std::memory_order_relaxed) % kHoldLatenessWindow;
-        lateNs[at].store(ns, std::memory_order_relaxed);
-    }
-    std::int64_t Largest() const {
-        std::int64_t largest = 0;
-        for (const auto& ns : lateNs)
-            largest = std::max(largest, ns.load(std::memory_order_relaxed));
-        return largest;
-    }
-};
-
-LatenessWindow& Lateness() {
-    static LatenessWindow window;
-    return window;
+WakeLateness& Lateness() {
+    static WakeLateness lateness;
+    return lateness;
 }
 
 std::atomic<bool> realTimeAllowed{true};
@@ -44,7 +27,7 @@ thread_local bool sectionRealTime = false;
 }  // namespace
 
 std::int64_t HoldSpinMarginNs() {
-    const std::int64_t largest = Lateness().Largest();
+    const std::int64_t largest = Lateness().Largest(MonotonicNs());
     return std::clamp(largest + largest / 4 + kHoldSpinRoomNs, kHoldSpinNs, kMaxHoldSpinNs);
 }
 
@@ -58,7 +41,8 @@ void HoldUntilNs(std::int64_t targetNs) {
     const std::int64_t wakeNs = targetNs - HoldSpinMarginNs();
     if (MonotonicNs() < wakeNs) {
         SleepUntilNs(wakeNs);
-        Lateness().Note(MonotonicNs() - wakeNs);
+        const std::int64_t wokeNs = MonotonicNs();
+        Lateness().Note(wokeNs - wakeNs, wokeNs);
     }
     while (MonotonicNs() <= targetNs) {
     }

@@ -5,9 +5,9 @@
 // exact but burns a core for the whole time. The hold sleeps until shortly
 // before the target and spins on the clock for the rest. How long before is
 // learned: every sleep of a hold notes how late it woke up, and the margin is
-// the largest lateness of the recent sleeps with some room on top, bounded
-// below and above, so a machine that wakes up late gets a longer spin and a
-// quiet one a short spin.
+// the largest lateness of the recent sleeps (WakeLateness) with some room on
+// top, bounded below and above, so a machine that wakes up late gets a longer
+// spin and a quiet one a short spin.
 //
 // Where the system permits it (root, or an rtprio limit for the user), the
 // hold runs under SCHED_FIFO: its wake-up then comes before any ordinary
@@ -27,8 +27,6 @@ inline constexpr std::int64_t kHoldSpinNs = 200'000;
 inline constexpr std::int64_t kMaxHoldSpinNs = 4'000'000;
 // Room above the largest recent lateness: a quarter of it, plus this.
 inline constexpr std::int64_t kHoldSpinRoomNs = 50'000;
-// How many of the latest sleeps the margin looks back on.
-inline constexpr int kHoldLatenessWindow = 64;
 
 // The SCHED_FIFO priority of a hold (or the rtprio limit, when lower).
 inline constexpr int kHoldRealTimePriority = 10;
