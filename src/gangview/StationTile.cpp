@@ -23,6 +23,9 @@ constexpr unsigned kDesignBack = 0xC8C8C8;
 // The banner's font: the status panel's face, sized for a tile.
 constexpr int kTileBannerHeight = 22;
 constexpr int kBannerMinHeight = 64;
+// Room between the banner's text and its coloured edge; a long line wraps
+// inside it.
+constexpr int kBannerMargin = 8;
 
 QString DurationText(const std::optional<qint64>& ms) {
     if (!ms) return QStringLiteral("—");
@@ -59,6 +62,7 @@ StationTile::StationTile(int number, QWidget* parent)
     banner_->setObjectName(QStringLiteral("banner"));
     banner_->setAlignment(Qt::AlignCenter);
     banner_->setWordWrap(true);
+    banner_->setMargin(kBannerMargin);
     banner_->setMinimumHeight(kBannerMinHeight);
     banner_->CreateTextFont(kTileBannerHeight);
     banner_->SetBackColour(kDesignBack);
@@ -131,7 +135,11 @@ void StationTile::Show(const StationState& state) {
         // tells in the form's design look.
         banner_->SetBackColour(kDesignBack);
         banner_->SetTextColour(kDesignText);
-        banner_->setText(state.Faulted() ? state.Note() : QString::fromUtf8(kTextNotStarted));
+        // A fault's cause goes on a line of its own ("工位无法启动：" above
+        // "COM9 无法打开"), not wherever the tile's width cuts the note.
+        QString text = state.Faulted() ? state.Note() : QString::fromUtf8(kTextNotStarted);
+        text.replace(QStringLiteral("："), QStringLiteral("：\n"));
+        banner_->setText(text);
     }
     // A failed board turns the whole tile red, its prompt inside, until the
     // next board starts.

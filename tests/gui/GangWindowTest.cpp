@@ -225,8 +225,10 @@ TEST_F(GangWindowTest, AStationThatCannotOpenItsPortSaysWhy) {
     view->StartAll();
     ASSERT_TRUE(WaitFor([&] { return !view->Runner(0)->Active() && State(1).Written() >= 1; }));
     EXPECT_EQ(State(0).Phase(), StationPhase::CannotStart);
-    EXPECT_EQ(view->Tile(0)->Banner()->text(),
+    EXPECT_EQ(State(0).Note(),
               QString::fromUtf8(kTextCannotStart) + QStringLiteral("：COM1 无法打开"));
+    EXPECT_EQ(view->Tile(0)->Banner()->text(),
+              QString::fromUtf8(kTextCannotStart) + QStringLiteral("：\nCOM1 无法打开"));
     EXPECT_EQ(State(1).Phase(), StationPhase::Running);
 }
 
