@@ -14,27 +14,25 @@
 #include <QPixmap>
 #include <QTest>
 #include <array>
-#include <mutex>
 #include <string>
 
 #include "FormUnderTest.h"
 #include "GuiTestApp.h"
 #include "LogoFiles.h"
 #include "ModalWatch.h"
+#include "ModbusBoardOnCom1.h"
 #include "ScopedEnv.h"
 #include "controls/CColorStaticST.h"
 #include "form/CTolvaneView.h"
 #include "procedures/WriteCommands.h"
 #include "settings/ConfigFile.h"
-#include "sim/ModbusBoard.h"
-#include "sim/SimLine.h"
 #include "write/StatusPanel.h"
 
 namespace velmora {
 namespace {
 
 constexpr int kLong = 20000;  // ms; generous, a write takes about a second
-using Frame = std::array<std::uint8_t, 768>;
+using test::Frame;
 
 // A 128 x 48 logo whose black dots follow seed, so that two logos differ
 // everywhere.
@@ -124,20 +122,12 @@ class FormLogoTest : public ::testing::TestWithParam<std::tuple<Case, Command>> 
         garbage.write("BM this is no bitmap at all");
         garbage.close();
 
-        ASSERT_FALSE(line.Start(dir / "com1", 0));
-        board->onEvent = [this](const sim::BoardEvent& e) {
-            if (e.kind != sim::BoardEvent::Kind::LogoComplete) return;
-            std::lock_guard lock(eventsLock);
-            ++logos;
-            lastLogo = e.logo;
-        };
-        ASSERT_TRUE(board->Start(line));
+        ASSERT_TRUE(board.Start(dir.Path()));
     }
 
     void TearDown() override {
         form.reset();
-        board->Stop();
-        line.Stop();
+        board.Stop();
     }
 
     QString Path(const char* name) const { return QString::fromStdString(dir / name); }
@@ -160,10 +150,7 @@ class FormLogoTest : public ::testing::TestWithParam<std::tuple<Case, Command>> 
 
     QLineEdit* PathEdit() const { return static_cast<QLineEdit*>(view->Control(kPathEdit)); }
     QLabel* Preview() const { return static_cast<QLabel*>(view->Control(kLogoPreview)); }
-    int Logos() {
-        std::lock_guard lock(eventsLock);
-        return logos;
-    }
+    int Logos() { return board.Logos(); }
     bool Idle() const {
         return view->Control(kSingleWriteButton)->isEnabled() &&
                !view->Control(kStopButton)->isEnabled();
@@ -173,11 +160,7 @@ class FormLogoTest : public ::testing::TestWithParam<std::tuple<Case, Command>> 
     test::TempDir dir;
     test::ScopedEnv ports{"VELMORA_PORTS", dir.Path().string()};
     test::ModalWatch boxes;
-    sim::SimLine line;
-    std::unique_ptr<sim::Board> board = sim::MakeModbusBoard();
-    std::mutex eventsLock;
-    int logos = 0;
-    Frame lastLogo{};
+    test::ModbusBoardOnCom1 board;
 
     std::unique_ptr<test::FormUnderTest> form;
     CTolvaneView* view = nullptr;
@@ -245,7 +228,7 @@ TEST_P(FormLogoTest, WritesWhatThePreviewShowsOrRefuses) {
         EXPECT_TRUE(Idle());
         // Nothing went out: give a worker, had one started, time to send.
         QTest::qWait(500);
-        EXPECT_TRUE(line.ReceivedBytes().empty());
+        EXPECT_TRUE(board.Line().ReceivedBytes().empty());
         EXPECT_EQ(Logos(), 0);
         EXPECT_NE(view->Banner()->text(), QString::fromUtf8(kTextSucceeded));
         return;
@@ -255,16 +238,13 @@ TEST_P(FormLogoTest, WritesWhatThePreviewShowsOrRefuses) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return view->Banner()->text() == QString::fromUtf8(kTextSucceeded); }, kLong));
     EXPECT_TRUE(boxes.All().empty());
-    {
-        std::lock_guard lock(eventsLock);
-        EXPECT_EQ(lastLogo, FrameOf(expected));
-    }
+    EXPECT_EQ(board.LastLogo(), FrameOf(expected));
     ASSERT_TRUE(Preview()->isVisible());
     EXPECT_EQ(FrameOf(Preview()->pixmap().toImage()), FrameOf(expected));
     EXPECT_EQ(PathEdit()->text(), named);
 
     if (command == Command::kAutomatic) {
-        line.SetBoardPresent(false);
+        board.Line().SetBoardPresent(false);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 return view->Banner()->text() == QString::fromUtf8(kTextInsertBoard) &&

@@ -25,7 +25,6 @@
 #include <bit>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -33,6 +32,7 @@
 #include "FormUnderTest.h"
 #include "GuiTestApp.h"
 #include "LogoFiles.h"
+#include "ModbusBoardOnCom1.h"
 #include "ScopedEnv.h"
 #include "controls/CColorStaticST.h"
 #include "form/CTolvaneView.h"
@@ -41,15 +41,13 @@
 #include "platform/Files.h"
 #include "procedures/WriteCommands.h"
 #include "settings/ConfigFile.h"
-#include "sim/ModbusBoard.h"
-#include "sim/SimLine.h"
 #include "write/StatusPanel.h"
 
 namespace velmora {
 namespace {
 
 constexpr int kLong = 20000;  // ms; generous, a write takes about a second
-using Frame = std::array<std::uint8_t, 768>;
+using test::Frame;
 
 // Runs handler, from the event loop, on each modal dialog of type T that
 // comes up while it lives. Each watch has its own timer, so one dialog's
@@ -97,14 +95,7 @@ class FormPictureTest : public ::testing::Test {
         garbage.write("\x89PNG\r\n\x1a\n but nothing after");
         garbage.close();
 
-        ASSERT_FALSE(line.Start(dir / "com1", 0));
-        board->onEvent = [this](const sim::BoardEvent& e) {
-            if (e.kind != sim::BoardEvent::Kind::LogoComplete) return;
-            std::lock_guard lock(eventsLock);
-            ++logos;
-            lastLogo = e.logo;
-        };
-        ASSERT_TRUE(board->Start(line));
+        ASSERT_TRUE(board.Start(dir.Path()));
 
         form = std::make_unique<test::FormUnderTest>(dir.Path());
         view = form->view;
@@ -118,8 +109,7 @@ class FormPictureTest : public ::testing::Test {
 
     void TearDown() override {
         form.reset();
-        board->Stop();
-        line.Stop();
+        board.Stop();
     }
 
     QString Path(const char* name) const { return QString::fromStdString(dir / name); }
@@ -130,10 +120,7 @@ class FormPictureTest : public ::testing::Test {
         QTest::mouseClick(view->Control(kChooseBitmapButton), Qt::LeftButton);
     }
 
-    int Logos() {
-        std::lock_guard lock(eventsLock);
-        return logos;
-    }
+    int Logos() { return board.Logos(); }
     QLineEdit* PathEdit() const { return static_cast<QLineEdit*>(view->Control(kPathEdit)); }
     QLabel* Preview() const { return static_cast<QLabel*>(view->Control(kLogoPreview)); }
     std::string Config(const char* section, const char* key) const {
@@ -158,11 +145,7 @@ class FormPictureTest : public ::testing::Test {
 
     test::TempDir dir;
     test::ScopedEnv ports{"VELMORA_PORTS", dir.Path().string()};
-    sim::SimLine line;
-    std::unique_ptr<sim::Board> board = sim::MakeModbusBoard();
-    std::mutex eventsLock;
-    int logos = 0;
-    Frame lastLogo{};
+    test::ModbusBoardOnCom1 board;
 
     std::unique_ptr<test::FormUnderTest> form;
     CTolvaneView* view = nullptr;
@@ -236,10 +219,7 @@ TEST_F(FormPictureTest, APictureIsConvertedSavedTakenAndWrittenAsShown) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return Logos() == 1; }, kLong));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return view->Banner()->text() == QString::fromUtf8(kTextSucceeded); }, kLong));
-    {
-        std::lock_guard lock(eventsLock);
-        EXPECT_EQ(lastLogo, shown);
-    }
+    EXPECT_EQ(board.LastLogo(), shown);
 
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return view->Control(kChooseBitmapButton)->isEnabled() && !AnyWriterRunning(); },
@@ -391,7 +371,9 @@ TEST_P(FormChoiceTest, TakesOffersOrRefuses) {
     if (c.box != nullptr) {
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_EQ(texts[0], QString::fromUtf8(c.box));
-        if (c.dialog) EXPECT_EQ(boxesBefore, 1u);  // the message first, then the dialog
+        if (c.dialog) {
+            EXPECT_EQ(boxesBefore, 1u);  // the message first, then the dialog
+        }
     } else {
         EXPECT_TRUE(texts.empty());
     }

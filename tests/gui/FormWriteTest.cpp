@@ -12,9 +12,9 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
-#include <mutex>
 
 #include "GuiTestApp.h"
+#include "ModbusBoardOnCom1.h"
 #include "ScopedEnv.h"
 #include "app/CMainFrame.h"
 #include "controls/CColorStaticST.h"
@@ -23,8 +23,6 @@
 #include "modbus/CAsyncSerialPort.h"
 #include "procedures/PortRecovery.h"
 #include "procedures/WriteCommands.h"
-#include "sim/ModbusBoard.h"
-#include "sim/SimLine.h"
 #include "write/StatusPanel.h"
 
 namespace velmora {
@@ -36,15 +34,7 @@ class FormWriteTest : public ::testing::Test {
   protected:
     void SetUp() override {
         test::GuiApp();
-        ASSERT_FALSE(line.Start(dir / "com1", 0));
-        board->onEvent = [this](const sim::BoardEvent& e) {
-            std::lock_guard lock(eventsLock);
-            if (e.kind == sim::BoardEvent::Kind::LogoComplete) {
-                ++logos;
-                lastLogo = e.logo;
-            }
-        };
-        ASSERT_TRUE(board->Start(line));
+        ASSERT_TRUE(board.Start(dir.Path()));
 
         view = new CTolvaneView(modbusPort, hartPort);
         frame = std::make_unique<CMainFrame>(view);
@@ -70,8 +60,7 @@ class FormWriteTest : public ::testing::Test {
     void TearDown() override {
         if (frame) frame->close();
         frame.reset();
-        board->Stop();
-        line.Stop();
+        board.Stop();
     }
 
     void Click(int id) { QTest::mouseClick(view->Control(id), Qt::LeftButton); }
@@ -85,18 +74,11 @@ class FormWriteTest : public ::testing::Test {
         return view->Control(kSingleWriteButton)->isEnabled() &&
                !view->Control(kStopButton)->isEnabled();
     }
-    int Logos() {
-        std::lock_guard lock(eventsLock);
-        return logos;
-    }
+    int Logos() { return board.Logos(); }
 
     test::TempDir dir;
     test::ScopedEnv ports{"VELMORA_PORTS", dir.Path().string()};
-    sim::SimLine line;
-    std::unique_ptr<sim::Board> board = sim::MakeModbusBoard();
-    std::mutex eventsLock;
-    int logos = 0;
-    std::array<std::uint8_t, 768> lastLogo{};
+    test::ModbusBoardOnCom1 board;
 
     modbus::CAsyncSerialPort modbusPort;
     hart::tagHartComm hartPort;
@@ -114,8 +96,7 @@ TEST_F(FormWriteTest, SingleWriteTurnsTheBannerGreenAndCounts) {
     EXPECT_EQ(static_cast<QLabel*>(view->Control(kCounter))->text(), QStringLiteral("1"));
     EXPECT_EQ(static_cast<QProgressBar*>(view->Control(kProgressBar))->value(), 0);
     EXPECT_EQ(Logos(), 1);
-    std::lock_guard lock(eventsLock);
-    EXPECT_EQ(lastLogo, view->Form().job.logo);
+    EXPECT_EQ(board.LastLogo(), view->Form().job.logo);
 }
 
 TEST_F(FormWriteTest, LegendGoesAtTheFirstWriteAndStaysAway) {
@@ -134,7 +115,7 @@ TEST_F(FormWriteTest, LegendGoesAtTheFirstWriteAndStaysAway) {
     Click(kSingleWriteButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Logos() == 2 && Idle(); }, kLong));
     EXPECT_EQ(legendVisible(), 0);
-    line.SetBoardPresent(false);
+    board.Line().SetBoardPresent(false);
     Click(kAutoWriteButton);
     // The grey banner comes first, then the loop enables "停止".
     ASSERT_TRUE(QTest::qWaitFor([&] { return WaitingForABoard(); }, kLong));
@@ -144,7 +125,7 @@ TEST_F(FormWriteTest, LegendGoesAtTheFirstWriteAndStaysAway) {
 }
 
 TEST_F(FormWriteTest, FailedSingleWritePromptsThenShowsRed) {
-    line.SetBoardPresent(false);
+    board.Line().SetBoardPresent(false);
     QString prompt;
     QTimer watch;
     watch.setInterval(20);
@@ -173,7 +154,7 @@ TEST_F(FormWriteTest, AutomaticRunWritesWaitsAndStops) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return Banner()->text() == QString::fromUtf8(kTextSucceeded); }, kLong));
     // The board is taken away: the run waits for the next one, "停止" usable.
-    line.SetBoardPresent(false);
+    board.Line().SetBoardPresent(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return WaitingForABoard(); }, kLong));
     Click(kStopButton);
     EXPECT_TRUE(Idle());
@@ -188,7 +169,7 @@ TEST_F(FormWriteTest, AutomaticRunWritesWaitsAndStops) {
 
 TEST_F(FormWriteTest, AfterStopTheKeyboardIsBackAtTheProtocolBoxNotInThePath) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
-    line.SetBoardPresent(false);
+    board.Line().SetBoardPresent(false);
     Click(kAutoWriteButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return WaitingForABoard(); }, kLong));
     Click(kStopButton);  // the click gives "停止" the focus, and "停止" then goes off
@@ -200,7 +181,7 @@ TEST_F(FormWriteTest, AfterStopTheKeyboardIsBackAtTheProtocolBoxNotInThePath) {
 }
 
 TEST_F(FormWriteTest, ClosingTheWindowDuringAnAutomaticRunStopsItFirst) {
-    line.SetBoardPresent(false);
+    board.Line().SetBoardPresent(false);
     Click(kAutoWriteButton);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return Banner()->text() == QString::fromUtf8(kTextInsertBoard); }, kLong));
@@ -226,24 +207,24 @@ TEST_F(FormWriteTest, AnAutomaticRunOutlivesAPulledAdapter) {
     Click(kAutoWriteButton);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return Banner()->text() == QString::fromUtf8(kTextSucceeded); }, kLong));
-    line.SetBoardPresent(false);
+    board.Line().SetBoardPresent(false);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return Banner()->text() == QString::fromUtf8(kTextInsertBoard); }, kLong));
     // The adapter pulled between boards: the grey banner says the port is gone.
-    line.LoseAdapter();
+    board.Line().LoseAdapter();
     const QString gone = QString::fromUtf8(kTextInsertBoard) + QString::fromUtf8(kTextPortGone);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Banner()->text() == gone; }, kLong));
     EXPECT_EQ(view->Form().job.portOpen.load(), 0);
     // Plugged back at the same path, with a board on the fixture: written
     // without anyone touching the form.
-    ASSERT_TRUE(line.RestoreAdapter().ok());
-    line.SetBoardPresent(true);
+    ASSERT_TRUE(board.Line().RestoreAdapter().ok());
+    board.Line().SetBoardPresent(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Logos() == 2; }, kLong));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return Banner()->text() == QString::fromUtf8(kTextSucceeded); }, kLong));
     EXPECT_EQ(view->Form().job.portOpen.load(), 1);
     EXPECT_EQ(static_cast<QLabel*>(view->Control(kCounter))->text(), QStringLiteral("2"));
-    line.SetBoardPresent(false);
+    board.Line().SetBoardPresent(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->Control(kStopButton)->isEnabled(); }, kLong));
     Click(kStopButton);
     EXPECT_TRUE(Idle());
