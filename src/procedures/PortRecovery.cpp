@@ -42,6 +42,10 @@ bool AwaitPortBack(FormState& form, const std::string& portName,
             return true;
         }
     }
+    // Stopped with the device still away. The port stays the form's chosen
+    // one, as after a pull between single writes: the next single write
+    // reopens it once the device is back, or says it is still gone.
+    form.job.portOpen = 1;
     return false;
 }
 

@@ -14,6 +14,7 @@
 #include <atomic>
 
 #include "GuiTestApp.h"
+#include "ModalWatch.h"
 #include "ModbusBoardOnCom1.h"
 #include "ScopedEnv.h"
 #include "app/CMainFrame.h"
@@ -228,6 +229,32 @@ TEST_F(FormWriteTest, AnAutomaticRunOutlivesAPulledAdapter) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->Control(kStopButton)->isEnabled(); }, kLong));
     Click(kStopButton);
     EXPECT_TRUE(Idle());
+}
+
+TEST_F(FormWriteTest, AfterARunStoppedWhileTheAdapterIsAwayASingleWriteReopensThePort) {
+    Click(kAutoWriteButton);
+    board.Line().SetBoardPresent(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WaitingForABoard(); }, kLong));
+    board.Line().LoseAdapter();
+    const QString gone = QString::fromUtf8(kTextInsertBoard) + QString::fromUtf8(kTextPortGone);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Banner()->text() == gone; }, kLong));
+    Click(kStopButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Idle(); }, kLong));
+
+    // Still away: the single write says so, not that no port is open.
+    test::ModalWatch boxes;
+    Click(kSingleWriteButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.All().empty(); }, kLong));
+    EXPECT_EQ(boxes.All()[0].text.toStdString(), kTextPortLostRetry);
+    // Plugged back in: the next single write reopens the port and writes,
+    // without the operator choosing the port again.
+    ASSERT_TRUE(board.Line().RestoreAdapter().ok());
+    board.Line().SetBoardPresent(true);
+    boxes.Clear();
+    Click(kSingleWriteButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Logos() == 1 && Idle(); }, kLong));
+    EXPECT_EQ(Banner()->text().toStdString(), kTextSucceeded);
+    EXPECT_TRUE(boxes.All().empty());
 }
 
 }  // namespace
