@@ -15,6 +15,7 @@
 #include <QWindow>
 #include <filesystem>
 #include <mutex>
+#include <ostream>
 
 #include "FormUnderTest.h"
 #include "GuiTestApp.h"
@@ -158,6 +159,11 @@ struct RepeatedClose {
     int protocol;
     int requests;
 };
+
+void PrintTo(const RepeatedClose& c, std::ostream* out) {
+    *out << (c.protocol == kProtocolHart ? "HART" : "MODBUS") << ", " << c.requests
+         << " close requests";
+}
 
 class FormCloseDuringAutomaticRun : public FormCloseTest,
                                     public ::testing::WithParamInterface<RepeatedClose> {};

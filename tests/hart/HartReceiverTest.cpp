@@ -1,6 +1,7 @@
 // The receive state machine, fed directly as the reader thread would feed it.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ struct RxCase {
     std::size_t frameLength;    // bytes expected in the receive buffer (0: any)
     std::uint8_t state;         // expected receive state
 };
+
+void PrintTo(const RxCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const Bytes kShortReply = Frame(0x06, {0x80}, 0, 0, 0, kIdentity);
 const Bytes kLongReply = Frame(0x86, {0xA6, 0x0B, 0x12, 0x34, 0x56}, 199, 0, 0, {0x04, 0x17});

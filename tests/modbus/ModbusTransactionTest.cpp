@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -297,6 +298,13 @@ TEST_F(LengthRule, TheNextRequestWaitsForThreeAndAHalfCharactersOfSilence) {
     EXPECT_LT(silencesNs[0], test::kLateNs);
 }
 
+// Found by the test names' printer next to the rule itself.
+namespace velmora::modbus {
+void PrintTo(ReplyEndRule rule, std::ostream* out) {
+    *out << NameOf(rule);
+}
+}  // namespace velmora::modbus
+
 namespace {
 
 // One reply as the test plays it: pieces of bytes, each after a pause.
@@ -311,6 +319,10 @@ struct VerdictCase {
     std::vector<Piece> pieces;
     std::set<int> codes;  // what the transaction may end with
 };
+
+void PrintTo(const VerdictCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 // The inter-byte time-out of the table: long enough that a test thread held
 // back by a loaded machine cannot split a reply by accident, short enough that

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct Keying {
 
 constexpr Keying kModbusKeying{"Modbus", BoardBench::kModbus, 10.0 / 9600 * 1e9, 0.6};
 constexpr Keying kHartKeying{"Hart", BoardBench::kHart, 11.0 / 1200 * 1e9, 0.5};
+
+void PrintTo(const Keying& k, std::ostream* out) {
+    *out << k.name;
+}
 
 class LineKeying : public ::testing::TestWithParam<Keying> {};
 
