@@ -3,7 +3,7 @@
 // a board takes a fraction of a second. Four stations write byte-exact; a
 // failed board on one while the others go on; a station killed mid-board and
 // started again; a pulled adapter on one; closing the window while every
-// station writes.
+// station writes; two HART stations at the line's real pace.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -54,6 +54,9 @@ class GangWindowSimTest : public ::testing::Test {
                                          "--baud",     "38400",
                                          "--link",     dir / ("com" + std::to_string(index + 1)),
                                          "--logo-out", Pbm(index)};
+        if (hart)
+            args = {"--protocol", "hart",    "--link", dir / ("com" + std::to_string(index + 1)),
+                    "--logo-out", Pbm(index)};
         for (const std::string& command : commands) {
             args.push_back("--board");
             args.push_back(command);
@@ -91,6 +94,7 @@ class GangWindowSimTest : public ::testing::Test {
     GangView* view = nullptr;
     std::unique_ptr<GangFrame> frame;
     test::ModalWatch boxes;
+    bool hart = false;  // HART boards at their own 1200 baud
 };
 
 TEST_F(GangWindowSimTest, FourStationsWriteTheirBoardsAndStopAllEndsThem) {
@@ -225,6 +229,25 @@ TEST_F(GangWindowSimTest, ClosingWhileEveryStationWritesFinishesTheBoardsInHand)
         EXPECT_EQ(State(i).Written(), 1) << i;
         ExpectLogoOn(i);
     }
+}
+
+TEST_F(GangWindowSimTest, HartStationsWriteTheirBoardsAtTheLinesOwnPace) {
+    hart = true;
+    view->ProtocolBox()->setCurrentIndex(view->ProtocolBox()->findText(QStringLiteral("HART")));
+    for (int i = 0; i < 2; ++i)
+        StartBoard(i);
+    view->StartAll();
+    // About 13 s a board at 1200 baud, both at once.
+    ASSERT_TRUE(
+        WaitFor([&] { return State(0).Written() == 1 && State(1).Written() == 1; }, 120'000));
+    for (int i = 0; i < 2; ++i) {
+        ExpectLogoOn(i);
+        EXPECT_EQ(view->Tile(i)->Banner()->text(), QStringLiteral("写入成功，请插入新板卡... ..."));
+        EXPECT_EQ(State(i).Failed(), 0) << i;
+    }
+    view->StopAll();
+    ASSERT_TRUE(WaitFor([&] { return !view->AnyActive(); }));
+    EXPECT_TRUE(boxes.All().empty());
 }
 
 }  // namespace
