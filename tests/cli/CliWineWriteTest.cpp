@@ -62,6 +62,24 @@ TEST_F(CliWineWriteTest, AComPortThatDoesNotExistEnds3) {
     EXPECT_EQ(cli.Exit(kWineWriteMs), 3) << cli.Transcript() << cli.Errors(1000);
 }
 
+// show reads a 1-bit BMP by itself on Windows too, and prints it as on Linux:
+// 24 lines of half blocks, "▀" the upper dot, "▄" the lower, "█" both.
+TEST_F(CliWineWriteTest, ShowPrintsTheLogoInHalfBlocks) {
+    std::vector<std::string> expected;
+    for (int row = 0; row < 24; ++row) {
+        std::string line;
+        for (int x = 0; x < 128; ++x) {
+            const bool upper = LogoDot(x, 2 * row);
+            const bool lower = LogoDot(x, 2 * row + 1);
+            line += upper && lower ? "█" : upper ? "▀" : lower ? "▄" : " ";
+        }
+        expected.push_back(line);
+    }
+    StartCli({"show", logo});
+    EXPECT_EQ(cli.Exit(kWineWriteMs), 0) << cli.Errors(1000);
+    EXPECT_EQ(cli.Rest(1000), expected);
+}
+
 // The Windows build keeps no record (it has neither SQLite nor libpq): asked
 // for one, it refuses before it opens a port and names the cause.
 TEST_F(CliWineWriteTest, ARecordTargetIsRefusedWithItsCause) {
