@@ -3,27 +3,32 @@
 // a board takes a fraction of a second. Four stations write byte-exact; a
 // failed board on one while the others go on; a station killed mid-board and
 // started again; a pulled adapter on one; closing the window while every
-// station writes; two HART stations at the line's real pace.
+// station writes; two HART stations at the line's real pace; SIGTERM to a
+// velmora --gang process while its stations write.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "../cli/CliFixture.h"
 #include "GuiTestApp.h"
+#include "LockHeld.h"
 #include "ModalWatch.h"
 #include "controls/CColorStaticST.h"
 #include "gangview/GangFrame.h"
 #include "gangview/GangView.h"
 #include "gangview/StationRunner.h"
 #include "gangview/StationTile.h"
+#include "settings/ConfigFile.h"
 
 namespace velmora {
 namespace {
@@ -248,6 +253,60 @@ TEST_F(GangWindowSimTest, HartStationsWriteTheirBoardsAtTheLinesOwnPace) {
     view->StopAll();
     ASSERT_TRUE(WaitFor([&] { return !view->AnyActive(); }));
     EXPECT_TRUE(boxes.All().empty());
+}
+
+// Whether some process runs the program at path (its /proc/PID/exe).
+bool AnyProcessRuns(const std::filesystem::path& path) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(entry.path() / "exe", unreadable) == path) return true;
+    }
+    return false;
+}
+
+// velmora --gang itself, with an operator's finger on "全部开始"
+// (OperatedVelmora.cpp), copied with velmora-cli into a folder of its own so
+// that config.ini and the records are the test's. SIGTERM while both stations
+// write: each board in hand is finished, then every process ends.
+TEST_F(GangWindowSimTest, SigtermToTheGangProcessFinishesTheBoardsInHandAndEndsEveryStation) {
+    frame.reset();  // this test's window is the process's
+    test::TempDir bench;
+    test::TempDir runtime;
+    test::ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.Path().string());
+    const std::string config = bench / "config.ini";
+    ASSERT_TRUE(WriteConfigValue("COMM_PARAM", "PROTOCOL", config, "0"));
+    ASSERT_TRUE(WriteConfigValue("BMP_FILE", "PATH", config, logo));
+    for (int i = 0; i < 2; ++i) {
+        // MODBUS at its own 9600 baud: about 2.5 s a board.
+        sims[i] = std::make_unique<Child>("board " + std::to_string(i + 1));
+        ASSERT_TRUE(sims[i]->Start(VELMORA_BOARD_SIM,
+                                   {"--protocol", "modbus", "--link",
+                                    dir / ("com" + std::to_string(i + 1)), "--logo-out", Pbm(i)}));
+        ASSERT_TRUE(test::StartsWith(sims[i]->WaitForPrefix("ready ", test::kStartMs), "ready "));
+        ASSERT_TRUE(WriteConfigValue("GANG", "PORT" + std::to_string(i + 1), config,
+                                     std::to_string(i + 1)));
+    }
+    std::filesystem::copy_file(VELMORA_OPERATED_EXECUTABLE, bench / "velmora");
+    std::filesystem::copy_file(VELMORA_CLI, bench / "velmora-cli");
+
+    QProcess velmora;
+    velmora.start(QString::fromStdString(bench / "velmora"), {QStringLiteral("gang")});
+    ASSERT_TRUE(velmora.waitForStarted(10'000));
+    // Both boards are being written.
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(sims[i]->WaitForPrefix("identified", kWaitMs), "identified")
+            << velmora.readAllStandardError().toStdString();
+    ASSERT_TRUE(test::LockHeld(runtime / "Velmora"));
+    velmora.terminate();  // SIGTERM
+    ASSERT_TRUE(velmora.waitForFinished(kWaitMs));
+    EXPECT_EQ(velmora.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(velmora.exitCode(), 0) << velmora.readAllStandardError().toStdString();
+    for (int i = 0; i < 2; ++i)
+        ExpectLogoOn(i);
+    // No station outlives the window, holding its port.
+    EXPECT_FALSE(test::LockHeld(runtime / "Velmora"));
+    EXPECT_TRUE(WaitFor([&] { return !AnyProcessRuns(bench / "velmora-cli"); }));
 }
 
 }  // namespace
