@@ -5,13 +5,12 @@
 // station asks for it (its grey banner), as an operator at each fixture would.
 //
 // Printed per protocol and N: boards per hour of the whole gang and its ratio
-// to N = 1; the CPU of the whole gang (supervisor and stations, from
-// /proc/PID/stat) while writing and while waiting for boards, per station in
-// % of one core.
+// to N = 1; the CPU of the whole gang (supervisor and stations, from the
+// scheduler's run time of their threads) while writing and while waiting for
+// boards, per station in % of one core.
 //
 // usage: gang_bench [modbus boards a station] [hart boards a station]
 //                   (default 6 and 2)
-#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,18 +45,22 @@ double NowS() {
     return static_cast<double>(platform::MonotonicNs()) / 1e9;
 }
 
-// CPU seconds (user and system) that process pid has used.
+// CPU seconds that process pid has used: the run time the scheduler counts
+// for each of its threads, in nanoseconds (/proc/PID/task/TID/schedstat).
+// Clock ticks (utime and stime in /proc/PID/stat) are 10 ms each, too coarse
+// for a station that uses a few milliseconds a second while it waits. A
+// station keeps its threads for the whole run, so none of its time is lost
+// with a thread that ended.
 double CpuSeconds(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    const std::size_t close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i)
-        if (i == 14 || i == 15) ticks += std::stod(field);
-    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    double ns = 0;
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream in(task.path() / "schedstat");
+        double runNs = 0;
+        if (in >> runNs) ns += runNs;
+    }
+    return ns / 1e9;
 }
 
 int ParentOf(int pid) {
