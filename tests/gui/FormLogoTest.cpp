@@ -136,11 +136,8 @@ class FormLogoTest : public ::testing::TestWithParam<std::tuple<Case, Command>> 
         form = std::make_unique<test::FormUnderTest>(dir.Path());
         view = form->view;
         ASSERT_TRUE(form->WaitStarted());
-        auto* com = form->Get<QComboBox>(kComBox);
-        ASSERT_EQ(com->count(), 1);
-        com->setFocus();
-        QTest::keyClick(com, Qt::Key_Down);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->Form().job.portOpen.load() == 1; }, kLong));
+        ASSERT_EQ(form->Get<QComboBox>(kComBox)->count(), 1);
+        ASSERT_TRUE(form->PickFirstPort());
     }
 
     void Choose(const QString& path) {

@@ -69,13 +69,7 @@ TEST_F(FormRefusalTest, EachRefusalInItsBoxChangingNothing) {
     ASSERT_TRUE(test::SaveLogo(wide, 130, 48));
     ASSERT_TRUE(test::SaveLogo(grey, 128, 48, /*indexed8=*/true));
 
-    auto pickCom1 = [&] {
-        auto* com = form->Get<QComboBox>(kComBox);
-        com->setFocus();
-        QTest::keyClick(com, Qt::Key_Down);
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return form->view->Form().job.portOpen.load() == 1; }, 20000));
-    };
+    auto pickCom1 = [&] { ASSERT_TRUE(form->PickFirstPort()); };
     // The folder typed on the keyboard, the Chinese name committed by the
     // input method, as an operator enters it.
     auto typeMissingPath = [&] {

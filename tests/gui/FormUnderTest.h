@@ -3,6 +3,7 @@
 // beside the executable.
 #pragma once
 
+#include <QComboBox>
 #include <QTest>
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "form/CTolvaneView.h"
 #include "hart/tagHartComm.h"
 #include "modbus/CAsyncSerialPort.h"
+#include "write/ControlId.h"
 
 namespace velmora::test {
 
@@ -30,6 +32,15 @@ class FormUnderTest {
     // The port start-up worker has listed the ports and opened the saved one.
     bool WaitStarted() {
         return QTest::qWaitFor([this] { return view->StartupFinished(); }, 20000);
+    }
+
+    // The operator moves the COM box to its first port with the keyboard;
+    // true once the form has opened that port.
+    bool PickFirstPort() {
+        QComboBox* com = Get<QComboBox>(kComBox);
+        com->setFocus();
+        QTest::keyClick(com, Qt::Key_Down);
+        return QTest::qWaitFor([this] { return view->Form().job.portOpen.load() == 1; }, 20000);
     }
 
     template <typename T>
