@@ -9,6 +9,7 @@
 #include "app/CTolvaneApp.h"
 #include "platform/Clock.h"
 #include "platform/OutputFile.h"
+#include "records/RecordTime.h"
 #include "trace/LineTrace.h"
 
 namespace {
@@ -34,9 +35,11 @@ int main(int argc, char** argv) {
     std::optional<velmora::trace::LineTrace> lineTrace;
     if (const char* path = std::getenv(velmora::trace::kTraceVariable);
         path != nullptr && path[0] != '\0') {
-        if (const velmora::platform::SysError failed = traceOutput.Create(path)) {
+        if (const velmora::platform::SysError failed = traceOutput.Append(path)) {
             std::fprintf(stderr, "velmora: no trace: %s: %s\n", path, failed.Text().c_str());
         } else {
+            traceOutput.Write(velmora::trace::TraceStartLine(
+                "velmora", velmora::records::UtcTimestamp(velmora::records::UtcNowMs())));
             lineTrace.emplace([&traceOutput](std::string_view line) { traceOutput.Write(line); });
         }
     }

@@ -1,5 +1,5 @@
-// A text output that lines are appended to: a file made (or emptied) for the
-// purpose, or standard error.
+// A text output that lines are appended to: a file (kept, and added to), or
+// standard error.
 #pragma once
 
 #include <string>
@@ -16,9 +16,11 @@ class OutputFile {
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates path (or empties an existing file), 0666 less the umask (on
-    // Windows with the directory's inherited access rules).
-    SysError Create(const std::string& path);
+    // Opens path for appending: what it already holds is kept, and every
+    // write goes to its end, even when several processes append to it. A
+    // missing file is made, 0666 less the umask (on Windows with the
+    // directory's inherited access rules).
+    SysError Append(const std::string& path);
     void UseStandardError();
 
     // Writes all of text; nothing happens before Create or UseStandardError.

@@ -80,6 +80,15 @@ std::string DescribeHartReceived(std::vector<std::uint8_t>& received) {
 
 }  // namespace
 
+std::string TraceStartLine(std::string_view program, std::string_view utcTime) {
+    std::string line = "==== ";
+    line += program;
+    line += " trace started ";
+    line += utcTime;
+    line += " (times below: ms since this line) ====\n";
+    return line;
+}
+
 LineTrace::LineTrace(std::function<void(std::string_view)> sink)
     : sink_(std::move(sink)), startNs_(platform::MonotonicNs()) {
     platform::AddLineObserver(this);

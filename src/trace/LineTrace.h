@@ -30,6 +30,11 @@ namespace velmora::trace {
 // writes its own, FILE with "-COMn" before the extension.
 inline constexpr const char* kTraceVariable = "VELMORA_TRACE";
 
+// The line a run's trace begins with in its file, which keeps the traces of
+// earlier runs above it: the program and the calendar time (UTC) the run's
+// trace began, from which the times of the lines below it count.
+std::string TraceStartLine(std::string_view program, std::string_view utcTime);
+
 class LineTrace : public platform::LineObserver {
   public:
     // Every line (with its '\n') goes to sink; the trace watches the devices

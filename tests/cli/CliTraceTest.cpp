@@ -19,7 +19,7 @@ namespace {
 
 struct TraceLine {
     std::string device;
-    std::string what;  // "open", "TX", "RX", "RTS on", ...
+    std::string what;  // "start", "open", "TX", "RX", "RTS on", ...
     std::string hex;   // TX, RX: the bytes
     std::string decode;
 };
@@ -30,6 +30,9 @@ std::vector<TraceLine> ParseTrace(const std::string& text) {
         R"(^ *\d+\.\d{3} (\S+) (TX|RX) ([0-9A-F]{2}(?: [0-9A-F]{2})*) \| (.*)$)");
     static const std::regex kEvent(
         R"(^ *\d+\.\d{3} (\S+) (open|close|RTS on|RTS off|DTR on|DTR off|gone|note)(?: (.*))?$)");
+    // A run's first line in a trace file: the program and when it began.
+    static const std::regex kStart(
+        R"(^==== (\S+) trace started (\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z) \(times below: ms since this line\) ====$)");
     std::vector<TraceLine> lines;
     std::istringstream in(text);
     std::string line;
@@ -39,6 +42,8 @@ std::vector<TraceLine> ParseTrace(const std::string& text) {
             lines.push_back({m[1], m[2], m[3], m[4]});
         else if (std::regex_match(line, m, kEvent))
             lines.push_back({m[1], m[2], "", m[3]});
+        else if (std::regex_match(line, m, kStart))
+            lines.push_back({m[1], "start", "", m[2]});
         else
             lines.push_back({"", "unparsed", "", line});
     }
@@ -90,9 +95,11 @@ TEST_F(CliTraceTest, AModbusWriteShowsTheFourteenRequestsAndTheirReplies) {
     const std::vector<TraceLine> lines = ParseTrace(ReadFile(traceFile));
     for (const TraceLine& l : lines)
         EXPECT_NE(l.what, "unparsed") << l.decode;
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.front().what, "open");
-    EXPECT_EQ(lines.front().device, "com1");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.front().what, "start");
+    EXPECT_EQ(lines.front().device, "velmora-cli");
+    EXPECT_EQ(lines[1].what, "open");
+    EXPECT_EQ(lines[1].device, "com1");
     EXPECT_EQ(lines.back().what, "close");
     const auto notes = Only(lines, "note");
     ASSERT_EQ(notes.size(), 1u);
@@ -151,6 +158,40 @@ TEST_F(CliTraceTest, AModbusWriteShowsTheFourteenRequestsAndTheirReplies) {
     for (int k = 1; k <= 12; ++k)
         EXPECT_EQ(replies[k], "MODBUS slave 1, written 0x0416, count 33");
     EXPECT_EQ(replies[13], "MODBUS slave 1, written 0x0141, count 1");
+}
+
+// A trace file keeps the trace of a failed board when the tool runs again:
+// each run adds its own lines under a dated start line.
+TEST_F(CliTraceTest, ATraceFileKeepsEveryRunUnderItsDatedStartLine) {
+    const std::string traceFile = dir / "trace.txt";
+    StartSim("modbus");
+    std::vector<std::string> args = WriteArgs("modbus", "off");
+    args.push_back("--trace=" + traceFile);
+    for (int run = 0; run < 2; ++run) {
+        StartCli(args);
+        ASSERT_EQ(cli.Exit(kModbusWriteMs), 0) << cli.Errors(1000);
+    }
+    const std::string first = ReadFile(traceFile);
+    StartCli(args);
+    ASSERT_EQ(cli.Exit(kModbusWriteMs), 0) << cli.Errors(1000);
+    const std::string all = ReadFile(traceFile);
+    EXPECT_EQ(all.rfind(first, 0), 0u) << "an earlier run's lines changed";
+
+    const std::vector<TraceLine> lines = ParseTrace(all);
+    std::vector<std::string> runs;  // each run's start time, then its first and last line
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_NE(lines[i].what, "unparsed") << lines[i].decode;
+        if (lines[i].what != "start") continue;
+        runs.push_back(lines[i].decode);
+        ASSERT_LT(i + 1, lines.size());
+        EXPECT_EQ(lines[i + 1].what, "open");
+        EXPECT_EQ(lines[i - (i > 0 ? 1 : 0)].what, i > 0 ? "close" : "start");
+    }
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_LE(runs[0], runs[1]);
+    EXPECT_LE(runs[1], runs[2]);
+    EXPECT_EQ(lines.back().what, "close");
+    EXPECT_EQ(Only(lines, "TX").size(), 3u * 2u);
 }
 
 TEST_F(CliTraceTest, AHartWriteShowsCommandZeroAndTheDisplayCommands) {

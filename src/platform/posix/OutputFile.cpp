@@ -11,8 +11,8 @@ OutputFile::~OutputFile() {
     if (owned_) ::close(fd_);
 }
 
-SysError OutputFile::Create(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+SysError OutputFile::Append(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) return SysError::FromErrno("open");
     if (owned_) ::close(fd_);
     fd_ = fd;

@@ -10,10 +10,12 @@ OutputFile::~OutputFile() {
     if (owned_) ::CloseHandle(handle_);
 }
 
-SysError OutputFile::Create(const std::string& path) {
-    const HANDLE handle =
-        ::CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                      nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+SysError OutputFile::Append(const std::string& path) {
+    // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end of
+    // the file, whoever else appends to it.
+    const HANDLE handle = ::CreateFileW(Widen(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return SysError::Last("CreateFileW");
     if (owned_) ::CloseHandle(handle_);
     handle_ = handle;
