@@ -5,6 +5,7 @@
 
 #include "procedures/ModbusAddress.h"
 #include "settings/WholeNumber.h"
+#include "write/WriteJob.h"
 
 #include "records/RecordFilter.h"
 
@@ -28,6 +29,10 @@ const char* const kCliUsage =
     "  --switch on|off         start-up picture on (write the logo, then switch on) or off\n"
     "                          (only switch off); default on\n"
     "  --logo FILE             128x48 1-bit BMP (default: the one saved by the desktop tool)\n"
+    "  --logo-sha256 HEX       write only if the logo's 768-byte frame has this SHA-256 (as\n"
+    "                          the record's logo_sha256 holds it); a logo file changed since\n"
+    "                          is refused (status 65). The gang window starts its stations\n"
+    "                          so, so that they write the logo it shows\n"
     "  --reply-end gap|length  MODBUS: a reply is complete after 60 ms of silence (gap, the\n"
     "                          default) or at its last byte, once its length and CRC show\n"
     "                          it whole (length: faster; try it on the board type first)\n"
@@ -47,7 +52,8 @@ const char* const kCliUsage =
     "                          a line (a port another program holds is not listed)\n"
     "  --trace[=FILE]          print every frame sent and received, one line each (time\n"
     "                          in ms since the start, device, TX/RX, bytes in hex, a short\n"
-    "                          decode), to standard error or to FILE\n"
+    "                          decode), to standard error or to FILE (appended to, each\n"
+    "                          run under a line with the UTC time it started)\n"
     "  --record TARGET         where boards are recorded: a PostgreSQL URL\n"
     "                          (postgresql://user@host/db, postgresql:///db?host=/socket/dir)\n"
     "                          shared by several benches, with records.sqlite as the\n"
@@ -106,7 +112,8 @@ const char* const kCliUsage =
     "  waiting_removal  (--keep-going) the failed board must be taken off first\n"
     "  port_lost, port_back   the serial device went away, is back and reopened\n"
     "  stopping         a stop request: the board in hand is finished first\n"
-    "  error            \"text\": the run cannot start (then exit status 3)\n"
+    "  error            \"text\": the run cannot start, and why (the port cannot be\n"
+    "                   opened: exit status 3; the logo is refused: 10, 11 or 65)\n"
     "  end              \"written\", \"failed\" (and \"result\" for a single write): the\n"
     "                   last line of a run that ended normally\n"
     "\n"
@@ -130,7 +137,8 @@ const char* const kCliUsage =
     "communication error, 5 not supported, 6 write-protected, 9 no identification);\n"
     "1 a board that did not answer (HART) or a HART revision error; 3 the port cannot\n"
     "be opened; 10 or 11 the bitmap is not 128x48 or not 1 bit per pixel; 65 the bitmap\n"
-    "cannot be read; 64 usage error; 66 (records) no record file to list.\n";
+    "cannot be read (or is not the one --logo-sha256 names); 64 usage error; 66\n"
+    "(records) no record file to list.\n";
 
 std::string SettingsUsage(const std::string& configPath, bool besideExecutable) {
     return "\nconfig.ini here: " + configPath +
@@ -279,6 +287,15 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
                 return std::nullopt;
             }
             options.logo = text;
+        } else if (name == "--logo-sha256") {
+            if (!value(text)) return std::nullopt;
+            text = Lower(text);
+            if (text.size() != 64 ||
+                text.find_first_not_of("0123456789abcdef") != std::string::npos) {
+                error = "--logo-sha256 must be 64 hex digits, not \"" + text + "\"";
+                return std::nullopt;
+            }
+            options.logoSha256 = text;
         } else if (name == "--reply-end") {
             if (!value(text)) return std::nullopt;
             options.replyEnd = modbus::ReplyEndRuleNamed(text);
@@ -355,6 +372,10 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
         error =
             "--since, --until, --station, --result, --csv, --summary and --by belong to "
             "\"velmora-cli records\"";
+        return std::nullopt;
+    }
+    if (options.logoSha256 && options.displaySwitch == kDisplaySwitchOff) {
+        error = "--logo-sha256 goes with a logo: not with --switch off";
         return std::nullopt;
     }
     if (options.keepGoing && !options.automatic) {

@@ -19,6 +19,10 @@ struct CliOptions {
     std::optional<int> address;
     std::optional<int> displaySwitch;  // 0 OFF, 1 ON
     std::optional<std::string> logo;
+    // --logo-sha256: the SHA-256 (64 hex digits, lower case) that the logo's
+    // 768-byte frame must have, as the record's logo_sha256 holds it; a logo
+    // file that differs is refused.
+    std::optional<std::string> logoSha256;
     // MODBUS: how a reply ends and who keys RTS (else MODBUS/REPLY_END and
     // MODBUS/RTS_KEYING of config.ini, else gap and hold).
     std::optional<modbus::ReplyEndRule> replyEnd;

@@ -26,6 +26,7 @@
 #include "records/RecordListing.h"
 #include "records/RecordSupport.h"
 #include "records/RecordTarget.h"
+#include "records/RecordTime.h"
 #include "records/Recorder.h"
 #include "records/SqliteRecordStore.h"
 #include "settings/ConfigFile.h"
@@ -157,7 +158,8 @@ int AutomaticWrite(FormState& form, CliFormSeam& ui) {
     AutoWriteCommand(form);
     int status = 0;
     if (WriteThreadHandle.load() == nullptr && !StopEvent(kSlot).IsSet()) {
-        status = 1;  // refused; the message has been printed
+        ui.CannotStart();  // refused; the message has been printed
+        status = 1;
     } else if (platform::WaitForAny({&StopEvent(kSlot), &stopRequest}, platform::kWaitForever) ==
                1) {
         ui.Stopping();
@@ -208,6 +210,15 @@ int main(int argc, char** argv) {
         return Usage("cannot record to " + records::MaskedTarget(*options.record) + ": " +
                      recordsMissing);
 
+    if (options.ports.size() > 1) {
+        gang::GangPlan plan;
+        plan.program = platform::ExecutableDir() + "velmora-cli";
+        plan.args.assign(argv + 1, argv + argc);
+        plan.ports = options.ports;
+        plan.events = options.events;
+        return gang::RunGang(plan);
+    }
+
     // A station of a gang started with VELMORA_TRACE (by the gang window)
     // keeps a trace file of its own.
     if (const char* path = std::getenv(trace::kTraceVariable);
@@ -218,19 +229,13 @@ int main(int argc, char** argv) {
     if (options.trace) {
         if (options.trace->empty()) {
             traceOutput.UseStandardError();
-        } else if (const platform::SysError failed = traceOutput.Create(*options.trace)) {
+        } else if (const platform::SysError failed = traceOutput.Append(*options.trace)) {
             return Usage("cannot write the trace to " + *options.trace + ": " + failed.Text());
+        } else {
+            traceOutput.Write(
+                trace::TraceStartLine("velmora-cli", records::UtcTimestamp(records::UtcNowMs())));
         }
         lineTrace.emplace([&traceOutput](std::string_view line) { traceOutput.Write(line); });
-    }
-
-    if (options.ports.size() > 1) {
-        gang::GangPlan plan;
-        plan.program = platform::ExecutableDir() + "velmora-cli";
-        plan.args.assign(argv + 1, argv + argc);
-        plan.ports = options.ports;
-        plan.events = options.events;
-        return gang::RunGang(plan);
     }
 
     std::unique_ptr<CliFormSeam> seam;
@@ -258,6 +263,14 @@ int main(int argc, char** argv) {
             const int code = WriteResult.load();
             return code == kResultWrongSize || code == kResultNotMonochrome ? code
                                                                             : kExitUnreadableBitmap;
+        }
+        // The write commands take the file again; they refuse it too when it
+        // has changed since.
+        form.requiredLogoSha256 = options.logoSha256.value_or("");
+        if (!IsRequiredLogo(form, form.job.logo)) {
+            ui.MessageBox(BoxKind::Form, kTextNotTheRequiredLogo);
+            ui.CannotStart();
+            return kExitUnreadableBitmap;
         }
     }
     modbus::ModbusLineModes lineModes = ReadModbusLineModes(location.configPath);

@@ -51,8 +51,8 @@ struct Station {
 
 bool TakesValue(const std::string& name) {
     return name == "--port" || name == "--protocol" || name == "--baud" || name == "--address" ||
-           name == "--switch" || name == "--logo" || name == "--reply-end" ||
-           name == "--rts-keying" || name == "--record";
+           name == "--switch" || name == "--logo" || name == "--logo-sha256" ||
+           name == "--reply-end" || name == "--rts-keying" || name == "--record";
 }
 
 void Print(std::FILE* stream, const std::string& text) {

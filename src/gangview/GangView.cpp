@@ -28,6 +28,7 @@
 #include "platform/ExecutableDir.h"
 #include "procedures/ModbusAddress.h"
 #include "procedures/WriteCommands.h"
+#include "records/Sha256.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigKeys.h"
 #include "settings/ConfigPath.h"
@@ -151,8 +152,10 @@ void GangView::CreateControls() {
         grid->addWidget(tiles_[i], i / kStationColumns, i % kStationColumns);
         StationTile* tile = tiles_[i];
         StationRunner* runner = runners_[i];
-        connect(runner, &StationRunner::Changed, tile,
-                [tile, runner] { tile->Show(runner->State()); });
+        connect(runner, &StationRunner::Changed, this, [this, tile, runner] {
+            tile->Show(runner->State());
+            LockSharedChoices();
+        });
         connect(runner, &StationRunner::Finished, this, [this] { OnStationFinished(); });
         connect(tile, &StationTile::StartPressed, this, [this, i] { StartStation(i); });
         connect(tile, &StationTile::StopPressed, this, [this, i] { StopStation(i); });
@@ -230,11 +233,21 @@ void GangView::SaveChoice(const char* section, const std::string& key, const std
 
 void GangView::ShowPreviewOf(const QString& path) {
     const std::optional<BmpPicture> picture = ReadLogoPicture(ToLocal(path));
-    const QImage image = LogoPreviewImage(picture ? &*picture : nullptr);
+    ShowPreview(picture ? &*picture : nullptr);
+}
+
+void GangView::ShowPreview(const BmpPicture* picture) {
+    const QImage image = LogoPreviewImage(picture);
     logoPreview_->setPixmap(
         image.isNull() ? QPixmap()
                        : QPixmap::fromImage(image.scaled(
                              logoPreview_->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+}
+
+void GangView::LockSharedChoices() {
+    const bool running = AnyActive();
+    sharedGroup_->setEnabled(!closing_ && !running);
+    if (!running) runLogoSha256_.clear();
 }
 
 void GangView::ChooseBitmap() {
@@ -247,7 +260,7 @@ void GangView::ChooseBitmap() {
         Refuse(QString::fromUtf8(LogoErrorText(file.error)));
         return;
     }
-    ShowPreviewOf(path);
+    ShowPreview(&file.picture);
     SaveChoice(kSectionBitmap, kKeyBitmapPath, ToLocal(path));
 }
 
@@ -280,16 +293,27 @@ std::optional<QStringList> GangView::SharedArgs() {
             Refuse(QString::fromUtf8(kTextChooseBitmap));
             return std::nullopt;
         }
-        // Checked as a write takes it; the preview then shows what is sent.
+        // Checked as a write takes it; the preview then shows what is sent,
+        // from the very bytes checked.
         const LogoFile file = ReadLogoFile(ToLocal(path));
         if (file.error != LogoError::kNone) {
             logoPreview_->clear();
             Refuse(QString::fromUtf8(LogoErrorText(file.error)));
             return std::nullopt;
         }
-        ShowPreviewOf(path);
+        // Every station of a run writes one logo: a file changed on disk
+        // since the first of them started is refused, and each station is
+        // told the logo it must write, so that it refuses a file changed even
+        // after this check.
+        const std::string sha256 = records::Sha256Hex(LogoFrameOf(file));
+        if (AnyActive() && sha256 != runLogoSha256_) {
+            Refuse(QString::fromUtf8(kTextLogoChangedWhileRunning));
+            return std::nullopt;
+        }
+        ShowPreview(&file.picture);
+        runLogoSha256_ = sha256;
         args << QStringLiteral("--switch") << QStringLiteral("on") << QStringLiteral("--logo")
-             << path;
+             << path << QStringLiteral("--logo-sha256") << QString::fromStdString(sha256);
     } else {
         args << QStringLiteral("--switch") << QStringLiteral("off");
     }
@@ -385,7 +409,7 @@ bool GangView::ReadyToClose() {
     closing_ = true;
     for (StationTile* tile : tiles_)
         tile->SetInputEnabled(false);
-    sharedGroup_->setEnabled(false);
+    LockSharedChoices();
     startAll_->setEnabled(false);
     stopAll_->setEnabled(false);
     notices_->Set(NoticeLine::Topic::Closing, QString::fromUtf8(kClosingNotice));

@@ -21,6 +21,7 @@ class QTimer;
 
 namespace velmora {
 
+struct BmpPicture;
 class NoticeLine;
 class StationRunner;
 class StationTile;
@@ -32,6 +33,9 @@ inline constexpr const char* kTextStartAll = "全部开始";
 inline constexpr const char* kTextStopAll = "全部停止";
 // A port chosen in two tiles: COM%1 and the other tile's number.
 inline constexpr const char* kTextPortTwice = "COM%1 已被工位 %2 选用，请选择其他串口！";
+// A station started while others write, after the logo file changed on disk.
+inline constexpr const char* kTextLogoChangedWhileRunning =
+    "位图文件已被更改，与正在写入的位图不同。\n请全部停止后再开始，以写入新的位图。";
 
 class GangView : public QWidget {
     Q_OBJECT
@@ -89,6 +93,10 @@ class GangView : public QWidget {
     void SaveChoice(const char* section, const std::string& key, const std::string& value);
     void ChooseBitmap();
     void ShowPreviewOf(const QString& path);
+    void ShowPreview(const BmpPicture* picture);
+    // The shared choices are locked while any station runs (and for good once
+    // the window closes), as the main form locks its controls during a write.
+    void LockSharedChoices();
     void ListPorts(int index);
     void SavePort(int index);
     void Refuse(const QString& text);
@@ -105,6 +113,9 @@ class GangView : public QWidget {
     QString program_;
     std::function<QString()> chooseFile_;
     bool closing_ = false;
+    // The SHA-256 of the logo frame the running stations write (each is
+    // started with it and refuses any other); empty while none runs.
+    std::string runLogoSha256_;
 
     QGroupBox* sharedGroup_ = nullptr;
     QComboBox* protocolBox_ = nullptr;

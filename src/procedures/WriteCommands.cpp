@@ -11,6 +11,7 @@
 #include "procedures/ModbusAddress.h"
 #include "procedures/ModbusLogoWrite.h"
 #include "procedures/PortRecovery.h"
+#include "records/Sha256.h"
 #include "write/LogoBitmap.h"
 #include "write/StatusPanel.h"
 #include "write/WriteControl.h"
@@ -92,6 +93,15 @@ LogoFile CheckLogoForWrite(FormState& form, const std::string& path) {
     return file;
 }
 
+// A run that may write one logo only takes no other file: refused with its
+// message in a box of the given kind.
+bool TakesRequiredLogo(FormState& form, const LogoFile& file, BoxKind box) {
+    if (IsRequiredLogo(form, LogoFrameOf(file))) return true;
+    form.ui.ShowLogoPreview(nullptr);
+    form.ui.MessageBox(box, kTextNotTheRequiredLogo);
+    return false;
+}
+
 // Takes the file the path edit names as the logo once more, right before a
 // write: the write then sends exactly that file's picture, as the preview
 // shows it, whatever happened since it was chosen (a refused choice, a path
@@ -104,6 +114,10 @@ void TakeLogoForWrite(FormState& form, const LogoFile& file, const std::string& 
 }
 
 }  // namespace
+
+bool IsRequiredLogo(const FormState& form, const LogoFrame& frame) {
+    return form.requiredLogoSha256.empty() || records::Sha256Hex(frame) == form.requiredLogoSha256;
+}
 
 int RunSingleWrite(FormState& form) {
     EnableControls(form, false);
@@ -148,6 +162,7 @@ void SingleWriteCommand(FormState& form) {
             form.ui.MessageBox(BoxKind::Form, LogoErrorText(file->error));
             return;
         }
+        if (!TakesRequiredLogo(form, *file, BoxKind::Form)) return;
     }
     if (!TakeAddress(form)) return;
     // Last, as it may reopen the port: a refusal for another cause leaves
@@ -199,6 +214,7 @@ void AutoWriteCommand(FormState& form) {
             form.ui.MessageBox(BoxKind::Application, kTextNotMonochrome);
             return;
         }
+        if (!TakesRequiredLogo(form, *file, BoxKind::Application)) return;
     }
     if (!TakeAddress(form)) return;
     if (file) TakeLogoForWrite(form, *file, path);

@@ -11,6 +11,14 @@ namespace velmora {
 inline constexpr const char* kTextChoosePort = "请选择串口！";
 inline constexpr const char* kTextChooseBitmap = "错误: 请选择位图文件!";
 
+// A run that may write one logo only (FormState::requiredLogoSha256) refuses
+// any other with this text.
+inline constexpr const char* kTextNotTheRequiredLogo = "错误: 位图文件已被更改，与显示的位图不同!";
+
+// Whether frame is the logo the run may write: always, unless the run requires
+// one (FormState::requiredLogoSha256).
+bool IsRequiredLogo(const FormState& form, const LogoFrame& frame);
+
 // "单次写入": checks its preconditions in order (each refusal shown in its
 // message box, changing nothing), hides the legend and starts the
 // single-write worker; does not wait for the write.

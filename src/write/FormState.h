@@ -46,6 +46,10 @@ struct FormState {
     // An automatic run goes on after a failed board, once that board has been
     // taken away (a station of a gang); otherwise a plain failure ends it.
     bool keepGoing = false;
+    // When not empty, the SHA-256 (lower-case hex) of the only logo frame a
+    // write may take: a run started to write the logo a window shows (a
+    // station of the gang window) refuses a file that has changed since.
+    std::string requiredLogoSha256;
     // The status banner as the status operations last set it.
     BannerState banner = BannerState::Idle;
     std::string bannerText;

@@ -74,9 +74,16 @@ void NoteLogoCheck(LogoError error) {
         WriteResult.compare_exchange_strong(code, kResultNone);
 }
 
+namespace {
+RawBits RawBitsOf(const LogoFile& file) {
+    RawBits bits{};
+    std::copy_n(file.picture.monoRows.begin(), kLogoBytes, bits.begin());
+    return bits;
+}
+}  // namespace
+
 void TakeLogo(const LogoFile& file, const std::string& path, WriteJob& job) {
-    job.rawBits.fill(0);
-    std::copy_n(file.picture.monoRows.begin(), kLogoBytes, job.rawBits.begin());
+    job.rawBits = RawBitsOf(file);
     ConvertLogo(job);
     job.logoPath = path;
 }
@@ -117,6 +124,10 @@ LogoFrame LogoFrameOf(const RawBits& rawBits) {
         }
     }
     return logo;
+}
+
+LogoFrame LogoFrameOf(const LogoFile& file) {
+    return LogoFrameOf(RawBitsOf(file));
 }
 
 void ConvertLogo(WriteJob& job) {

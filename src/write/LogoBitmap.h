@@ -58,6 +58,9 @@ std::optional<BmpPicture> ReadLogoPicture(const std::string& path);
 // index is 0.
 LogoFrame LogoFrameOf(const RawBits& rawBits);
 
+// The frame of a checked logo file (error kNone), as TakeLogo would take it.
+LogoFrame LogoFrameOf(const LogoFile& file);
+
 // Fills job.logo from job.rawBits (LogoFrameOf).
 void ConvertLogo(WriteJob& job);
 

@@ -182,6 +182,9 @@ TEST_F(CliSingleWriteTest, UsageErrorsEndWithStatus64AndNameTheProblem) {
         {{"--auto=yes"}, "--auto takes no value"},
         {{"--reply-end", "fast"}, "--reply-end must be gap or length"},
         {{"--rts-keying", "auto"}, "--rts-keying must be hold or driver"},
+        {{"--logo-sha256", "12ab"}, "--logo-sha256 must be 64 hex digits"},
+        {{"--switch", "off", "--logo-sha256", std::string(64, 'a')},
+         "--logo-sha256 goes with a logo"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "CliFixture.h"
+#include "procedures/WriteCommands.h"
+#include "records/Sha256.h"
+#include "write/LogoBitmap.h"
 #include "write/OneLine.h"
 
 using namespace velmora;
@@ -197,6 +200,38 @@ TEST_F(CliStationTest, AStationThatCannotOpenItsPortSaysSoInTheStream) {
     ASSERT_FALSE(stream.empty());
     EXPECT_EQ(stream.back()["event"], "error");
     EXPECT_EQ(stream.back()["text"], "错误: 打开串口失败!");
+}
+
+// A station started for one logo (--logo-sha256, as the gang window starts
+// them) writes that logo and refuses a file that is another one by now.
+TEST_F(CliStationTest, AStationToldItsLogosSha256RefusesAnyOtherLogo) {
+    StartSim("modbus", FastSim("modbus"));
+    const std::string sha256 = records::Sha256Hex(LogoFrameOf(ReadLogoFile(logo)));
+    std::string other = sha256;
+    other[0] = other[0] == '0' ? '1' : '0';
+    for (const std::string& required : {other, sha256}) {
+        SCOPED_TRACE(required);
+        std::vector<std::string> args = FastArgs("modbus", "on");
+        args.insert(args.end(), {"--logo-sha256", required, "--auto", "--keep-going", "--events"});
+        StartCli(args);
+        if (required != sha256) {
+            EXPECT_EQ(cli.Exit(kStartMs), 65);
+            const std::vector<Json> stream = ParseEvents(cli.Rest(1000), "COM1");
+            ASSERT_FALSE(stream.empty());
+            EXPECT_EQ(stream.back()["event"], "error");
+            EXPECT_EQ(stream.back()["text"], kTextNotTheRequiredLogo);
+            EXPECT_EQ(sim.Ask("status").rfind("ok", 0), 0u);
+            EXPECT_EQ(sim.Transcript().find("identified"), std::string::npos)
+                << "the refused run sent nothing";
+            continue;
+        }
+        EXPECT_EQ(WaitForEvent("board", kModbusWriteMs)["written"], true) << Transcripts();
+        cli.Signal(platform::ChildSignal::Terminate);
+        EXPECT_EQ(cli.Exit(kModbusWriteMs), 0);
+    }
+    EXPECT_TRUE(sim.WaitForLine("switch 1", kStartMs)) << sim.Transcript();
+    EXPECT_EQ(sim.Ask("quit"), "ok quit");
+    EXPECT_EQ(sim.Exit(kStartMs), 0);
 }
 
 // A failed board is reported, not written again while it stays on the

@@ -26,6 +26,7 @@
 #include "gangview/StationTile.h"
 #include "procedures/ModbusAddress.h"
 #include "procedures/WriteCommands.h"
+#include "records/Sha256.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigKeys.h"
 #include "write/FormSeam.h"
@@ -42,6 +43,11 @@ std::vector<std::string> Lines(const std::string& path) {
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+// The SHA-256 of a logo file's frame, as the record and the stations name it.
+std::string FrameSha256(const std::string& path) {
+    return records::Sha256Hex(LogoFrameOf(ReadLogoFile(path)));
 }
 
 int Count(const std::vector<std::string>& lines, const std::string& part) {
@@ -282,7 +288,65 @@ TEST_F(GangWindowTest, TheStationsPortsAndTheSharedChoicesAreKept) {
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.front(),
               "args: --auto --keep-going --events --protocol hart --switch on --logo " + logo +
-                  " --port COM3");
+                  " --logo-sha256 " + FrameSha256(logo) + " --port COM3");
+}
+
+// While any station runs, no shared choice can be changed, and a station
+// started meanwhile writes the logo the others write and the window shows:
+// a logo file changed on disk is refused until every station has stopped.
+TEST_F(GangWindowTest,
+       TheSharedChoicesAreLockedWhileAStationRunsAndEveryStationWritesTheShownLogo) {
+    int chooserCalls = 0;
+    view->SetFileChooser([&] {
+        ++chooserCalls;
+        return QString::fromStdString(logo);
+    });
+    Station(0, 1);
+    Station(1, 2);
+    const std::string first = FrameSha256(logo);
+    QTest::mouseClick(view->Tile(0)->Button(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return State(0).Written() >= 1; }));
+
+    auto* choose = view->findChild<QPushButton*>(QStringLiteral("chooseBitmap"));
+    ASSERT_NE(choose, nullptr);
+    const QList<QWidget*> shared = {view->ProtocolBox(), view->BaudBox(),  view->AddressEdit(),
+                                    view->SwitchBox(),   view->PathEdit(), choose};
+    for (QWidget* control : shared)
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+    QTest::mouseClick(choose, Qt::LeftButton);
+    view->PathEdit()->setFocus();
+    QTest::keyClicks(view->PathEdit(), QStringLiteral("x"));
+    EXPECT_EQ(chooserCalls, 0);
+    EXPECT_EQ(view->PathEdit()->text().toStdString(), logo);
+    const QImage shown = view->LogoPreview()->pixmap().toImage();
+
+    // Another picture under the same name: the second station is refused.
+    QImage other(128, 48, QImage::Format_Mono);
+    other.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    other.fill(0);
+    ASSERT_TRUE(other.save(QString::fromStdString(logo), "BMP"));
+    boxes.Clear();
+    QTest::mouseClick(view->Tile(1)->Button(), Qt::LeftButton);
+    ASSERT_EQ(boxes.All().size(), 1u);
+    EXPECT_EQ(boxes.All()[0].text, QString::fromUtf8(kTextLogoChangedWhileRunning));
+    EXPECT_EQ(State(1).Phase(), StationPhase::NotStarted);
+    EXPECT_EQ(view->LogoPreview()->pixmap().toImage(), shown);
+    EXPECT_NE(Log(1).front().find(" --logo-sha256 " + first + " "), std::string::npos)
+        << Log(1).front();
+
+    // Once every station has stopped the choices are free again, and the next
+    // start takes the file as it now is, shown and written alike.
+    view->StopAllButton()->click();
+    ASSERT_TRUE(WaitFor([&] { return !view->AnyActive(); }));
+    for (QWidget* control : shared)
+        EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+    QTest::mouseClick(view->Tile(1)->Button(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return State(1).Written() >= 1; }));
+    EXPECT_NE(Log(2).front().find(" --logo-sha256 " + FrameSha256(logo) + " "), std::string::npos)
+        << Log(2).front();
+    EXPECT_NE(FrameSha256(logo), first);
+    EXPECT_NE(view->LogoPreview()->pixmap().toImage(), shown);
+    EXPECT_FALSE(view->ProtocolBox()->isEnabled());
 }
 
 }  // namespace
