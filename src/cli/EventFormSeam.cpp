@@ -6,6 +6,7 @@
 
 #include "platform/Clock.h"
 #include "records/BoardRecord.h"
+#include "records/RecordTime.h"
 #include "settings/LeadingInt.h"
 #include "write/StatusPanel.h"
 
@@ -39,6 +40,7 @@ void EventFormSeam::Emit(const char* event, Fields&& fields) {
     Json object;
     object["event"] = event;
     object["t_ms"] = (platform::MonotonicNs() - startNs_) / 1'000'000;
+    object["time"] = records::UtcTimestamp(records::UtcNowMs());
     object["port"] = port_;
     fields(object);
     // Texts are UTF-8; a path with bytes that are not is passed on with

@@ -28,6 +28,7 @@
 #include "records/RecordTarget.h"
 #include "records/RecordTime.h"
 #include "records/Recorder.h"
+#include "records/Sha256.h"
 #include "records/SqliteRecordStore.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigKeys.h"
@@ -119,6 +120,27 @@ bool CompleteFromSettings(CliOptions& options, const std::string& configPath, st
         options.logo = saved;
     }
     return true;
+}
+
+// What every station of a gang writes, for the record of a board that one of
+// them loses: the options, and the logo's frame as the stations will take it
+// (none when the file cannot be taken: the stations say why).
+gang::StationSetup GangSetup(const CliOptions& options) {
+    gang::StationSetup setup;
+    setup.protocol = *options.protocol;
+    setup.baud = options.baud.value_or(9600);
+    setup.address = options.address.value_or(1);
+    setup.displaySwitch = *options.displaySwitch;
+    if (setup.displaySwitch == kDisplaySwitchOn) {
+        setup.logoPath = *options.logo;
+        if (options.logoSha256) {
+            setup.logoSha256 = *options.logoSha256;
+        } else if (const LogoFile file = ReadLogoFile(*options.logo);
+                   file.error == LogoError::kNone) {
+            setup.logoSha256 = records::Sha256Hex(LogoFrameOf(file));
+        }
+    }
+    return setup;
 }
 
 // Sets the form up as an operator would have it before pressing a button.
@@ -216,6 +238,12 @@ int main(int argc, char** argv) {
         plan.args.assign(argv + 1, argv + argc);
         plan.ports = options.ports;
         plan.events = options.events;
+        plan.setup = GangSetup(options);
+        // Every station writes the one logo the gang was started with.
+        if (!plan.setup.logoSha256.empty() && !options.logoSha256)
+            plan.args.insert(plan.args.end(), {"--logo-sha256", plan.setup.logoSha256});
+        if (recordsMissing.empty())
+            plan.record = RecorderSettingsFor(location.configPath, options.record, "velmora-cli");
         return gang::RunGang(plan);
     }
 

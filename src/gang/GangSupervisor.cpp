@@ -15,7 +15,9 @@
 #include "platform/ComPorts.h"
 #include "platform/ManualResetEvent.h"
 #include "platform/TerminationSignals.h"
+#include "records/RecordTime.h"
 #include "settings/WholeNumber.h"
+#include "write/WriteControl.h"
 
 namespace velmora::gang {
 
@@ -47,6 +49,9 @@ struct Station {
     bool killedAfterStop = false;
     int exitCode = 0;
     std::string startError;
+    // The board in hand: when its writing began (UTC ms, and monotonic).
+    std::int64_t boardStartedAtMs = 0;
+    std::int64_t boardStartNs = 0;
 };
 
 bool TakesValue(const std::string& name) {
@@ -60,13 +65,15 @@ void Print(std::FILE* stream, const std::string& text) {
     std::fflush(stream);
 }
 
-// The supervisor's own objects in the event stream, beside the stations'.
+// The supervisor's own objects in the event stream, beside the stations'; one
+// that is about no station (gang_end) has no port.
 void PrintEvent(const std::string& event, const std::string& port, std::int64_t startNs,
                 const nlohmann::json& fields) {
     nlohmann::ordered_json object;
     object["event"] = event;
     object["t_ms"] = (platform::MonotonicNs() - startNs) / 1'000'000;
-    object["port"] = port;
+    object["time"] = records::UtcTimestamp(records::UtcNowMs());
+    if (!port.empty()) object["port"] = port;
     for (const auto& [key, value] : fields.items())
         object[key] = value;
     Print(stdout, object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
@@ -75,8 +82,10 @@ void PrintEvent(const std::string& event, const std::string& port, std::int64_t 
 std::string LastResult(const Station& s) {
     if (!s.startError.empty()) return "not started: " + s.startError;
     if (!s.tally.error.empty() && !s.tally.started) return "not started: " + s.tally.error;
-    if (s.killedAfterStop) return "ended: did not answer the stop";
-    if (!s.tally.ended) return "stopped unexpectedly (exit " + std::to_string(s.exitCode) + ")";
+    const std::string lost = s.tally.lastResult == kResultStationLost ? ", its board lost" : "";
+    if (s.killedAfterStop) return "ended: did not answer the stop" + lost;
+    if (!s.tally.ended)
+        return "stopped unexpectedly (exit " + std::to_string(s.exitCode) + ")" + lost;
     if (!s.tally.lastResult) return "-";
     return s.tally.lastWritten ? "written" : "failed (" + std::to_string(*s.tally.lastResult) + ")";
 }
@@ -181,7 +190,9 @@ int RunGang(const GangPlan& plan) {
         stations.push_back(std::move(s));
     }
 
+    LostBoardRecorder lostBoards(plan.record);
     bool stopping = false;
+    bool lost = false;
     for (;;) {
         std::vector<platform::ChildProcess*> reading;
         for (auto& s : stations)
@@ -204,7 +215,12 @@ int RunGang(const GangPlan& plan) {
             if (!s->running) continue;
             std::string line;
             while (s->child.ReadLine(line, 0)) {
+                const bool inHand = s->tally.boardInHand;
                 const EventLine shown = TakeStationEvent(line, s->tally);
+                if (!inHand && s->tally.boardInHand) {
+                    s->boardStartedAtMs = records::UtcNowMs();
+                    s->boardStartNs = platform::MonotonicNs();
+                }
                 if (plan.events)
                     Print(stdout, line + "\n");
                 else if (!shown.text.empty())
@@ -219,18 +235,43 @@ int RunGang(const GangPlan& plan) {
             s->child.Wait(platform::kWaitForever, s->exitCode);
             s->running = false;
             const bool unexpected = !s->tally.ended && s->tally.error.empty();
-            if (unexpected || s->killedAfterStop) {
-                const std::string why =
-                    s->killedAfterStop
-                        ? "did not answer the stop within " + std::to_string(stopAnswerMs) +
-                              " ms and was ended"
-                        : "stopped unexpectedly (exit status " + std::to_string(s->exitCode) + ")";
+            if (!unexpected && !s->killedAfterStop) continue;
+            lost = true;
+            if (s->tally.boardInHand) {
+                // The station cannot tell of the board it was writing: it is
+                // recorded and counted here, as failed.
+                const std::int64_t ms = (platform::MonotonicNs() - s->boardStartNs) / 1'000'000;
+                StationSetup setup = plan.setup;
+                setup.comNumber = s->port;
+                records::BoardRecord row = LostBoardRecord(setup, s->boardStartedAtMs, ms);
+                s->tally.boardInHand = false;
+                s->tally.failed += 1;
+                s->tally.lastResult = row.result;
+                s->tally.lastWritten = false;
                 if (plan.events)
-                    PrintEvent("station_lost", s->name, startNs,
-                               {{"text", why}, {"exit_status", s->exitCode}});
+                    PrintEvent("board", s->name, startNs,
+                               {{"result", row.result},
+                                {"written", false},
+                                {"counted", false},
+                                {"duration_ms", ms},
+                                {"protocol", row.protocol},
+                                {"lost", true}});
                 else
-                    Print(stderr, s->name + " station " + why + "\n");
+                    Print(stdout, s->name + " board: lost in the middle (" +
+                                      std::to_string(row.result) + ") after " + std::to_string(ms) +
+                                      " ms\n");
+                lostBoards.Record(std::move(row));
             }
+            const std::string why =
+                s->killedAfterStop
+                    ? "did not answer the stop within " + std::to_string(stopAnswerMs) +
+                          " ms and was ended"
+                    : "stopped unexpectedly (exit status " + std::to_string(s->exitCode) + ")";
+            if (plan.events)
+                PrintEvent("station_lost", s->name, startNs,
+                           {{"text", why}, {"exit_status", s->exitCode}});
+            else
+                Print(stderr, s->name + " station " + why + "\n");
         }
     }
 
@@ -247,7 +288,8 @@ int RunGang(const GangPlan& plan) {
                    {{"written", written}, {"failed", failed}, {"stations", started}});
     else
         Print(stdout, SummaryTable(stations));
-    return started == 0 ? kExitNoStation : 0;
+    if (started == 0) return kExitNoStation;
+    return lost ? kExitStationLost : 0;
 }
 
 }  // namespace velmora::gang

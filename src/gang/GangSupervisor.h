@@ -7,8 +7,12 @@
 // on SIGINT/SIGTERM and prints a summary.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "gang/LostBoard.h"
+#include "records/Recorder.h"
 
 namespace velmora::gang {
 
@@ -23,11 +27,20 @@ struct GangPlan {
     std::vector<std::string> args;  // the command line as given (without argv[0])
     std::vector<int> ports;         // COM numbers, each named once
     bool events = false;            // pass the stations' JSON Lines through
+    // What every station writes (the port aside), and where a board that a
+    // station lost in its middle is recorded (nowhere without settings).
+    StationSetup setup;
+    std::optional<records::RecorderSettings> record;
 };
+
+// The exit status of a gang one of whose stations ended unexpectedly (or was
+// ended for not answering its stop); its board in hand counts as failed.
+inline constexpr int kExitStationLost = 70;
 
 // Runs the gang until every station has ended (a stop request ends them after
 // the board in hand). Returns the exit status: 0, 3 when no station could
-// start, 64 when the gang was refused before anything was written.
+// start, 64 when the gang was refused before anything was written,
+// kExitStationLost when a station ended unexpectedly.
 int RunGang(const GangPlan& plan);
 
 // The command line of the station on COM number port: the given arguments

@@ -28,6 +28,7 @@ EventLine TakeEventObject(const std::string& line, StationTally& tally) {
     const std::string name = event.value("event", std::string());
     if (name == "banner") {
         tally.started = true;
+        if (event.value("kind", std::string()) == "writing") tally.boardInHand = true;
         return {BannerLabel(event.value("kind", std::string())) + ": " + Text(event), false};
     }
     if (name == "progress")
@@ -39,6 +40,7 @@ EventLine TakeEventObject(const std::string& line, StationTally& tally) {
         const bool written = event.value("written", false);
         const int result = event.value("result", 0);
         (written ? tally.written : tally.failed) += 1;
+        tally.boardInHand = false;
         tally.lastResult = result;
         tally.lastWritten = written;
         const std::string ms = std::to_string(event.value("duration_ms", 0)) + " ms";
@@ -58,6 +60,7 @@ EventLine TakeEventObject(const std::string& line, StationTally& tally) {
     }
     if (name == "end") {
         tally.ended = true;
+        tally.boardInHand = false;  // a station ends after the board in hand
         return {"boards written: " + std::to_string(event.value("written", 0)) +
                     ", failed: " + std::to_string(event.value("failed", 0)),
                 false};

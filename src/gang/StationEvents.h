@@ -15,7 +15,9 @@ struct StationTally {
     bool lastWritten = false;
     bool ended = false;    // its "end" event has come
     bool started = false;  // its port was opened (a banner came)
-    std::string error;     // its "error" event's text
+    // A board is being written: its writing banner came, its end not yet.
+    bool boardInHand = false;
+    std::string error;  // its "error" event's text
 };
 
 struct EventLine {

@@ -27,7 +27,9 @@
 #include "platform/ComPorts.h"
 #include "platform/ExecutableDir.h"
 #include "procedures/ModbusAddress.h"
+#include "procedures/RecordSetup.h"
 #include "procedures/WriteCommands.h"
+#include "records/RecordSupport.h"
 #include "records/Sha256.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigKeys.h"
@@ -196,6 +198,13 @@ void GangView::SetStopWaitMs(int ms) {
 
 void GangView::OnInitialUpdate() {
     if (configPath_.empty()) configPath_ = InitConfigPath().configPath;
+    // Boards a station loses in its middle go where its others go.
+    std::optional<records::RecorderSettings> record;
+    if (records::RecordsMissingCause().empty())
+        record = RecorderSettingsFor(configPath_, std::nullopt, "velmora");
+    lostBoards_ = std::make_unique<gang::LostBoardRecorder>(std::move(record));
+    for (StationRunner* runner : runners_)
+        runner->SetLostBoardRecorder(lostBoards_.get());
     const std::string protocol = ReadConfigValue(kSectionComm, kKeyProtocol, configPath_);
     // The gang writes by MODBUS or HART; any other saved protocol starts at MODBUS.
     const bool hart = !protocol.empty() && LeadingInt(protocol) == kProtocolHart;
@@ -281,9 +290,12 @@ void GangView::Refuse(const QString& text) {
     box.exec();
 }
 
-std::optional<QStringList> GangView::SharedArgs() {
+std::optional<GangView::SharedChoices> GangView::SharedArgs() {
     const bool hart = protocolBox_->currentData().toInt() == kProtocolHart;
     const bool picture = switchBox_->currentData().toInt() == 1;
+    gang::StationSetup setup;
+    setup.protocol = hart ? kProtocolHart : kProtocolModbus;
+    setup.displaySwitch = picture ? kDisplaySwitchOn : kDisplaySwitchOff;
     QStringList args = {QStringLiteral("--auto"), QStringLiteral("--keep-going"),
                         QStringLiteral("--events"), QStringLiteral("--protocol"),
                         hart ? QStringLiteral("hart") : QStringLiteral("modbus")};
@@ -312,6 +324,8 @@ std::optional<QStringList> GangView::SharedArgs() {
         }
         ShowPreview(&file.picture);
         runLogoSha256_ = sha256;
+        setup.logoPath = ToLocal(path);
+        setup.logoSha256 = sha256;
         args << QStringLiteral("--switch") << QStringLiteral("on") << QStringLiteral("--logo")
              << path << QStringLiteral("--logo-sha256") << QString::fromStdString(sha256);
     } else {
@@ -326,8 +340,10 @@ std::optional<QStringList> GangView::SharedArgs() {
         }
         args << QStringLiteral("--baud") << baudBox_->currentText() << QStringLiteral("--address")
              << QString::number(*address);
+        setup.baud = baudBox_->currentData().toInt();
+        setup.address = *address;
     }
-    return args;
+    return SharedChoices{args, setup};
 }
 
 bool GangView::PortAvailable(int index, const std::array<bool, kStationCount>& starting) {
@@ -341,14 +357,15 @@ bool GangView::PortAvailable(int index, const std::array<bool, kStationCount>& s
     return true;
 }
 
-void GangView::Launch(int index, const QStringList& shared) {
+void GangView::Launch(int index, const SharedChoices& shared) {
     const QString program =
         !program_.isEmpty() ? program_
                             : FromLocal(platform::ExecutableDir()) + QStringLiteral("velmora-cli");
-    QStringList args = shared;
-    const QString com = QStringLiteral("COM%1").arg(tiles_[index]->ComNumber());
-    args << QStringLiteral("--port") << com;
-    runners_[index]->Start(program, args);
+    QStringList args = shared.args;
+    gang::StationSetup setup = shared.setup;
+    setup.comNumber = tiles_[index]->ComNumber();
+    args << QStringLiteral("--port") << QStringLiteral("COM%1").arg(setup.comNumber);
+    runners_[index]->Start(program, args, setup);
 }
 
 void GangView::StartStation(int index) {
@@ -360,7 +377,7 @@ void GangView::StartStation(int index) {
     std::array<bool, kStationCount> starting{};
     starting[index] = true;
     if (!PortAvailable(index, starting)) return;
-    const std::optional<QStringList> shared = SharedArgs();
+    const std::optional<SharedChoices> shared = SharedArgs();
     if (!shared) return;
     Launch(index, *shared);
 }
@@ -380,7 +397,7 @@ void GangView::StartAll() {
     // Every refusal before anything starts: all of them or none.
     for (int i = 0; i < kStationCount; ++i)
         if (starting[i] && !PortAvailable(i, starting)) return;
-    const std::optional<QStringList> shared = SharedArgs();
+    const std::optional<SharedChoices> shared = SharedArgs();
     if (!shared) return;
     for (int i = 0; i < kStationCount; ++i)
         if (starting[i]) Launch(i, *shared);

@@ -9,8 +9,11 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "gang/LostBoard.h"
 
 class QComboBox;
 class QGroupBox;
@@ -100,13 +103,19 @@ class GangView : public QWidget {
     void ListPorts(int index);
     void SavePort(int index);
     void Refuse(const QString& text);
-    // The velmora-cli options of the shared choices, checked; nothing (and
-    // the refusal shown) when they cannot be used.
-    std::optional<QStringList> SharedArgs();
+    // What every station is started with: the velmora-cli options of the
+    // shared choices, and the same as a setup (the port aside).
+    struct SharedChoices {
+        QStringList args;
+        gang::StationSetup setup;
+    };
+    // The shared choices, checked; nothing (and the refusal shown) when they
+    // cannot be used.
+    std::optional<SharedChoices> SharedArgs();
     // Whether the tile's port is free of every other tile that runs or is
     // about to start; shows the refusal when not.
     bool PortAvailable(int index, const std::array<bool, kStationCount>& starting);
-    void Launch(int index, const QStringList& shared);
+    void Launch(int index, const SharedChoices& shared);
     void OnStationFinished();
 
     std::string configPath_;
@@ -116,6 +125,8 @@ class GangView : public QWidget {
     // The SHA-256 of the logo frame the running stations write (each is
     // started with it and refuses any other); empty while none runs.
     std::string runLogoSha256_;
+    // Records the boards that stations lose in their middle.
+    std::unique_ptr<gang::LostBoardRecorder> lostBoards_;
 
     QGroupBox* sharedGroup_ = nullptr;
     QComboBox* protocolBox_ = nullptr;

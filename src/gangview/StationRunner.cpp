@@ -2,6 +2,9 @@
 
 #include <optional>
 
+#include "platform/Clock.h"
+#include "records/RecordTime.h"
+
 namespace velmora {
 
 StationRunner::StationRunner(QObject* parent) : QObject(parent) {
@@ -29,9 +32,11 @@ StationRunner::~StationRunner() {
     }
 }
 
-void StationRunner::Start(const QString& program, const QStringList& args) {
+void StationRunner::Start(const QString& program, const QStringList& args,
+                          const gang::StationSetup& setup) {
     if (state_.Active()) return;
     killedForNoAnswer_ = false;
+    setup_ = setup;
     state_.Started();
     emit Changed();
     process_.start(program, args, QIODevice::ReadOnly);
@@ -51,7 +56,12 @@ void StationRunner::ReadEvents() {
     while (process_.canReadLine()) {
         const QByteArray line = process_.readLine();
         if (const std::optional<StationEvent> event = ParseStationEvent(line)) {
+            const bool inHand = state_.BoardInHand();
             state_.Apply(*event);
+            if (!inHand && state_.BoardInHand()) {
+                boardStartedAtMs_ = records::UtcNowMs();
+                boardStartNs_ = platform::MonotonicNs();
+            }
             changed = true;
         }
     }
@@ -67,6 +77,10 @@ void StationRunner::OnFinished(int exitCode, QProcess::ExitStatus status) {
             state_.Apply(*event);
     }
     state_.Ended(status == QProcess::NormalExit && exitCode == 0, exitCode, killedForNoAnswer_);
+    if (state_.BoardLost() && lostBoards_ != nullptr) {
+        lostBoards_->Record(gang::LostBoardRecord(
+            setup_, boardStartedAtMs_, (platform::MonotonicNs() - boardStartNs_) / 1'000'000));
+    }
     emit Changed();
     emit Finished();
 }

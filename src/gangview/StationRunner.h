@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "gang/GangSupervisor.h"
+#include "gang/LostBoard.h"
 #include "gangview/StationState.h"
 
 namespace velmora {
@@ -21,8 +22,12 @@ class StationRunner : public QObject {
     explicit StationRunner(QObject* parent = nullptr);
     ~StationRunner() override;  // a process still running is killed
 
-    // Starts program with args; ignored while the station is active.
-    void Start(const QString& program, const QStringList& args);
+    // Starts program with args, a station set up to write as setup says;
+    // ignored while the station is active.
+    void Start(const QString& program, const QStringList& args, const gang::StationSetup& setup);
+    // Where a board that the station's process left in its middle is
+    // recorded (none: not recorded). Must outlive the runner's stations.
+    void SetLostBoardRecorder(gang::LostBoardRecorder* recorder) { lostBoards_ = recorder; }
     // Asks the station to stop after the board in hand (SIGTERM). A stop not
     // answered within the stop wait ends the process by force.
     void Stop();
@@ -49,6 +54,11 @@ class StationRunner : public QObject {
     QTimer stopWait_;
     StationState state_;
     bool killedForNoAnswer_ = false;
+    gang::StationSetup setup_;
+    gang::LostBoardRecorder* lostBoards_ = nullptr;
+    // The board in hand: when its writing began (UTC ms, and monotonic).
+    qint64 boardStartedAtMs_ = 0;
+    qint64 boardStartNs_ = 0;
 };
 
 }  // namespace velmora

@@ -10,6 +10,8 @@ void StationState::Started() {
     failure_.clear();
     error_.clear();
     boardFailed_ = false;
+    boardInHand_ = false;
+    boardLost_ = false;
     endSeen_ = false;
     portLost_ = false;
     waitingRemoval_ = false;
@@ -31,6 +33,7 @@ void StationState::Apply(const StationEvent& event) {
             } else if (event.kind == BannerState::Idle) {
                 waitingRemoval_ = false;  // the fixture was found empty
             } else if (event.kind == BannerState::Writing) {
+                boardInHand_ = true;
                 // The failure stays on the tile until the next board starts.
                 boardFailed_ = false;
                 waitingRemoval_ = false;
@@ -56,6 +59,7 @@ void StationState::Apply(const StationEvent& event) {
             }
             if (event.durationMs) lastDurationMs_ = *event.durationMs;
             progress_ = 0;
+            boardInHand_ = false;
             break;
         case StationEventType::Prompt:
             prompt_ = event.text;
@@ -77,6 +81,7 @@ void StationState::Apply(const StationEvent& event) {
             break;
         case StationEventType::End:
             endSeen_ = true;
+            boardInHand_ = false;  // a station ends after the board in hand
             break;
         case StationEventType::Written:
         case StationEventType::Other:
@@ -96,6 +101,12 @@ void StationState::Ended(bool normalExit, int exitStatus, bool killedForNoAnswer
         phase_ = StationPhase::Stopped;
     else
         phase_ = StationPhase::Unexpected;
+    if (boardInHand_ &&
+        (phase_ == StationPhase::Unexpected || phase_ == StationPhase::Unanswered)) {
+        boardInHand_ = false;
+        boardLost_ = true;
+        ++failed_;
+    }
 }
 
 void StationState::FailedToStart(const QString& why) {

@@ -71,6 +71,11 @@ class StationState {
     QString Prompt() const { return prompt_; }
     // The last board failed, and the next has not started yet.
     bool BoardFailed() const { return boardFailed_; }
+    // A board is being written: its writing banner came, its end not yet.
+    bool BoardInHand() const { return boardInHand_; }
+    // The process ended in the middle of a board, which then counts as
+    // failed: the station could not tell of it.
+    bool BoardLost() const { return boardLost_; }
 
   private:
     StationPhase phase_ = StationPhase::NotStarted;
@@ -87,6 +92,8 @@ class StationState {
     QString error_;
     bool endSeen_ = false;
     bool boardFailed_ = false;
+    bool boardInHand_ = false;
+    bool boardLost_ = false;
     bool portLost_ = false;
     bool waitingRemoval_ = false;
     int exitStatus_ = 0;

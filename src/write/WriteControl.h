@@ -24,6 +24,9 @@ enum WriteResultCode : std::int32_t {
     kResultNoIdentification = 9,
     kResultWrongSize = 10,
     kResultNotMonochrome = 11,
+    // Never a write's own result: a board whose station (a process of a gang)
+    // ended in its middle, recorded by the station's supervisor.
+    kResultStationLost = 12,
 };
 
 extern std::atomic<std::int32_t> WriteResult;

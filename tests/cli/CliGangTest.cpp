@@ -18,6 +18,9 @@
 #include "CliFixture.h"
 #include "gang/GangSupervisor.h"
 #include "platform/SerialDevice.h"
+#include "records/Sha256.h"
+#include "write/LogoBitmap.h"
+#include "write/WriteControl.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -216,7 +219,7 @@ TEST_F(CliGangTest, AFaultOnOneStationLeavesTheOthersWriting) {
     ASSERT_TRUE(WaitForAll({"COM2 " + kSucceeded}, kModbusWriteMs)) << AllTranscripts();
 
     cli.Signal(platform::ChildSignal::Terminate);
-    EXPECT_EQ(cli.Exit(kModbusWriteMs), 0);
+    EXPECT_EQ(cli.Exit(kModbusWriteMs), gang::kExitStationLost);
     const Lines rest = cli.Rest(1000);
     const std::string errors = cli.Errors(1000);
     EXPECT_NE(errors.find("COM3 station stopped unexpectedly (exit status 137)"), std::string::npos)
@@ -236,6 +239,62 @@ TEST_F(CliGangTest, AFaultOnOneStationLeavesTheOthersWriting) {
     EXPECT_EQ(three.last, "stopped unexpectedly (exit 137)");
     EXPECT_EQ(TableRow(rest, "total").written, 4);
     EXPECT_EQ(TableRow(rest, "total").failed, 1);
+}
+
+// A station killed in the middle of a board cannot tell of it: the
+// supervisor records that board as failed (result 12), counts it, says so in
+// the events, and ends with the status of a lost station.
+TEST_F(CliGangTest, ABoardWhoseStationIsKilledInItsMiddleIsRecordedAndCountedAsFailed) {
+    const std::string records = dir / "records.sqlite";
+    StartBoard(1);
+    StartBoard(2);
+    StartGang({1, 2}, {"--record", records, "--events"});
+    Lines seen;  // every object the supervisor printed
+    const auto until = [&](const std::string& part) {
+        return cli.WaitFor(
+            [&](const std::string& l) {
+                seen.push_back(l);
+                return l.find(part) != std::string::npos;
+            },
+            kModbusWriteMs);
+    };
+    ASSERT_EQ(boards[0]->Ask("insert"), "ok board inserted");
+    ASSERT_NE(until(R"("n":3)"), Child::kNone) << AllTranscripts();
+    const int station = StationPid(cli.Pid(), "COM1");
+    ASSERT_GT(station, 0);
+    ASSERT_EQ(::kill(station, SIGKILL), 0);
+    ASSERT_NE(until("station_lost"), Child::kNone) << AllTranscripts();
+    cli.Signal(platform::ChildSignal::Terminate);
+    EXPECT_EQ(cli.Exit(kModbusWriteMs), gang::kExitStationLost);
+    for (const std::string& line : cli.Rest(1000))
+        seen.push_back(line);
+
+    std::vector<nlohmann::json> lost;
+    nlohmann::json end;
+    for (const std::string& line : seen) {
+        const nlohmann::json e = nlohmann::json::parse(line, nullptr, false);
+        if (e.is_discarded()) continue;
+        if (e["event"] == "board" && e.value("lost", false)) lost.push_back(e);
+        if (e["event"] == "gang_end") end = e;
+    }
+    ASSERT_EQ(lost.size(), 1u) << AllTranscripts();
+    EXPECT_EQ(lost[0]["port"], "COM1");
+    EXPECT_EQ(lost[0]["result"], kResultStationLost);
+    EXPECT_EQ(lost[0]["written"], false);
+    EXPECT_EQ(end["failed"], 1);
+    EXPECT_FALSE(end.contains("port"));
+
+    Child list{"velmora-cli records"};
+    ASSERT_TRUE(list.Start(VELMORA_CLI, {"records", "--record", records, "--csv"}));
+    EXPECT_EQ(list.Exit(kStartMs), 0);
+    const Lines rows = list.Rest(1000);
+    ASSERT_EQ(rows.size(), 2u) << "one board, one row";
+    EXPECT_NE(rows[1].find(",COM1,"), std::string::npos) << rows[1];
+    EXPECT_NE(rows[1].find("," + std::to_string(kResultStationLost) + ","), std::string::npos)
+        << rows[1];
+    EXPECT_NE(rows[1].find(gang::kTextBoardLost), std::string::npos) << rows[1];
+    EXPECT_NE(rows[1].find(records::Sha256Hex(LogoFrameOf(ReadLogoFile(logo)))), std::string::npos)
+        << rows[1];
 }
 
 // A stop while two boards are being written: both are finished first; a
@@ -259,7 +318,7 @@ TEST_F(CliGangTest, AStopFinishesTheBoardInHandOnEveryStation) {
     cli.Signal(platform::ChildSignal::Terminate);
     ASSERT_TRUE(WaitForAll({"COM1 " + kSucceeded, "COM2 " + kSucceeded}, kModbusWriteMs))
         << AllTranscripts();
-    EXPECT_EQ(cli.Exit(kModbusWriteMs), 0);
+    EXPECT_EQ(cli.Exit(kModbusWriteMs), gang::kExitStationLost);
     const Lines rest = cli.Rest(1000);
     EXPECT_EQ(TableRow(rest, "total").written, 2) << AllTranscripts();
     EXPECT_EQ(TableRow(rest, "COM3").last, "ended: did not answer the stop");

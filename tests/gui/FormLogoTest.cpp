@@ -211,6 +211,11 @@ TEST_P(FormLogoTest, WritesWhatThePreviewShowsOrRefuses) {
         EXPECT_EQ(boxes.All().front().text, QString::fromUtf8(kWrongSizeBox));
     }
     ASSERT_EQ(PathEdit()->text(), named);
+    // config.ini keeps the file last confirmed in the dialog, whether or not
+    // it passed its checks (the next start then tells of the same failure);
+    // a path typed into the edit is not kept.
+    EXPECT_EQ(ReadConfigValue("BMP_FILE", "PATH", dir / "config.ini"),
+              (c.way == Way::kTyped ? Path("first.bmp") : named).toStdString());
     boxes.Clear();
 
     QTest::mouseClick(

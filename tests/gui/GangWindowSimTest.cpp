@@ -174,21 +174,44 @@ TEST_F(GangWindowSimTest, AFailedBoardTurnsItsTileRedWhileTheOthersGoOn) {
     }
 }
 
+// A station killed in the middle of a board: the board it held counts as
+// failed on its tile and is recorded so (the station itself cannot), and the
+// station starts again.
 TEST_F(GangWindowSimTest, AStationKilledMidBoardCanBeStartedAgain) {
-    StartBoard(0);
+    StartBoard(0, {"stop-after-blocks 3"});  // the board in hand waits, unanswered
     StartBoard(1);
     view->StartAll();
-    ASSERT_TRUE(WaitFor([&] { return State(0).Progress() >= 2 || State(0).Written() >= 1; }));
+    ASSERT_TRUE(WaitFor([&] { return State(0).Progress() >= 3; }));
     ASSERT_EQ(::kill(static_cast<pid_t>(view->Runner(0)->ProcessId()), SIGKILL), 0);
     ASSERT_TRUE(WaitFor([&] { return !view->Runner(0)->Active(); }));
     EXPECT_EQ(State(0).Phase(), StationPhase::Unexpected);
-    const int countedBefore = State(0).Written();
+    EXPECT_TRUE(State(0).BoardLost());
+    EXPECT_EQ(State(0).Failed(), 1);
+    EXPECT_EQ(State(0).Written(), 0);
+    EXPECT_TRUE(view->Tile(0)->Counters()->text().contains(QStringLiteral("失败：1")))
+        << view->Tile(0)->Counters()->text().toStdString();
+    // Recorded by the window, as failed, with the logo the station was given.
+    const std::string records = dir / "records.sqlite";
+    std::vector<std::string> rows;
+    ASSERT_TRUE(WaitFor([&] {
+        Child list{"velmora-cli records"};
+        if (!list.Start(VELMORA_CLI, {"records", "--record", records, "--result", "12", "--csv"}))
+            return false;
+        rows = list.Rest(test::kStartMs);
+        return list.Exit(test::kStartMs) == 0 && rows.size() == 2;
+    }));
+    EXPECT_NE(rows[1].find(",COM1,"), std::string::npos) << rows[1];
+    EXPECT_NE(rows[1].find(gang::kTextBoardLost), std::string::npos) << rows[1];
+    EXPECT_NE(rows[1].find(logo), std::string::npos) << rows[1];
+
     ASSERT_TRUE(WaitFor([&] { return State(1).Written() >= 1; }));
     ExpectLogoOn(1);
     // The system closed the killed station's port: it starts again and writes.
+    ASSERT_EQ(sims[0]->Ask("normal"), "ok faults cleared");
     view->Tile(0)->Button()->click();
-    ASSERT_TRUE(WaitFor([&] { return State(0).Written() >= countedBefore + 1; }));
+    ASSERT_TRUE(WaitFor([&] { return State(0).Written() >= 1; }));
     ExpectLogoOn(0);
+    EXPECT_EQ(State(0).Failed(), 1);
     EXPECT_EQ(State(1).Written(), 1) << "the other station's board counted once";
 }
 

@@ -144,7 +144,7 @@ TEST(StationStateTest, AFailureWithoutPromptAsksForTheBoardToBeTakenOffThenKeeps
     EXPECT_TRUE(state.Note().isEmpty());
 }
 
-TEST(StationStateTest, HowTheProcessEndedDecidesThePhase) {
+TEST(StationStateTest, HowTheProcessEndedDecidesThePhaseAndTheBoardInHand) {
     const std::string end = R"({"event":"end","t_ms":0,"port":"COM3","written":1,"failed":0})";
     const std::string error =
         R"({"event":"error","t_ms":0,"port":"COM3","text":"串口 COM3 无法打开"})";
@@ -153,19 +153,20 @@ TEST(StationStateTest, HowTheProcessEndedDecidesThePhase) {
         std::vector<std::string> lines;
         bool stopAsked, normalExit, killed;
         StationPhase phase;
+        bool boardLost;  // the board in hand counts as failed: the station could not tell of it
     } cases[] = {
-        {"stopped and answered", {end}, true, true, false, StationPhase::Stopped},
-        {"killed mid-board", {}, false, false, false, StationPhase::Unexpected},
-        {"ended 0 without its end", {}, false, true, false, StationPhase::Unexpected},
-        {"its end, then a crash", {end}, true, false, false, StationPhase::Unexpected},
-        {"stop not answered", {}, true, false, true, StationPhase::Unanswered},
-        {"port cannot be opened", {error}, false, false, false, StationPhase::CannotStart},
+        {"stopped and answered", {end}, true, true, false, StationPhase::Stopped, false},
+        {"killed mid-board", {}, false, false, false, StationPhase::Unexpected, true},
+        {"ended 0 without its end", {}, false, true, false, StationPhase::Unexpected, true},
+        {"its end, then a crash", {end}, true, false, false, StationPhase::Unexpected, false},
+        {"stop not answered", {}, true, false, true, StationPhase::Unanswered, true},
+        {"port cannot be opened", {error}, false, false, false, StationPhase::CannotStart, false},
     };
     for (const auto& c : cases) {
         StationState state;
         state.Started();
         Feed(state, kWrittenBoard);
-        // A board in hand when the process goes is not counted.
+        // A board in hand when the process goes.
         Feed(state, {kFailedBoard[0], kFailedBoard[1]});
         if (c.stopAsked) state.StopRequested();
         EXPECT_EQ(state.Phase(), c.stopAsked ? StationPhase::Stopping : StationPhase::Running);
@@ -174,7 +175,8 @@ TEST(StationStateTest, HowTheProcessEndedDecidesThePhase) {
         EXPECT_EQ(state.Phase(), c.phase) << c.what;
         EXPECT_FALSE(state.Active()) << c.what;
         EXPECT_EQ(state.Written(), 1) << c.what;
-        EXPECT_EQ(state.Failed(), 0) << c.what;
+        EXPECT_EQ(state.BoardLost(), c.boardLost) << c.what;
+        EXPECT_EQ(state.Failed(), c.boardLost ? 1 : 0) << c.what;
         // Started again, the counters go on from where they were.
         state.Started();
         Feed(state, kWrittenBoard);

@@ -1,0 +1,53 @@
+// A board whose station ended in its middle: its process crashed, was killed
+// or did not answer a stop. The station cannot record it, so its supervisor
+// does, as a failed board, from what the station was started to do.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "records/BoardRecord.h"
+#include "records/Recorder.h"
+
+namespace velmora::gang {
+
+// The banner text of such a board in the record.
+inline constexpr const char* kTextBoardLost = "工位意外停止，当前板卡未写完";
+
+// What a station was started to write, as its supervisor knows it.
+struct StationSetup {
+    int protocol = 0;  // ProtocolKind
+    int comNumber = 0;
+    int baud = 9600;
+    int address = 1;
+    int displaySwitch = 1;
+    std::string logoPath;    // absolute; with the display switch on
+    std::string logoSha256;  // of the frame the station was told to write
+};
+
+// The record of a board lost in the middle, begun at startedAtMs (ms since
+// 1970, UTC) and ended by its station's end durationMs later.
+records::BoardRecord LostBoardRecord(const StationSetup& setup, std::int64_t startedAtMs,
+                                     std::int64_t durationMs);
+
+// Records the boards a supervisor's stations lost. The recorder is made with
+// the first such board, so a gang whose stations all end well opens no
+// database of its own; the rows are stored before it is destroyed.
+class LostBoardRecorder {
+  public:
+    // Nothing is recorded without settings (a build without records).
+    explicit LostBoardRecorder(std::optional<records::RecorderSettings> settings);
+    ~LostBoardRecorder();
+    LostBoardRecorder(const LostBoardRecorder&) = delete;
+    LostBoardRecorder& operator=(const LostBoardRecorder&) = delete;
+
+    void Record(records::BoardRecord row);
+
+  private:
+    std::optional<records::RecorderSettings> settings_;
+    std::unique_ptr<records::Recorder> recorder_;
+};
+
+}  // namespace velmora::gang
