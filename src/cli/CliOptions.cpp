@@ -147,7 +147,7 @@ const char* const kCliUsage =
     "1 a board that did not answer (HART) or a HART revision error; 3 the port cannot\n"
     "be opened; 10 or 11 the bitmap is not 128x48 or not 1 bit per pixel; 65 the bitmap\n"
     "cannot be read (or is not the one --logo-sha256 names); 64 usage error; 66\n"
-    "(records) no record file to list.\n";
+    "(records) no record file to list; 70 (a gang) a station stopped unexpectedly.\n";
 
 std::string SettingsUsage(const std::string& configPath, bool besideExecutable) {
     return "\nconfig.ini here: " + configPath +
