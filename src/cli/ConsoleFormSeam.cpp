@@ -49,8 +49,8 @@ void ConsoleFormSeam::MessageBox(BoxKind, const std::string& text) {
     Line(err_, "message", text);
 }
 
-void ConsoleFormSeam::ShowFailurePrompt(int protocol, int portNumber) {
-    Line(err_, "prompt", FailurePromptText(protocol, portNumber));
+void ConsoleFormSeam::ShowFailurePrompt(int protocol, int portNumber, bool automaticRun) {
+    Line(err_, "prompt", FailurePromptText(protocol, portNumber, automaticRun));
 }
 
 void ConsoleFormSeam::Notice(const std::string& text) {

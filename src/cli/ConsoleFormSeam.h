@@ -16,7 +16,7 @@ class ConsoleFormSeam : public CliFormSeam {
     void StepProgress() override;
     void SetText(ControlId id, const std::string& text) override;
     void MessageBox(BoxKind kind, const std::string& text) override;
-    void ShowFailurePrompt(int protocol, int portNumber) override;
+    void ShowFailurePrompt(int protocol, int portNumber, bool automaticRun) override;
     void Notice(const std::string& text) override;
     void AwaitingRemoval() override;
 

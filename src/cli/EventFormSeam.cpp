@@ -82,8 +82,8 @@ void EventFormSeam::MessageBox(BoxKind, const std::string& text) {
     Emit("message", [&](Json& o) { o["text"] = text; });
 }
 
-void EventFormSeam::ShowFailurePrompt(int protocol, int portNumber) {
-    const std::string text = FailurePromptText(protocol, portNumber);
+void EventFormSeam::ShowFailurePrompt(int protocol, int portNumber, bool automaticRun) {
+    const std::string text = FailurePromptText(protocol, portNumber, automaticRun);
     Emit("prompt", [&](Json& o) { o["text"] = text; });
 }
 

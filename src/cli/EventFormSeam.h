@@ -22,7 +22,7 @@ class EventFormSeam : public CliFormSeam, public BoardEndListener {
     void StepProgress() override;
     void SetText(ControlId id, const std::string& text) override;
     void MessageBox(BoxKind kind, const std::string& text) override;
-    void ShowFailurePrompt(int protocol, int portNumber) override;
+    void ShowFailurePrompt(int protocol, int portNumber, bool automaticRun) override;
     void Notice(const std::string& text) override;
     void PortPresence(bool present) override;
     void AwaitingRemoval() override;

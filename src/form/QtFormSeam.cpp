@@ -216,13 +216,13 @@ void QtFormSeam::MessageBox(BoxKind kind, const std::string& text) {
     });
 }
 
-void QtFormSeam::ShowFailurePrompt(int protocol, int portNumber) {
+void QtFormSeam::ShowFailurePrompt(int protocol, int portNumber, bool automaticRun) {
     OnUiThread([&] {
         if (closing_) {
-            Notice(OneLine(FailurePromptText(protocol, portNumber)));
+            Notice(OneLine(FailurePromptText(protocol, portNumber, automaticRun)));
             return;
         }
-        CFailPromptDlg prompt(protocol, portNumber);
+        CFailPromptDlg prompt(protocol, portNumber, automaticRun);
         prompt.exec();
     });
 }

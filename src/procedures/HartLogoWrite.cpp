@@ -178,7 +178,7 @@ int WriteLogoOnceHart(FormState& form) {
     if (!Identify(form)) {
         const int portNumber = form.ui.ComboSelectedData(kComBox).value_or(0) & 0xFF;
         record.StopClock();
-        form.ui.ShowFailurePrompt(form.job.protocol, portNumber);
+        form.ui.ShowFailurePrompt(form.job.protocol, portNumber, false);
         ShowFailed(form, kSlot, kTextFailed);
         return 0;
     }
@@ -251,7 +251,7 @@ void AutoWriteHart(FormState& form) {
         if (result == 1 && form.keepGoing) {
             // The failed board stays red until it is taken away; it is never
             // written again unless it is put back.
-            form.ui.ShowFailurePrompt(form.job.protocol, ComNumberOf(Hart(form).Name()));
+            form.ui.ShowFailurePrompt(form.job.protocol, ComNumberOf(Hart(form).Name()), true);
             form.ui.AwaitingRemoval();
             result = 0;
         }

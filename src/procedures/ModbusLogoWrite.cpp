@@ -241,7 +241,7 @@ int ModbusSingleWrite(FormState& form) {
         return 1;
     }
     record.StopClock();
-    form.ui.ShowFailurePrompt(protocol, portNumber);
+    form.ui.ShowFailurePrompt(protocol, portNumber, false);
     ReportModbusResult(form, false);
     return 0;
 }
@@ -291,7 +291,7 @@ void ModbusAutoLoop(FormState& form) {
         if (result == 1 && form.keepGoing) {
             // The failed board stays red until it is taken away; it is never
             // written again unless it is put back.
-            form.ui.ShowFailurePrompt(form.job.protocol, port.PortNumber());
+            form.ui.ShowFailurePrompt(form.job.protocol, port.PortNumber(), true);
             form.ui.AwaitingRemoval();
             result = 0;
         }

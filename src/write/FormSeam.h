@@ -73,8 +73,10 @@ class FormSeam {
     // implementation keeps it elsewhere. The window shows nothing of it.
     virtual void ConsoleHint(const std::string& text);
 
-    // The failure prompt of a single write; modal, returns when closed.
-    virtual void ShowFailurePrompt(int protocol, int portNumber) = 0;
+    // The failure prompt of a single write, or of a board of an automatic run
+    // that goes on past failed boards (automaticRun; FailurePromptText);
+    // modal, returns when closed.
+    virtual void ShowFailurePrompt(int protocol, int portNumber, bool automaticRun) = 0;
 
     // A line for the operator's log (standard error), for what the controls
     // do not show by themselves: a serial device that went away and came back.

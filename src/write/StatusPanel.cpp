@@ -61,12 +61,12 @@ std::string PlainFailureText(bool endsAutomaticRun) {
     return endsAutomaticRun ? std::string(kTextFailed) + kTextRunStopped : kTextFailed;
 }
 
-std::string FailurePromptText(int protocol, int portNumber) {
+std::string FailurePromptText(int protocol, int portNumber, bool automaticRun) {
     const char* name = protocol == kProtocolHart         ? "HART"
                        : protocol == kProtocolProfibusPa ? "PROFIBUS PA"
                                                          : "MODBUS";
-    return std::string("单次写入失败！\n\n通讯协议：") + name + "\n当前COM：COM" +
-           std::to_string(portNumber) + "\n请检查仪表类型和串口设置！";
+    return std::string(automaticRun ? "写入失败！" : "单次写入失败！") + "\n\n通讯协议：" + name +
+           "\n当前COM：COM" + std::to_string(portNumber) + "\n请检查仪表类型和串口设置！";
 }
 
 }  // namespace velmora

@@ -33,8 +33,10 @@ void ShowRunStopped(FormState& form, int slot);
 // ends an automatic run, with kTextRunStopped added.
 std::string PlainFailureText(bool endsAutomaticRun);
 
-// The failure prompt's text for a protocol and COM number.
-std::string FailurePromptText(int protocol, int portNumber);
+// The failure prompt's text for a protocol and COM number. It begins
+// "单次写入失败！" after a single write; a board of an automatic run was no
+// single write, and its prompt begins "写入失败！".
+std::string FailurePromptText(int protocol, int portNumber, bool automaticRun);
 
 // The banner texts. The maker's text is the banner's text before the first
 // write, and again after a change of protocol.

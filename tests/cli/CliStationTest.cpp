@@ -218,9 +218,9 @@ TEST_F(CliStationTest, KeepGoingWaitsForAFailedBoardToGoAndWritesTheNext) {
         EXPECT_EQ(board["written"], false);
         if (fault == "stop-after-blocks 3") {
             // A plain failure: the prompt, then the wait for the board to go.
-            EXPECT_EQ(
-                WaitForEvent("prompt", kStartMs)["text"],
-                "单次写入失败！\n\n通讯协议：MODBUS\n当前COM：COM1\n请检查仪表类型和串口设置！");
+            // The board was no single write, and the prompt does not say so.
+            EXPECT_EQ(WaitForEvent("prompt", kStartMs)["text"],
+                      "写入失败！\n\n通讯协议：MODBUS\n当前COM：COM1\n请检查仪表类型和串口设置！");
             EXPECT_FALSE(WaitForEvent("waiting_removal", kStartMs).is_null());
         }
         // The failed board stays on the fixture, answering again: it is not
