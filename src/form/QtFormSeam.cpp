@@ -84,7 +84,7 @@ void QtFormSeam::ShowBanner(BannerState state, const std::string& text) {
         banner->CreateTextFont(30);
         banner->SetBackColour(BannerColour(state));
         banner->SetTextColour(0x000000);
-        banner->setText(Utf8(text));
+        banner->setText(Utf8(BannerLayoutText(text)));
     });
 }
 

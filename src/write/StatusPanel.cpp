@@ -61,6 +61,13 @@ std::string PlainFailureText(bool endsAutomaticRun) {
     return endsAutomaticRun ? std::string(kTextFailed) + kTextRunStopped : kTextFailed;
 }
 
+std::string BannerLayoutText(const std::string& text) {
+    const std::string note = kTextRunStopped;
+    const std::size_t at = text.rfind(note);
+    if (at == std::string::npos || at == 0 || text[at - 1] == '\n') return text;
+    return text.substr(0, at) + "\n" + text.substr(at);
+}
+
 std::string FailurePromptText(int protocol, int portNumber, bool automaticRun) {
     const char* name = protocol == kProtocolHart         ? "HART"
                        : protocol == kProtocolProfibusPa ? "PROFIBUS PA"
