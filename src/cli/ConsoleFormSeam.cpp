@@ -79,7 +79,11 @@ void ConsoleFormSeam::RunEnd(int written, int failed) {
     std::fflush(out_);
 }
 
-// The message boxes have said why.
-void ConsoleFormSeam::CannotStart() {}
+// After the message boxes, the cause they do not tell.
+void ConsoleFormSeam::CannotStart(const std::string& cause) {
+    if (cause.empty()) return;
+    std::fprintf(err_, "velmora-cli: %s\n", cause.c_str());
+    std::fflush(err_);
+}
 
 }  // namespace velmora

@@ -23,7 +23,7 @@ class ConsoleFormSeam : public CliFormSeam {
     void Stopping() override;
     void SingleResult(bool written, int code) override;
     void RunEnd(int written, int failed) override;
-    void CannotStart() override;
+    void CannotStart(const std::string& cause) override;
 
   protected:
     void BannerChanged(BannerState state, const std::string& text) override;

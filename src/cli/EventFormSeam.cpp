@@ -118,14 +118,14 @@ void EventFormSeam::RunEnd(int written, int failed) {
     });
 }
 
-void EventFormSeam::CannotStart() {
-    std::string cause;
-    {
+void EventFormSeam::CannotStart(const std::string& cause) {
+    std::string text = cause;
+    if (text.empty()) {
         std::lock_guard lock(emitMutex_);
-        cause = lastMessage_;
+        text = lastMessage_;
     }
-    if (cause.empty()) cause = port_ + " cannot be opened";
-    Emit("error", [&](Json& o) { o["text"] = cause; });
+    if (text.empty()) text = port_ + " cannot be opened";
+    Emit("error", [&](Json& o) { o["text"] = text; });
 }
 
 void EventFormSeam::BoardEnded(const records::BoardRecord& row) {

@@ -30,7 +30,7 @@ class EventFormSeam : public CliFormSeam, public BoardEndListener {
     void Stopping() override;
     void SingleResult(bool written, int code) override;
     void RunEnd(int written, int failed) override;
-    void CannotStart() override;
+    void CannotStart(const std::string& cause) override;
 
     void BoardEnded(const records::BoardRecord& row) override;
 

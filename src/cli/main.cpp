@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
     if (form.job.WritesPicture()) {
         ui.SetText(kPathEdit, *options.logo);
         if (!LoadLogo(ui, form.job)) {
-            ui.CannotStart();
+            ui.CannotStart({});
             const int code = WriteResult.load();
             return code == kResultWrongSize || code == kResultNotMonochrome ? code
                                                                             : kExitUnreadableBitmap;
@@ -265,7 +265,7 @@ int main(int argc, char** argv) {
     if (options.rtsKeying) lineModes.rtsKeying = *options.rtsKeying;
     ApplyModbusLineModes(modbusPort, lineModes);
     if (!OpenPortInForce(form)) {
-        ui.CannotStart();
+        ui.CannotStart(ui.PortFailure());
         return kExitPortNotOpened;
     }
 

@@ -494,6 +494,10 @@ void CTolvaneView::ShowRecordsTrouble(bool troubled) {
 
 QMenu* CTolvaneView::ContextMenu() {
     if (contextMenu_ == nullptr) {
+void CTolvaneView::ShowPortTrouble(const QString& text) {
+    notices_->Set(NoticeLine::Topic::Port, text);
+}
+
         contextMenu_ = new QMenu(QStringLiteral("编辑"), this);
         // The form handles none of the three commands, so they show disabled.
         for (const char* text : {"剪切(&T)\tCtrl+X", "复制(&C)\tCtrl+C", "粘贴(&P)\tCtrl+V"})

@@ -23,6 +23,7 @@
 #include "form/CTolvaneView.h"
 #include "platform/ComPorts.h"
 #include "platform/ManualResetEvent.h"
+#include "write/PortOpenFailure.h"
 #include "write/StatusPanel.h"
 
 namespace velmora {
@@ -225,6 +226,14 @@ void QtFormSeam::ShowFailurePrompt(int protocol, int portNumber, bool automaticR
         CFailPromptDlg prompt(protocol, portNumber, automaticRun);
         prompt.exec();
     });
+}
+
+void QtFormSeam::PortOpenResult(const PortOpenFailure* failure) {
+    // The box keeps its text; the cause and the device stand on the notice
+    // line, and on standard error for whoever started the tool.
+    if (failure != nullptr) Notice(failure->Text());
+    const QString text = failure != nullptr ? Utf8(failure->NoticeText()) : QString();
+    OnUiThread([&] { view_.ShowPortTrouble(text); });
 }
 
 void QtFormSeam::Notice(const std::string& text) {

@@ -35,6 +35,7 @@ class QtFormSeam : public FormSeam {
     void ShowLogoPreview(const BmpPicture* picture) override;
     void MessageBox(BoxKind kind, const std::string& text) override;
     void ShowFailurePrompt(int protocol, int portNumber, bool automaticRun) override;
+    void PortOpenResult(const PortOpenFailure* failure) override;
     void Notice(const std::string& text) override;
     void SettingsSaved(bool saved, const std::string& configPath) override;
     void PumpUntil(const platform::ManualResetEvent& event) override;

@@ -188,15 +188,18 @@ TEST_F(CliStationTest, EveryEventParsesAndMatchesTheHumanOutput) {
     }
 }
 
-// A port that cannot be opened: an error event, status 3.
-TEST_F(CliStationTest, AStationThatCannotOpenItsPortSaysSoInTheStream) {
+// A port that cannot be opened: the form's box once, then an error event
+// that says why, status 3.
+TEST_F(CliStationTest, AStationThatCannotOpenItsPortSaysWhyInTheStream) {
     StartCli({"--protocol", "modbus", "--port", "COM7", "--switch", "off", "--auto", "--keep-going",
               "--events"});
     EXPECT_EQ(cli.Exit(kStartMs), 3);
     const std::vector<Json> stream = ParseEvents(cli.Rest(1000), "COM7");
-    ASSERT_FALSE(stream.empty());
-    EXPECT_EQ(stream.back()["event"], "error");
-    EXPECT_EQ(stream.back()["text"], "错误: 打开串口失败!");
+    ASSERT_EQ(stream.size(), 2u);
+    EXPECT_EQ(stream[0]["event"], "message");
+    EXPECT_EQ(stream[0]["text"], "错误: 打开串口失败!");
+    EXPECT_EQ(stream[1]["event"], "error");
+    EXPECT_EQ(stream[1]["text"], "COM7 (" + (dir / "com7") + "): no such device");
 }
 
 // A failed board is reported, not written again while it stays on the
