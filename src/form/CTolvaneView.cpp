@@ -28,6 +28,7 @@
 #include "form/LogoFileDialog.h"
 #include "form/LogoPreviewImage.h"
 #include "form/OpenBoxes.h"
+#include "platform/Files.h"
 #include "procedures/CommParams.h"
 #include "procedures/SaveSetting.h"
 #include "procedures/WriteCommands.h"
@@ -419,7 +420,8 @@ void CTolvaneView::OnPathEdited() {
     // edit names another one, nothing is shown. A write takes the named file
     // (or refuses it) first.
     const bool named =
-        ToLocal(static_cast<QLineEdit*>(Control(kPathEdit))->text()) == form_.job.logoPath;
+        platform::AbsolutePath(ToLocal(static_cast<QLineEdit*>(Control(kPathEdit))->text())) ==
+        form_.job.logoPath;
     if (!named) {
         logoPreview_->hide();
     } else if (!logoPreview_->pixmap().isNull()) {
@@ -492,12 +494,12 @@ void CTolvaneView::ShowRecordsTrouble(bool troubled) {
                   troubled ? QString::fromUtf8(kRecordsNotStored) : QString());
 }
 
-QMenu* CTolvaneView::ContextMenu() {
-    if (contextMenu_ == nullptr) {
 void CTolvaneView::ShowPortTrouble(const QString& text) {
     notices_->Set(NoticeLine::Topic::Port, text);
 }
 
+QMenu* CTolvaneView::ContextMenu() {
+    if (contextMenu_ == nullptr) {
         contextMenu_ = new QMenu(QStringLiteral("编辑"), this);
         // The form handles none of the three commands, so they show disabled.
         for (const char* text : {"剪切(&T)\tCtrl+X", "复制(&C)\tCtrl+C", "粘贴(&P)\tCtrl+V"})

@@ -78,7 +78,8 @@ void TakeLogo(const LogoFile& file, const std::string& path, WriteJob& job) {
     job.rawBits.fill(0);
     std::copy_n(file.picture.monoRows.begin(), kLogoBytes, job.rawBits.begin());
     ConvertLogo(job);
-    job.logoPath = path;
+    // The record names the file wherever the program was started from.
+    job.logoPath = platform::AbsolutePath(path);
 }
 
 std::optional<BmpPicture> ReadLogoPicture(const std::string& path) {
