@@ -151,7 +151,11 @@ TEST_F(CliSingleWriteTest, ABitmapThatCannotBeUsedEndsTheRunBeforeAnyRequest) {
         {wrongSize, 10, "位图格式必须是128*48点阵"},
         {wrongDepth, 11, "位图像素必须为单色"},
         {garbage, 65, "message: 错误: 请确认位图文件是否正确!"},
-        {dir / "missing.bmp", 65, "message: 错误: 请确认位图文件是否正确!"},
+        // A name typed wrong: the file is missing, and named whole.
+        {dir / "missing.bmp", 66,
+         "velmora-cli: the logo file " + (dir / "missing.bmp") + " does not exist\n"},
+        {(dir / "logos") + "/../missing.bmp", 66,
+         "velmora-cli: the logo file " + (dir / "missing.bmp") + " does not exist\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -159,6 +163,10 @@ TEST_F(CliSingleWriteTest, ABitmapThatCannotBeUsedEndsTheRunBeforeAnyRequest) {
         const std::string errors = cli.Errors(kStartMs);
         EXPECT_EQ(cli.Exit(kStartMs), c.exitCode);
         EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+        // Nothing of a bitmap that cannot be read.
+        if (c.exitCode == 66) {
+            EXPECT_EQ(errors, c.message);
+        }
         EXPECT_TRUE(cli.Rest(1000).empty());
     }
     EXPECT_EQ(sim.Ask("quit"), "ok quit");
