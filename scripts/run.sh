@@ -8,6 +8,9 @@
 #
 # Without a display it says so and runs the same write once through velmora-cli against the
 # simulated board, printing the progress, the result and the logo that the board received.
+#
+# VELMORA_BUILD=DIR uses the executables of an existing build in DIR as they are: nothing is
+# installed or built, and the demo corner is DIR/demo.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -16,14 +19,21 @@ real_ports="${VELMORA_REAL_PORTS:-0}"
 for arg in "$@"; do
     case "$arg" in
         --real-ports) real_ports=1 ;;
-        -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "run.sh: unknown option $arg (see --help)" >&2; exit 64 ;;
     esac
 done
 
-scripts/setup.sh
-scripts/build.sh build/plain -DCMAKE_BUILD_TYPE=RelWithDebInfo
-bin="$root/build/plain/bin"
+if [ -n "${VELMORA_BUILD:-}" ]; then
+    build="$(cd "$VELMORA_BUILD" && pwd)"
+    demo="$build/demo"
+else
+    scripts/setup.sh
+    scripts/build.sh build/plain -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    build="$root/build/plain"
+    demo="$root/build/demo"
+fi
+bin="$build/bin"
 
 have_display=0
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then have_display=1; fi
@@ -40,7 +50,6 @@ fi
 
 # A demo corner of the build tree: its own copy of the tool (config.ini lives beside the
 # executable), a port directory with the simulated board as COM1, and the sample logo.
-demo="$root/build/demo"
 mkdir -p "$demo/ports"
 cp -f "$bin/velmora-cli" "$demo/"
 [ -x "$bin/velmora" ] && cp -f "$bin/velmora" "$demo/"
@@ -86,6 +95,8 @@ else
     sleep 0.3
     echo
     echo "The logo the board received ($demo/received-logo.png):"
-    grep -E '^[.#]{128}$' "$sim_log" || true
+    # The board prints each logo it completes after "logo complete", in half blocks (lines
+    # of spaces and block characters); its own lines begin with a letter.
+    awk '/^logo complete$/ { art = 1; next } art && /^[A-Za-z0-9]/ { art = 0 } art' "$sim_log"
     exit "$status"
 fi

@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -13,12 +14,86 @@
 #include "trace/LineTrace.h"
 
 namespace {
+
 constexpr std::string_view kGangOption = "--gang";
+
+constexpr int kExitNoDisplay = 69;
+
+constexpr const char* kUsage =
+    "Usage: velmora [--gang] [Qt options]\n"
+    "The desktop tool that writes the start-up logo into display boards over\n"
+    "MODBUS RTU or HART.\n"
+    "\n"
+    "  --gang        the gang window (several fixtures, one station each) in place\n"
+    "                of the main window\n"
+    "  --help, -h    this text\n"
+    "  Qt's own options (-platform NAME, -style NAME, ...) are taken as Qt takes them.\n"
+    "\n"
+    "Environment: VELMORA_TRACE=FILE traces every frame on the line to FILE;\n"
+    "VELMORA_PORTS=DIR makes DIR/comN the only COM ports; QT_QPA_PLATFORM chooses\n"
+    "Qt's platform (offscreen runs without a display).\n"
+    "Needs a display (DISPLAY or WAYLAND_DISPLAY); velmora-cli writes boards without\n"
+    "one (velmora-cli --help).\n"
+    "Exit status: 0 closed; 1 another instance runs; 69 no display.\n";
+
+bool IsHelp(std::string_view arg) {
+    return arg == "--help" || arg == "-h" || arg == "-help";
+}
+
+bool Set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
+// Whether Qt would be asked for a platform that draws on a display (X11 or
+// Wayland, Qt's choice when none is named) while the environment names none.
+// Qt would abort there; this says why in plain words instead.
+bool DisplayMissing(int argc, char** argv) {
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    return false;
+#else
+    std::string platform = Set("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-platform" || arg == "--platform") platform = argv[i + 1];
+    }
+    // "xcb;offscreen": the first that loads is taken, so any entry without a
+    // display will do.
+    bool needsDisplay = true;
+    std::size_t start = 0;
+    while (start <= platform.size()) {
+        const std::size_t end = std::min(platform.find(';', start), platform.size());
+        const std::string name = platform.substr(start, end - start);
+        const std::string base = name.substr(0, name.find(':'));
+        if (!base.empty() && base != "xcb" && base.rfind("wayland", 0) != 0) needsDisplay = false;
+        start = end + 1;
+    }
+    return needsDisplay && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY");
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // The reference point of the start-up report (app/ShownReport.h).
     const std::int64_t startNs = velmora::platform::MonotonicNs();
+
+    for (int i = 1; i < argc; ++i) {
+        if (IsHelp(argv[i])) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
+    if (DisplayMissing(argc, argv)) {
+        std::fputs(
+            "velmora: no display: neither DISPLAY nor WAYLAND_DISPLAY is set, and the window\n"
+            "needs one. Start it in a desktop session (or give -platform offscreen);\n"
+            "velmora-cli writes boards without a window (velmora-cli --help).\n",
+            stderr);
+        return kExitNoDisplay;
+    }
 
     // --gang: the window of several stations. Each station is a velmora-cli
     // of its own; with VELMORA_TRACE each traces its own line.

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "write/PortOpenFailure.h"
+
 namespace velmora {
 
 void CliFormSeam::ShowBanner(BannerState state, const std::string& text) {
@@ -13,6 +15,16 @@ void CliFormSeam::ShowBanner(BannerState state, const std::string& text) {
         shownBanner_ = std::make_pair(state, text);
     }
     BannerChanged(state, text);
+}
+
+void CliFormSeam::PortOpenResult(const PortOpenFailure* failure) {
+    std::lock_guard lock(mutex_);
+    portFailure_ = failure != nullptr ? failure->Text() : std::string();
+}
+
+std::string CliFormSeam::PortFailure() const {
+    std::lock_guard lock(mutex_);
+    return portFailure_;
 }
 
 int CliFormSeam::FailedBanners() const {

@@ -25,9 +25,16 @@ class CliFormSeam : public MemoryFormSeam {
     virtual void SingleResult(bool written, int code) = 0;
     // The end of an automatic run.
     virtual void RunEnd(int written, int failed) = 0;
-    // The run cannot start (its port cannot be opened); the message boxes
-    // that said why have been shown.
-    virtual void CannotStart() = 0;
+    // Keeps why the port could not be opened (PortFailure), for the lines
+    // that end the run; prints nothing itself.
+    void PortOpenResult(const PortOpenFailure* failure) override;
+    // Why the port could not be opened, in velmora-cli's words; empty when
+    // it was, or when nothing tried.
+    std::string PortFailure() const;
+    // The run cannot start: its logo or its port cannot be used. cause says
+    // why, in velmora-cli's words; empty when the message boxes shown have
+    // said it.
+    virtual void CannotStart(const std::string& cause) = 0;
 
   protected:
     // Called by ShowBanner when the banner differs from the one last shown:
@@ -37,6 +44,7 @@ class CliFormSeam : public MemoryFormSeam {
 
   private:
     int failedBanners_ = 0;
+    std::string portFailure_;
     std::optional<std::pair<BannerState, std::string>> shownBanner_;
 };
 

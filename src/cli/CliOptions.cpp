@@ -82,8 +82,9 @@ const char* const kCliUsage =
     "--port, --logo, --reply-end and --rts-keying when these are left out.\n"
     "It lives beside the executable when that directory is writable, else in\n"
     "$XDG_CONFIG_HOME/velmora/ (~/.config/velmora/ by default); see the end of this text.\n"
-    "A port that cannot be opened for lack of permission is named on standard error\n"
-    "with the group that owns the device and the command to join it.\n"
+    "A port that cannot be opened is named on standard error with its device and why:\n"
+    "no such device, busy (held by another program), or permission denied with the\n"
+    "group that owns the device and the command to join it.\n"
     "\n"
     "Output (UTF-8), one line per event on standard output, \"label: text\":\n"
     "  status:   grey banner (waiting for a board)    writing:  a board is being written\n"
@@ -116,8 +117,8 @@ const char* const kCliUsage =
     "  waiting_removal  (--keep-going) the failed board must be taken off first\n"
     "  port_lost, port_back   the serial device went away, is back and reopened\n"
     "  stopping         a stop request: the board in hand is finished first\n"
-    "  error            \"text\": the run cannot start, and why (the port cannot be\n"
-    "                   opened: exit status 3; the logo is refused: 10, 11 or 65)\n"
+    "  error            \"text\": why the run cannot start (a port: its device and the\n"
+    "                   cause, then exit status 3; the logo refused: 10, 11, 65, 66)\n"
     "  end              \"written\", \"failed\" (and \"result\" for a single write): the\n"
     "                   last line of a run that ended normally\n"
     "\n"
@@ -146,8 +147,9 @@ const char* const kCliUsage =
     "communication error, 5 not supported, 6 write-protected, 9 no identification);\n"
     "1 a board that did not answer (HART) or a HART revision error; 3 the port cannot\n"
     "be opened; 10 or 11 the bitmap is not 128x48 or not 1 bit per pixel; 65 the bitmap\n"
-    "cannot be read (or is not the one --logo-sha256 names); 64 usage error; 66\n"
-    "(records) no record file to list; 70 (a gang) a station stopped unexpectedly.\n";
+    "cannot be read (or is not the one --logo-sha256 names); 66 the logo file does not\n"
+    "exist (named with its absolute path), or (records) no record file to list; 64 usage\n"
+    "error; 70 (a gang) a station stopped unexpectedly.\n";
 
 std::string SettingsUsage(const std::string& configPath, bool besideExecutable) {
     return "\nconfig.ini here: " + configPath +

@@ -49,8 +49,8 @@ void ConsoleFormSeam::MessageBox(BoxKind, const std::string& text) {
     Line(err_, "message", text);
 }
 
-void ConsoleFormSeam::ShowFailurePrompt(int protocol, int portNumber) {
-    Line(err_, "prompt", FailurePromptText(protocol, portNumber));
+void ConsoleFormSeam::ShowFailurePrompt(int protocol, int portNumber, bool automaticRun) {
+    Line(err_, "prompt", FailurePromptText(protocol, portNumber, automaticRun));
 }
 
 void ConsoleFormSeam::Notice(const std::string& text) {
@@ -79,7 +79,11 @@ void ConsoleFormSeam::RunEnd(int written, int failed) {
     std::fflush(out_);
 }
 
-// The message boxes have said why.
-void ConsoleFormSeam::CannotStart() {}
+// After the message boxes, the cause they do not tell.
+void ConsoleFormSeam::CannotStart(const std::string& cause) {
+    if (cause.empty()) return;
+    std::fprintf(err_, "velmora-cli: %s\n", cause.c_str());
+    std::fflush(err_);
+}
 
 }  // namespace velmora

@@ -16,14 +16,14 @@ class ConsoleFormSeam : public CliFormSeam {
     void StepProgress() override;
     void SetText(ControlId id, const std::string& text) override;
     void MessageBox(BoxKind kind, const std::string& text) override;
-    void ShowFailurePrompt(int protocol, int portNumber) override;
+    void ShowFailurePrompt(int protocol, int portNumber, bool automaticRun) override;
     void Notice(const std::string& text) override;
     void AwaitingRemoval() override;
 
     void Stopping() override;
     void SingleResult(bool written, int code) override;
     void RunEnd(int written, int failed) override;
-    void CannotStart() override;
+    void CannotStart(const std::string& cause) override;
 
   protected:
     void BannerChanged(BannerState state, const std::string& text) override;

@@ -84,8 +84,8 @@ void EventFormSeam::MessageBox(BoxKind, const std::string& text) {
     Emit("message", [&](Json& o) { o["text"] = text; });
 }
 
-void EventFormSeam::ShowFailurePrompt(int protocol, int portNumber) {
-    const std::string text = FailurePromptText(protocol, portNumber);
+void EventFormSeam::ShowFailurePrompt(int protocol, int portNumber, bool automaticRun) {
+    const std::string text = FailurePromptText(protocol, portNumber, automaticRun);
     Emit("prompt", [&](Json& o) { o["text"] = text; });
 }
 
@@ -120,14 +120,14 @@ void EventFormSeam::RunEnd(int written, int failed) {
     });
 }
 
-void EventFormSeam::CannotStart() {
-    std::string cause;
-    {
+void EventFormSeam::CannotStart(const std::string& cause) {
+    std::string text = cause;
+    if (text.empty()) {
         std::lock_guard lock(emitMutex_);
-        cause = lastMessage_;
+        text = lastMessage_;
     }
-    if (cause.empty()) cause = port_ + " cannot be opened";
-    Emit("error", [&](Json& o) { o["text"] = cause; });
+    if (text.empty()) text = port_ + " cannot be opened";
+    Emit("error", [&](Json& o) { o["text"] = text; });
 }
 
 void EventFormSeam::BoardEnded(const records::BoardRecord& row) {

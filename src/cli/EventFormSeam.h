@@ -22,7 +22,7 @@ class EventFormSeam : public CliFormSeam, public BoardEndListener {
     void StepProgress() override;
     void SetText(ControlId id, const std::string& text) override;
     void MessageBox(BoxKind kind, const std::string& text) override;
-    void ShowFailurePrompt(int protocol, int portNumber) override;
+    void ShowFailurePrompt(int protocol, int portNumber, bool automaticRun) override;
     void Notice(const std::string& text) override;
     void PortPresence(bool present) override;
     void AwaitingRemoval() override;
@@ -30,7 +30,7 @@ class EventFormSeam : public CliFormSeam, public BoardEndListener {
     void Stopping() override;
     void SingleResult(bool written, int code) override;
     void RunEnd(int written, int failed) override;
-    void CannotStart() override;
+    void CannotStart(const std::string& cause) override;
 
     void BoardEnded(const records::BoardRecord& row) override;
 

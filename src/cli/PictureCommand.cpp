@@ -1,5 +1,6 @@
 #include "cli/PictureCommand.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,9 @@
 #include "platform/ExecutableDir.h"
 #include "platform/Files.h"
 #include "write/BmpReader.h"
+#include "write/LogoBitmap.h"
+#include "write/OneLine.h"
+#include "write/WriteControl.h"
 
 namespace velmora {
 
@@ -44,10 +48,15 @@ const char* const kPictureUsage =
     "  --quiet                 print nothing but errors\n"
     "Output: 24 lines of 128 characters, each two dots one above the other (\"▀\" the\n"
     "upper, \"▄\" the lower, \"█\" both, a space neither).\n"
-    "Exit status of convert and show: 0 done; 64 usage error; 65 the picture cannot\n"
-    "be read (missing, not a picture, broken, empty or too large); 69 this build\n"
-    "reads only 1-bit BMP files (velmora-picture missing, or Windows); 73 OUT exists\n"
-    "(without --force) or cannot be written.\n";
+    "OUT must end in .bmp (any case): what convert writes is a BMP.\n"
+    "show of a BMP file that --logo would refuse prints it as converted, then says\n"
+    "why --logo refuses it (the write's own message) and ends with the write's\n"
+    "status: 10 not 128x48, 11 not 1 bit per pixel, 65 not a bitmap the write reads.\n"
+    "Exit status of convert and show: 0 done; 64 usage error (also: OUT not .bmp);\n"
+    "65 the picture cannot be read (missing, not a picture, broken, empty or too\n"
+    "large); 69 this build reads only 1-bit BMP files (velmora-picture missing, or\n"
+    "Windows); 73 OUT exists (without --force) or cannot be written; 10, 11 or 65\n"
+    "(show) a BMP that --logo refuses.\n";
 
 namespace {
 
@@ -59,6 +68,36 @@ struct PictureArgs {
     bool force = false;
     bool quiet = false;
 };
+
+bool HasBmpExtension(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string extension = path.substr(path.size() - 4);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".bmp";
+}
+
+// show of a BMP file that the write's loader refuses (a file it reads as a
+// BMP but of another size or depth, or any .bmp it cannot read): what --logo
+// would say, and the write's status for it. 0 when the loader takes the file
+// or it is no BMP at all.
+int RefusedAsLogo(const std::string& path, int width, int height) {
+    const LogoFile file = ReadLogoFile(path);
+    if (file.error == LogoError::kNone) return 0;
+    if (file.error == LogoError::kCannotLoad && !HasBmpExtension(path)) return 0;
+    std::string why = OneLine(LogoErrorText(file.error));
+    if (file.error == LogoError::kWrongSize)
+        why += " (" + std::to_string(width) + " x " + std::to_string(height) + ")";
+    std::fprintf(stderr, "velmora-cli: --logo would refuse %s: %s\n", path.c_str(), why.c_str());
+    switch (file.error) {
+        case LogoError::kWrongSize:
+            return kResultWrongSize;
+        case LogoError::kNotMonochrome:
+            return kResultNotMonochrome;
+        default:
+            return kExitPictureUnreadable;
+    }
+}
 
 int PictureUsageError(const std::string& error) {
     std::fprintf(stderr, "velmora-cli: %s\n(see velmora-cli --help)\n", error.c_str());
@@ -137,7 +176,11 @@ std::optional<std::string> ParsePictureArgs(const std::vector<std::string>& args
         return parsed.convert ? "convert takes a picture and the BMP file to write"
                               : "show takes one picture";
     parsed.in = files[0];
-    if (parsed.convert) parsed.out = files[1];
+    if (parsed.convert) {
+        parsed.out = files[1];
+        if (!HasBmpExtension(parsed.out))
+            return "convert writes a BMP: OUT must end in .bmp, not \"" + parsed.out + "\"";
+    }
     return std::nullopt;
 }
 
@@ -214,6 +257,8 @@ int RunPictureCommand(const std::vector<std::string>& args, const PictureReader&
         std::fprintf(stderr, "velmora-cli: %s\n", picture.error.c_str());
         return picture.status;
     }
+    const int width = picture.picture.width;
+    const int height = picture.picture.height;
     logo::LogoConversion conversion(std::move(picture.picture));
     const logo::ConvertedLogo logo = conversion.Convert(parsed.options);
     if (parsed.convert) {
@@ -229,8 +274,9 @@ int RunPictureCommand(const std::vector<std::string>& args, const PictureReader&
     if (!parsed.quiet) {
         const std::string art = logo::HalfBlockArt(logo.frame);
         std::fwrite(art.data(), 1, art.size(), stdout);
+        std::fflush(stdout);
     }
-    return 0;
+    return parsed.convert ? 0 : RefusedAsLogo(parsed.in, width, height);
 }
 
 }  // namespace velmora

@@ -15,6 +15,7 @@
 #include "modbus/CAsyncSerialPort.h"
 #include "platform/ComPorts.h"
 #include "platform/ExecutableDir.h"
+#include "platform/Files.h"
 #include "platform/ManualResetEvent.h"
 #include "platform/OutputFile.h"
 #include "platform/TerminationSignals.h"
@@ -46,6 +47,9 @@ namespace {
 constexpr int kExitUsage = 64;
 constexpr int kExitPortNotOpened = 3;
 constexpr int kExitUnreadableBitmap = 65;
+// Nothing to read: the logo file that is named is not there, or (records)
+// there is no record file to list.
+constexpr int kExitNoLogoFile = 66;
 constexpr int kExitNoRecord = 66;
 
 int Usage(const std::string& error) {
@@ -285,9 +289,16 @@ int main(int argc, char** argv) {
     form.keepGoing = options.keepGoing;
 
     if (form.job.WritesPicture()) {
+        // A name typed wrong is told as such, not as a bitmap that cannot be
+        // read (a limit of 0 bytes: only whether the file is there is asked).
+        if (const std::string logoPath = platform::AbsolutePath(*options.logo);
+            platform::ReadSmallFile(logoPath, 0).status == platform::SmallFile::Status::kMissing) {
+            ui.CannotStart("the logo file " + logoPath + " does not exist");
+            return kExitNoLogoFile;
+        }
         ui.SetText(kPathEdit, *options.logo);
         if (!LoadLogo(ui, form.job)) {
-            ui.CannotStart();
+            ui.CannotStart({});
             const int code = WriteResult.load();
             return code == kResultWrongSize || code == kResultNotMonochrome ? code
                                                                             : kExitUnreadableBitmap;
@@ -306,7 +317,7 @@ int main(int argc, char** argv) {
     if (options.rtsKeying) lineModes.rtsKeying = *options.rtsKeying;
     ApplyModbusLineModes(modbusPort, lineModes);
     if (!OpenPortInForce(form)) {
-        ui.CannotStart();
+        ui.CannotStart(ui.PortFailure());
         return kExitPortNotOpened;
     }
 

@@ -9,7 +9,7 @@
 
 namespace velmora {
 
-CFailPromptDlg::CFailPromptDlg(int protocol, int portNumber, QWidget* parent)
+CFailPromptDlg::CFailPromptDlg(int protocol, int portNumber, bool automaticRun, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       protocol_(protocol),
@@ -42,7 +42,8 @@ CFailPromptDlg::CFailPromptDlg(int protocol, int portNumber, QWidget* parent)
 
     message_->SetTextColour(0x0000FF);
     message_->CreateTextFont(24);
-    message_->setText(QString::fromStdString(FailurePromptText(protocol_, portNumber_)));
+    message_->setText(
+        QString::fromStdString(FailurePromptText(protocol_, portNumber_, automaticRun)));
     ok->setFocus();
 }
 

@@ -1,8 +1,8 @@
 // A line of the form for what the operator should know beyond the banner:
 // that the window closes once the board in hand is finished, and a trouble
 // of the bench that lasts (the settings or the record of boards cannot be
-// written). A topic is shown, once, for as long as it is set, however often
-// it is set again; the line is hidden while no topic is set.
+// written, the chosen port could not be opened and why). A topic is shown, once, for as long as it
+// is set, however often it is set again; the line is hidden while no topic is set.
 #pragma once
 
 #include <QLabel>
@@ -14,7 +14,7 @@ class NoticeLine : public QLabel {
     Q_OBJECT
 
   public:
-    enum class Topic { Closing, Settings, Records, Count };  // shown in this order
+    enum class Topic { Closing, Port, Settings, Records, Count };  // shown in this order
 
     explicit NoticeLine(QWidget* parent = nullptr);
 

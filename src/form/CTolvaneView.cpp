@@ -28,6 +28,7 @@
 #include "form/LogoFileDialog.h"
 #include "form/LogoPreviewImage.h"
 #include "form/OpenBoxes.h"
+#include "platform/Files.h"
 #include "procedures/CommParams.h"
 #include "procedures/SaveSetting.h"
 #include "procedures/WriteCommands.h"
@@ -419,7 +420,8 @@ void CTolvaneView::OnPathEdited() {
     // edit names another one, nothing is shown. A write takes the named file
     // (or refuses it) first.
     const bool named =
-        ToLocal(static_cast<QLineEdit*>(Control(kPathEdit))->text()) == form_.job.logoPath;
+        platform::AbsolutePath(ToLocal(static_cast<QLineEdit*>(Control(kPathEdit))->text())) ==
+        form_.job.logoPath;
     if (!named) {
         logoPreview_->hide();
     } else if (!logoPreview_->pixmap().isNull()) {
@@ -490,6 +492,10 @@ void CTolvaneView::ShowSettingsSaved(bool saved, const std::string& configPath) 
 void CTolvaneView::ShowRecordsTrouble(bool troubled) {
     notices_->Set(NoticeLine::Topic::Records,
                   troubled ? QString::fromUtf8(kRecordsNotStored) : QString());
+}
+
+void CTolvaneView::ShowPortTrouble(const QString& text) {
+    notices_->Set(NoticeLine::Topic::Port, text);
 }
 
 QMenu* CTolvaneView::ContextMenu() {

@@ -76,6 +76,9 @@ class CTolvaneView : public QWidget {
     // Whether rows of the record of boards wait because a database cannot be
     // written: the notice line says so while they do.
     void ShowRecordsTrouble(bool troubled);
+    // Why the chosen port could not be opened, with its device: on the notice
+    // line until a port opens (empty text).
+    void ShowPortTrouble(const QString& text);
     NoticeLine* Notices() const { return notices_; }
 
     FormState& Form() { return form_; }

@@ -23,6 +23,7 @@
 #include "form/CTolvaneView.h"
 #include "platform/ComPorts.h"
 #include "platform/ManualResetEvent.h"
+#include "write/PortOpenFailure.h"
 #include "write/StatusPanel.h"
 
 namespace velmora {
@@ -84,7 +85,7 @@ void QtFormSeam::ShowBanner(BannerState state, const std::string& text) {
         banner->CreateTextFont(30);
         banner->SetBackColour(BannerColour(state));
         banner->SetTextColour(0x000000);
-        banner->setText(Utf8(text));
+        banner->setText(Utf8(BannerLayoutText(text)));
     });
 }
 
@@ -216,15 +217,23 @@ void QtFormSeam::MessageBox(BoxKind kind, const std::string& text) {
     });
 }
 
-void QtFormSeam::ShowFailurePrompt(int protocol, int portNumber) {
+void QtFormSeam::ShowFailurePrompt(int protocol, int portNumber, bool automaticRun) {
     OnUiThread([&] {
         if (closing_) {
-            Notice(OneLine(FailurePromptText(protocol, portNumber)));
+            Notice(OneLine(FailurePromptText(protocol, portNumber, automaticRun)));
             return;
         }
-        CFailPromptDlg prompt(protocol, portNumber);
+        CFailPromptDlg prompt(protocol, portNumber, automaticRun);
         prompt.exec();
     });
+}
+
+void QtFormSeam::PortOpenResult(const PortOpenFailure* failure) {
+    // The box keeps its text; the cause and the device stand on the notice
+    // line, and on standard error for whoever started the tool.
+    if (failure != nullptr) Notice(failure->Text());
+    const QString text = failure != nullptr ? Utf8(failure->NoticeText()) : QString();
+    OnUiThread([&] { view_.ShowPortTrouble(text); });
 }
 
 void QtFormSeam::Notice(const std::string& text) {

@@ -34,7 +34,8 @@ class QtFormSeam : public FormSeam {
     void SetWaitCursor(bool on) override;
     void ShowLogoPreview(const BmpPicture* picture) override;
     void MessageBox(BoxKind kind, const std::string& text) override;
-    void ShowFailurePrompt(int protocol, int portNumber) override;
+    void ShowFailurePrompt(int protocol, int portNumber, bool automaticRun) override;
+    void PortOpenResult(const PortOpenFailure* failure) override;
     void Notice(const std::string& text) override;
     void SettingsSaved(bool saved, const std::string& configPath) override;
     void PumpUntil(const platform::ManualResetEvent& event) override;

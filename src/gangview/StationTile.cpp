@@ -12,6 +12,7 @@
 #include "controls/RefreshedComboBox.h"
 #include "controls/WinColour.h"
 #include "gangview/StationState.h"
+#include "write/StatusPanel.h"
 
 namespace velmora {
 
@@ -129,7 +130,8 @@ void StationTile::Show(const StationState& state) {
     if (banner && !state.Faulted()) {
         banner_->SetBackColour(BannerColour(*banner));
         banner_->SetTextColour(0x000000);
-        banner_->setText(state.BannerText());
+        banner_->setText(
+            QString::fromStdString(BannerLayoutText(state.BannerText().toStdString())));
     } else {
         // Before the first start, and after a fault, which the banner then
         // tells in the form's design look.

@@ -37,6 +37,7 @@ CAsyncSerialPort::~CAsyncSerialPort() {
 bool CAsyncSerialPort::Connect(int portNumber, int baud) {
     Close();
     portNumber_ = portNumber;
+    openError_ = {};
     try {
         Open(portNumber, true);
         const platform::LineSettings line{baud, 8, platform::Parity::None, platform::StopBits::One};
@@ -51,6 +52,7 @@ bool CAsyncSerialPort::Connect(int portNumber, int baud) {
         writeMultiplierMs_ = std::max(0, writeWaitTimeout.load() - 20);
         if (SysError e = device_.Purge(PurgeWhat::Both)) throw CRuntimeException(e);
     } catch (const CRuntimeException& error) {
+        openError_ = error.SystemError();
         ReportError(error);
         // A half-set-up device is not kept: it would stay locked against
         // every other opener until the next Connect.
@@ -251,6 +253,7 @@ void CAsyncSerialPort::SetReceivedCount(std::uint32_t count) {
 
 bool CAsyncSerialPort::RaiseDtr() {
     if (SysError e = device_.SetDtr(true)) {
+        openError_ = e;
         ReportError(CRuntimeException(e));
         return false;
     }

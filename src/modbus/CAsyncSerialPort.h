@@ -109,6 +109,10 @@ class CAsyncSerialPort : public CSerialPort, public CThread {
 
     int PortNumber() const { return portNumber_; }
 
+    // Why the last Connect, or the RaiseDtr after it, failed; code 0 when it
+    // did not fail or failed without a system error. Same thread as Connect.
+    platform::SysError OpenError() const { return openError_; }
+
     // True from the moment the reader finds the device gone until a Connect
     // succeeds (a Close, or a Connect that fails, leaves it true).
     bool DeviceGone() const { return goneCode_.load() != 0; }
@@ -180,6 +184,7 @@ class CAsyncSerialPort : public CSerialPort, public CThread {
 
     int portNumber_ = 0;
     platform::LineSettings lineInForce_;
+    platform::SysError openError_;
     int readIntervalMs_ = 60;      // inter-byte time-out in force since Connect
     int writeMultiplierMs_ = 180;  // per byte, driver's write time-out
     static constexpr int kWriteConstantMs = 10;

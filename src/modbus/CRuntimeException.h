@@ -22,6 +22,8 @@ class CRuntimeException {
 
     // The system's error code, 0 for a fixed message.
     int ErrorCode() const { return error_.code; }
+    // The system's error (code 0 for a fixed message).
+    platform::SysError SystemError() const { return error_; }
 
     // The text of the error, cut to maxChars bytes: the system's text for a
     // non-zero code, otherwise the message. False when there is no text.

@@ -30,6 +30,11 @@ struct SmallFile {
 
 SmallFile ReadSmallFile(const std::string& path, std::size_t maxBytes);
 
+// The absolute form of path: relative to the current directory, with "." and
+// ".." taken out by the names alone (symbolic links are not followed). An
+// empty path stays empty.
+std::string AbsolutePath(const std::string& path);
+
 // Writes bytes to a new file in the target's directory, flushes it to disk and
 // renames it over the target, then flushes the directory. A symbolic link at
 // path is followed, so a linked file stays linked; an existing file's

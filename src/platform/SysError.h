@@ -41,6 +41,10 @@ struct SysError {
     static SysError Last(const char* op);
     // This system's code for a cause.
     static SysError Of(Cause cause, const char* op);
+    // Whether the code is one of this system's codes for a cause: kNotFound
+    // takes in a device that is not there (on POSIX ENOENT, ENODEV, ENXIO),
+    // kBusy a device that another opener holds.
+    bool Is(Cause cause) const;
 
 #ifndef _WIN32
     static SysError FromErrno(const char* op);

@@ -25,6 +25,8 @@ bool OpenPortInForce(FormState& form) {
             OpenHartFromControls(form);
             break;
         case kProtocolProfibusPa:
+            // No port is used: what the last one's failure said is over.
+            form.ui.PortOpenResult(nullptr);
             break;
         default:
             OpenModbusFromControls(form);

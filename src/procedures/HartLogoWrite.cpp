@@ -9,11 +9,11 @@
 #include "hart/tagHartComm.h"
 #include "platform/Clock.h"
 #include "procedures/BoardWriteRecord.h"
-#include "procedures/PortPermissionHint.h"
 #include "procedures/PortRecovery.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigKeys.h"
 #include "write/ComName.h"
+#include "write/PortOpenFailure.h"
 #include "write/StatusPanel.h"
 #include "write/WriteControl.h"
 
@@ -38,8 +38,7 @@ tagHartComm& Hart(FormState& form) {
 }
 
 void ReportOpenFailure(FormState& form, int comNumber) {
-    ReportPortPermission(form, comNumber);
-    form.ui.MessageBox(BoxKind::Form, kHartTextOpenFailed);
+    ReportPortOpenFailure(form, comNumber, Hart(form).OpenError(), kHartTextOpenFailed);
     form.ui.ComboClearSelection(kComBox);
     form.job.portOpen = 0;
 }
@@ -82,6 +81,7 @@ void OpenHartFromSettings(FormState& form) {
         return;
     }
     if (Hart(form).Open("COM" + std::to_string(n))) {
+        form.ui.PortOpenResult(nullptr);
         form.job.portOpen = 1;
     } else {
         ReportOpenFailure(form, n);
@@ -98,6 +98,7 @@ int OpenHartFromControls(FormState& form) {
 int OpenHartFromSelection(FormState& form) {
     const int n = ComNumberOf(form.ui.Text(kComBox));
     if (Hart(form).Open("COM" + std::to_string(n))) {
+        form.ui.PortOpenResult(nullptr);
         form.job.portOpen = 1;
         return 1;
     }
@@ -178,7 +179,7 @@ int WriteLogoOnceHart(FormState& form) {
     if (!Identify(form)) {
         const int portNumber = form.ui.ComboSelectedData(kComBox).value_or(0) & 0xFF;
         record.StopClock();
-        form.ui.ShowFailurePrompt(form.job.protocol, portNumber);
+        form.ui.ShowFailurePrompt(form.job.protocol, portNumber, false);
         ShowFailed(form, kSlot, kTextFailed);
         return 0;
     }
@@ -251,7 +252,7 @@ void AutoWriteHart(FormState& form) {
         if (result == 1 && form.keepGoing) {
             // The failed board stays red until it is taken away; it is never
             // written again unless it is put back.
-            form.ui.ShowFailurePrompt(form.job.protocol, ComNumberOf(Hart(form).Name()));
+            form.ui.ShowFailurePrompt(form.job.protocol, ComNumberOf(Hart(form).Name()), true);
             form.ui.AwaitingRemoval();
             result = 0;
         }

@@ -11,12 +11,12 @@
 #include "modbus/ModbusTransaction.h"
 #include "platform/Clock.h"
 #include "procedures/BoardWriteRecord.h"
-#include "procedures/PortPermissionHint.h"
 #include "procedures/PortRecovery.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigKeys.h"
 #include "settings/LeadingInt.h"
 #include "write/ComName.h"
+#include "write/PortOpenFailure.h"
 #include "write/StatusPanel.h"
 #include "write/WriteControl.h"
 
@@ -115,10 +115,10 @@ void OpenModbusFromSettings(FormState& form) {
     }
     if (n >= 1 && n <= 255) {
         if (OpenModbusPort(form, 9600, n)) {
+            form.ui.PortOpenResult(nullptr);
             form.job.portOpen = 1;
         } else {
-            ReportPortPermission(form, n);
-            form.ui.MessageBox(BoxKind::Form, kModbusTextOpenFailed);
+            ReportPortOpenFailure(form, n, Port(form).OpenError(), kModbusTextOpenFailed);
             form.job.portOpen = 0;
         }
     }
@@ -132,10 +132,10 @@ bool OpenModbusFromControls(FormState& form) {
     const int n = ComNumberOf(form.job.portText);
     if (n < 1 || n > 255) return true;
     if (!OpenModbusPort(form, baud, n)) {
-        ReportPortPermission(form, n);
-        form.ui.MessageBox(BoxKind::Form, kModbusTextOpenFailed);
+        ReportPortOpenFailure(form, n, Port(form).OpenError(), kModbusTextOpenFailed);
         return false;
     }
+    form.ui.PortOpenResult(nullptr);
     form.job.portOpen = 1;
     return true;
 }
@@ -241,7 +241,7 @@ int ModbusSingleWrite(FormState& form) {
         return 1;
     }
     record.StopClock();
-    form.ui.ShowFailurePrompt(protocol, portNumber);
+    form.ui.ShowFailurePrompt(protocol, portNumber, false);
     ReportModbusResult(form, false);
     return 0;
 }
@@ -291,7 +291,7 @@ void ModbusAutoLoop(FormState& form) {
         if (result == 1 && form.keepGoing) {
             // The failed board stays red until it is taken away; it is never
             // written again unless it is put back.
-            form.ui.ShowFailurePrompt(form.job.protocol, port.PortNumber());
+            form.ui.ShowFailurePrompt(form.job.protocol, port.PortNumber(), true);
             form.ui.AwaitingRemoval();
             result = 0;
         }

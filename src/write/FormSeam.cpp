@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "write/PortOpenFailure.h"
+
 namespace velmora {
 
 unsigned BannerColour(BannerState state) {
@@ -20,8 +22,8 @@ unsigned BannerColour(BannerState state) {
 
 void FormSeam::ShowLogoPreview(const BmpPicture*) {}
 
-void FormSeam::ConsoleHint(const std::string& text) {
-    std::fprintf(stderr, "%s\n", text.c_str());
+void FormSeam::PortOpenResult(const PortOpenFailure* failure) {
+    if (failure != nullptr) std::fprintf(stderr, "%s\n", failure->Text().c_str());
 }
 
 void FormSeam::PortPresence(bool) {}

@@ -18,6 +18,7 @@ namespace platform {
 class ManualResetEvent;
 }
 struct BmpPicture;
+struct PortOpenFailure;
 
 // The colours of the status banner (Windows colour values 0x00BBGGRR).
 enum class BannerState { Idle, Writing, Succeeded, Failed };
@@ -68,13 +69,16 @@ class FormSeam {
     // Modal message box; returns when the operator has closed it.
     virtual void MessageBox(BoxKind kind, const std::string& text) = 0;
 
-    // A hint for whoever started the program from a terminal (why a port
-    // cannot be opened, and what to do about it): standard error unless an
-    // implementation keeps it elsewhere. The window shows nothing of it.
-    virtual void ConsoleHint(const std::string& text);
+    // After each attempt to open the port that the operator chose (besides
+    // the message box of a failure): why it could not be opened, or null when
+    // it was. Standard error by default (PortOpenFailure::Text); the window
+    // also shows it on its notice line until a port opens.
+    virtual void PortOpenResult(const PortOpenFailure* failure);
 
-    // The failure prompt of a single write; modal, returns when closed.
-    virtual void ShowFailurePrompt(int protocol, int portNumber) = 0;
+    // The failure prompt of a single write, or of a board of an automatic run
+    // that goes on past failed boards (automaticRun; FailurePromptText);
+    // modal, returns when closed.
+    virtual void ShowFailurePrompt(int protocol, int portNumber, bool automaticRun) = 0;
 
     // A line for the operator's log (standard error), for what the controls
     // do not show by themselves: a serial device that went away and came back.

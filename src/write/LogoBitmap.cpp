@@ -85,7 +85,8 @@ RawBits RawBitsOf(const LogoFile& file) {
 void TakeLogo(const LogoFile& file, const std::string& path, WriteJob& job) {
     job.rawBits = RawBitsOf(file);
     ConvertLogo(job);
-    job.logoPath = path;
+    // The record names the file wherever the program was started from.
+    job.logoPath = platform::AbsolutePath(path);
 }
 
 std::optional<BmpPicture> ReadLogoPicture(const std::string& path) {

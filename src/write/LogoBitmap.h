@@ -35,11 +35,12 @@ const char* LogoErrorText(LogoError error);
 // failed check, a 10 or 11 cleared when the file was taken.
 void NoteLogoCheck(LogoError error);
 
-// Takes a checked file (error kNone) into job: rawBits, logo and logoPath.
+// Takes a checked file (error kNone) into job: rawBits, logo and logoPath
+// (the file's absolute path).
 void TakeLogo(const LogoFile& file, const std::string& path, WriteJob& job);
 
 // Loads the picture named in the path edit (1019) into job.rawBits and
-// job.logo (its path into job.logoPath) and shows it in the preview. 1 on
+// job.logo (its absolute path into job.logoPath) and shows it in the preview. 1 on
 // success (and a WriteResult of 10 or 11 is cleared); 0 when the path is empty
 // (silently, nothing changes), when the file cannot be loaded as a bitmap, or
 // when it is not 128 x 48 (WriteResult 10) or not 1 bit per pixel

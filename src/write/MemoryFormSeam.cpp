@@ -94,7 +94,7 @@ void MemoryFormSeam::SetWaitCursor(bool on) {
 
 void MemoryFormSeam::MessageBox(BoxKind, const std::string&) {}
 
-void MemoryFormSeam::ShowFailurePrompt(int, int) {}
+void MemoryFormSeam::ShowFailurePrompt(int, int, bool) {}
 
 void MemoryFormSeam::Notice(const std::string&) {}
 

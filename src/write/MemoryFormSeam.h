@@ -36,7 +36,7 @@ class MemoryFormSeam : public FormSeam {
     std::optional<int> ComboSelectedData(ControlId box) override;
     void SetWaitCursor(bool on) override;
     void MessageBox(BoxKind kind, const std::string& text) override;
-    void ShowFailurePrompt(int protocol, int portNumber) override;
+    void ShowFailurePrompt(int protocol, int portNumber, bool automaticRun) override;
     void Notice(const std::string& text) override;
     void PumpUntil(const platform::ManualResetEvent& event) override;
 

@@ -61,12 +61,19 @@ std::string PlainFailureText(bool endsAutomaticRun) {
     return endsAutomaticRun ? std::string(kTextFailed) + kTextRunStopped : kTextFailed;
 }
 
-std::string FailurePromptText(int protocol, int portNumber) {
+std::string BannerLayoutText(const std::string& text) {
+    const std::string note = kTextRunStopped;
+    const std::size_t at = text.rfind(note);
+    if (at == std::string::npos || at == 0 || text[at - 1] == '\n') return text;
+    return text.substr(0, at) + "\n" + text.substr(at);
+}
+
+std::string FailurePromptText(int protocol, int portNumber, bool automaticRun) {
     const char* name = protocol == kProtocolHart         ? "HART"
                        : protocol == kProtocolProfibusPa ? "PROFIBUS PA"
                                                          : "MODBUS";
-    return std::string("单次写入失败！\n\n通讯协议：") + name + "\n当前COM：COM" +
-           std::to_string(portNumber) + "\n请检查仪表类型和串口设置！";
+    return std::string(automaticRun ? "写入失败！" : "单次写入失败！") + "\n\n通讯协议：" + name +
+           "\n当前COM：COM" + std::to_string(portNumber) + "\n请检查仪表类型和串口设置！";
 }
 
 }  // namespace velmora

@@ -33,8 +33,15 @@ void ShowRunStopped(FormState& form, int slot);
 // ends an automatic run, with kTextRunStopped added.
 std::string PlainFailureText(bool endsAutomaticRun);
 
-// The failure prompt's text for a protocol and COM number.
-std::string FailurePromptText(int protocol, int portNumber);
+// The banner's text as a window lays it out: kTextRunStopped starts a line of
+// its own, so that a banner wrapped to its width never breaks inside the note.
+// The text itself (events, records, the console) keeps the note on its line.
+std::string BannerLayoutText(const std::string& text);
+
+// The failure prompt's text for a protocol and COM number. It begins
+// "单次写入失败！" after a single write; a board of an automatic run was no
+// single write, and its prompt begins "写入失败！".
+std::string FailurePromptText(int protocol, int portNumber, bool automaticRun);
 
 // The banner texts. The maker's text is the banner's text before the first
 // write, and again after a change of protocol.

@@ -120,6 +120,33 @@ TEST_F(CliBenchPcTest, AReadOnlyDirectoryTakesTheSettingsFromTheUsersConfigurati
     EXPECT_FALSE(fs::exists(bin + "/config.ini"));
 }
 
+// velmora --help prints its usage and ends, with or without a display;
+// without a display velmora says so plainly, where Qt would abort.
+TEST_F(CliBenchPcTest, TheDesktopToolsHelpAndAMissingDisplayNeedNoWindow) {
+    if (std::string(VELMORA_GUI).empty()) GTEST_SKIP() << "built without the desktop tool";
+    ScopedEnv noX("DISPLAY", "");
+    ScopedEnv noWayland("WAYLAND_DISPLAY", "");
+    ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+    Child gui("velmora");
+    for (const char* help : {"--help", "-h"}) {
+        ASSERT_TRUE(gui.Start(VELMORA_GUI, {help}));
+        EXPECT_TRUE(gui.WaitForLine("Usage: velmora [--gang] [Qt options]", kStartMs));
+        EXPECT_TRUE(gui.WaitForPrefix("  --gang", kStartMs) != Child::kNone) << gui.Transcript();
+        EXPECT_EQ(gui.Exit(kStartMs), 0);
+        EXPECT_EQ(gui.Errors(1000), "");
+    }
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"--gang"}}) {
+        ASSERT_TRUE(gui.Start(VELMORA_GUI, args));
+        EXPECT_EQ(gui.Exit(kStartMs), 69);
+        const std::string errors = gui.Errors(1000);
+        EXPECT_EQ(
+            errors.rfind("velmora: no display: neither DISPLAY nor WAYLAND_DISPLAY is set", 0), 0u)
+            << errors;
+        EXPECT_TRUE(gui.Rest(1000).empty());
+    }
+}
+
 TEST_F(CliBenchPcTest, TheDesktopToolReadsTheSameSettings) {
     if (std::string(VELMORA_GUI).empty()) GTEST_SKIP() << "built without the desktop tool";
     const std::string path = configHome + "/velmora/config.ini";

@@ -370,7 +370,7 @@ TEST_F(CliGangTest, PortsThatCannotServeAreRefusedOrReported) {
     const std::vector<Case> cases = {
         {{1, 3, 1}, 64, "COM1 is named twice"},
         {{1, 2}, 64, "COM2 (" + std::string(dir / "com2") + ") is held by another program"},
-        {{8, 9}, 3, "COM9 error: 错误: 打开串口失败!"},
+        {{8, 9}, 3, "COM9 error: COM9 (" + (dir / "com9") + "): no such device"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -390,7 +390,8 @@ TEST_F(CliGangTest, PortsThatCannotServeAreRefusedOrReported) {
     EXPECT_EQ(cli.Exit(kModbusWriteMs), 0);
     const Lines rest = cli.Rest(1000);
     EXPECT_EQ(TableRow(rest, "COM1").written, 1) << AllTranscripts();
-    EXPECT_EQ(TableRow(rest, "COM9").last, "not started: 错误: 打开串口失败!");
+    EXPECT_EQ(TableRow(rest, "COM9").last,
+              "not started: COM9 (" + (dir / "com9") + "): no such device");
 }
 
 // With --events the stations' objects are passed through as they are, and

@@ -27,6 +27,12 @@ class CliPictureTest : public CliFixture {
         return code;
     }
 
+    // The bytes of LogoPng's picture.
+    std::vector<std::uint8_t> LogoPngBytes() {
+        const std::string bytes = ReadFile(LogoPng());
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    }
+
     // The logo of the tests drawn twice as large, as a PNG.
     std::string LogoPng() {
         QImage image(256, 96, QImage::Format_RGB32);
@@ -110,6 +116,9 @@ TEST_F(CliPictureTest, BadPicturesAndUsageGetTheirStatusAndNoFile) {
         {{"convert", png, out, "--fit", "--fill"}, 64, "only one"},
         {{"show", png, "--threshold", "300"}, 64, "--threshold"},
         {{"show", png, "--force"}, 64, "--force"},
+        // What convert writes is a BMP, whatever the name would have it be.
+        {{"convert", png, dir / "out.png"}, 64, "OUT must end in .bmp, not"},
+        {{"convert", png, dir / "out"}, 64, "OUT must end in .bmp, not"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args.back());
@@ -118,6 +127,48 @@ TEST_F(CliPictureTest, BadPicturesAndUsageGetTheirStatusAndNoFile) {
         EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
         EXPECT_FALSE(std::filesystem::exists(out));
     }
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+    // The case of the extension does not matter.
+    EXPECT_EQ(Run({"convert", "--quiet", png, dir / "OUT.BMP"}), 0);
+}
+
+// show of a BMP that --logo refuses prints what convert would make of it,
+// then says that --logo refuses it and why, with the write's status.
+TEST_F(CliPictureTest, ShowOfABitmapThatLogoRefusesSaysSo) {
+    const std::string small = dir / "small.bmp";
+    ASSERT_TRUE(WriteBytes(small, BuildBmp(MonoRecipe(LogoDot, 64, 48))));
+    BmpRecipe grey = MonoRecipe(LogoDot);
+    grey.bitsPerPixel = 8;
+    const std::string deep = dir / "grey.bmp";
+    ASSERT_TRUE(WriteBytes(deep, BuildBmp(grey)));
+    const std::string broken = dir / "broken.bmp";
+    ASSERT_TRUE(WriteBytes(broken, LogoPngBytes()));
+    struct Case {
+        std::string path;
+        int status;
+        std::string says;
+    } cases[] = {
+        {small, 10,
+         "velmora-cli: --logo would refuse " + small +
+             ": 错误: 当前位图格式错误, 位图格式必须是128*48点阵! 请重新选择位图! (64 x 48)\n"},
+        {deep, 11,
+         "velmora-cli: --logo would refuse " + deep +
+             ": 错误: 当前位图格式错误, 位图像素必须为单色! 请重新选择位图!\n"},
+        {broken, 65,
+         "velmora-cli: --logo would refuse " + broken + ": 错误: 请确认位图文件是否正确!\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::vector<std::string> art;
+        std::string errors;
+        EXPECT_EQ(Run({"show", c.path}, &art, &errors), c.status);
+        EXPECT_TRUE(AllHalfBlockLines(art));
+        EXPECT_EQ(errors, c.says);
+    }
+    // A logo --logo takes, and a picture that is no BMP, are only shown.
+    EXPECT_EQ(Run({"show", logo}), 0);
+    EXPECT_EQ(Run({"show", LogoPng()}), 0);
 }
 
 TEST_F(CliPictureTest, HelpNamesTheCommandsAndTheirStatuses) {

@@ -80,7 +80,49 @@ class CliRecordsTest : public CliFixture {
         return output;
     }
 
+    using Row = std::map<std::string, std::string>;
+
+    // The CSV export of file, as a spreadsheet reads it: every column, a row
+    // per board. It is taken whole from a file, line breaks and all.
+    std::vector<Row> CsvRows() {
+        const std::string out = dir / "export.csv";
+        EXPECT_EQ(
+            std::system((std::string(VELMORA_CLI) + " records --csv --record " + file + " > " + out)
+                            .c_str()),
+            0);
+        const std::string bytes = ReadFile(out);
+        EXPECT_EQ(bytes.rfind("\xEF\xBB\xBF", 0), 0u) << "a byte-order mark for the spreadsheet";
+        const auto records = ParseCsv(bytes.substr(std::min<std::size_t>(3, bytes.size())));
+        std::vector<std::string> heading;
+        for (const auto& column : records::RecordColumns())
+            heading.emplace_back(column.name);
+        std::vector<Row> rows;
+        if (records.empty()) return rows;
+        EXPECT_EQ(records[0], heading);
+        for (std::size_t r = 1; r < records.size(); ++r) {
+            EXPECT_EQ(records[r].size(), heading.size());
+            Row row;
+            for (std::size_t i = 0; i < heading.size() && i < records[r].size(); ++i)
+                row[heading[i]] = records[r][i];
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
     std::string file = dir / "line.sqlite";
+};
+
+// The working directory of this process for the length of a scope.
+class ScopedWorkingDirectory {
+  public:
+    explicit ScopedWorkingDirectory(const std::filesystem::path& path)
+        : before_(std::filesystem::current_path()) {
+        std::filesystem::current_path(path);
+    }
+    ~ScopedWorkingDirectory() { std::filesystem::current_path(before_); }
+
+  private:
+    std::filesystem::path before_;
 };
 
 }  // namespace
@@ -95,29 +137,8 @@ TEST_F(CliRecordsTest, WritesAreListedFilteredExportedAndSummed) {
     EXPECT_NE(table.find("\tMODBUS\tCOM1\t970\t0\twritten\tyes\t"), std::string::npos) << table;
     EXPECT_NE(table.find("\t5\tfailed\tno\t"), std::string::npos) << table;
 
-    // The CSV, as a spreadsheet reads it: every column, a row per board. It is
-    // taken whole from a file, line breaks and all.
-    const std::string out = dir / "export.csv";
-    ASSERT_EQ(
-        std::system(
-            (std::string(VELMORA_CLI) + " records --csv --record " + file + " > " + out).c_str()),
-        0);
-    const std::string bytes = ReadFile(out);
-    ASSERT_EQ(bytes.rfind("\xEF\xBB\xBF", 0), 0u) << "a byte-order mark for the spreadsheet";
-    const auto records = ParseCsv(bytes.substr(3));
-    ASSERT_EQ(records.size(), 3u);
-    std::vector<std::string> heading;
-    for (const auto& column : records::RecordColumns())
-        heading.emplace_back(column.name);
-    EXPECT_EQ(records[0], heading);
-    std::vector<std::map<std::string, std::string>> rows;
-    for (std::size_t r = 1; r < records.size(); ++r) {
-        ASSERT_EQ(records[r].size(), heading.size());
-        std::map<std::string, std::string> row;
-        for (std::size_t i = 0; i < heading.size(); ++i)
-            row[heading[i]] = records[r][i];
-        rows.push_back(row);
-    }
+    const std::vector<Row> rows = CsvRows();
+    ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].at("program"), "velmora-cli");
     EXPECT_EQ(rows[0].at("logo_path"), logo);
     EXPECT_EQ(rows[0].at("logo_sha256").size(), 64u);
@@ -136,6 +157,28 @@ TEST_F(CliRecordsTest, WritesAreListedFilteredExportedAndSummed) {
     EXPECT_EQ(std::count(failed.begin(), failed.end(), '\n'), 2) << failed;
     const std::string none = Records({"--record", file, "--station", "no-such-bench"});
     EXPECT_EQ(std::count(none.begin(), none.end(), '\n'), 1) << "the heading alone";
+}
+
+// A logo named relative to where velmora-cli was started is recorded by its
+// absolute path, which names the file wherever the record is read.
+TEST_F(CliRecordsTest, ALogoGivenRelativeIsRecordedByItsAbsolutePath) {
+    std::filesystem::create_directory(dir / "logos");
+    std::filesystem::copy_file(logo, dir / "logos/good.bmp");
+    {
+        const ScopedWorkingDirectory here(dir.Path());
+        StartSim("modbus");
+        std::vector<std::string> args = WriteArgs("modbus", "on");
+        args.back() = "logos/./good.bmp";
+        args.insert(args.end(), {"--record", file});
+        StartCli(args);
+        EXPECT_EQ(cli.Exit(kModbusWriteMs), 0) << cli.Errors(1000);
+        cli.Rest(1000);
+    }
+    const std::vector<Row> rows = CsvRows();
+    ASSERT_EQ(rows.size(), 1u);
+    // The working directory as the system names it (no link in it).
+    EXPECT_EQ(rows[0].at("logo_path"),
+              (std::filesystem::canonical(dir.Path()) / "logos/good.bmp").string());
 }
 
 TEST_F(CliRecordsTest, RecordsOptionsAreChecked) {

@@ -101,27 +101,33 @@ TEST_F(CliSingleWriteTest, AFailedWriteEndsWithItsResultCode) {
     }
 }
 
-TEST_F(CliSingleWriteTest, APortThatCannotBeOpenedEndsWithStatus3) {
+// The failure is said once, in the form's words, and then why, with the
+// device: nothing at the path, or another program holding it.
+TEST_F(CliSingleWriteTest, APortThatCannotBeOpenedEndsWithStatus3AndSaysWhy) {
     StartSim("modbus");
     platform::SerialDevice holder;  // another program has COM1
     ASSERT_TRUE(holder.Open(dir / "com1").ok());
+    const std::string missing = "velmora-cli: COM7 (" + (dir / "com7") + "): no such device";
+    const std::string busy =
+        "velmora-cli: COM1 (" + (dir / "com1") + "): busy, held by another program";
     struct Case {
         std::string protocol;
         std::string port;
         std::string message;
+        std::string reason;
     };
     const std::vector<Case> cases = {
-        {"modbus", "COM7", "错误: 打开串口失败!"},
-        {"modbus", "COM1", "错误: 打开串口失败!"},
-        {"hart", "COM7", "打开串口失败！当前串口不存在或被其他程序占用！"},
-        {"hart", "COM1", "打开串口失败！当前串口不存在或被其他程序占用！"},
+        {"modbus", "COM7", "错误: 打开串口失败!", missing},
+        {"modbus", "COM1", "错误: 打开串口失败!", busy},
+        {"hart", "COM7", "打开串口失败！当前串口不存在或被其他程序占用！", missing},
+        {"hart", "COM1", "打开串口失败！当前串口不存在或被其他程序占用！", busy},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.protocol + " " + c.port);
         StartCli({"--protocol", c.protocol, "--port", c.port, "--switch", "off"});
         const std::string errors = cli.Errors(kStartMs);
         EXPECT_EQ(cli.Exit(kStartMs), 3);
-        EXPECT_NE(errors.find("message: " + c.message), std::string::npos) << errors;
+        EXPECT_EQ(errors, "message: " + c.message + "\n" + c.reason + "\n");
         EXPECT_TRUE(cli.Rest(1000).empty());
     }
 }
@@ -145,7 +151,11 @@ TEST_F(CliSingleWriteTest, ABitmapThatCannotBeUsedEndsTheRunBeforeAnyRequest) {
         {wrongSize, 10, "位图格式必须是128*48点阵"},
         {wrongDepth, 11, "位图像素必须为单色"},
         {garbage, 65, "message: 错误: 请确认位图文件是否正确!"},
-        {dir / "missing.bmp", 65, "message: 错误: 请确认位图文件是否正确!"},
+        // A name typed wrong: the file is missing, and named whole.
+        {dir / "missing.bmp", 66,
+         "velmora-cli: the logo file " + (dir / "missing.bmp") + " does not exist\n"},
+        {(dir / "logos") + "/../missing.bmp", 66,
+         "velmora-cli: the logo file " + (dir / "missing.bmp") + " does not exist\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -153,6 +163,10 @@ TEST_F(CliSingleWriteTest, ABitmapThatCannotBeUsedEndsTheRunBeforeAnyRequest) {
         const std::string errors = cli.Errors(kStartMs);
         EXPECT_EQ(cli.Exit(kStartMs), c.exitCode);
         EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+        // Nothing of a bitmap that cannot be read.
+        if (c.exitCode == 66) {
+            EXPECT_EQ(errors, c.message);
+        }
         EXPECT_TRUE(cli.Rest(1000).empty());
     }
     EXPECT_EQ(sim.Ask("quit"), "ok quit");

@@ -191,15 +191,18 @@ TEST_F(CliStationTest, EveryEventParsesAndMatchesTheHumanOutput) {
     }
 }
 
-// A port that cannot be opened: an error event, status 3.
-TEST_F(CliStationTest, AStationThatCannotOpenItsPortSaysSoInTheStream) {
+// A port that cannot be opened: the form's box once, then an error event
+// that says why, status 3.
+TEST_F(CliStationTest, AStationThatCannotOpenItsPortSaysWhyInTheStream) {
     StartCli({"--protocol", "modbus", "--port", "COM7", "--switch", "off", "--auto", "--keep-going",
               "--events"});
     EXPECT_EQ(cli.Exit(kStartMs), 3);
     const std::vector<Json> stream = ParseEvents(cli.Rest(1000), "COM7");
-    ASSERT_FALSE(stream.empty());
-    EXPECT_EQ(stream.back()["event"], "error");
-    EXPECT_EQ(stream.back()["text"], "错误: 打开串口失败!");
+    ASSERT_EQ(stream.size(), 2u);
+    EXPECT_EQ(stream[0]["event"], "message");
+    EXPECT_EQ(stream[0]["text"], "错误: 打开串口失败!");
+    EXPECT_EQ(stream[1]["event"], "error");
+    EXPECT_EQ(stream[1]["text"], "COM7 (" + (dir / "com7") + "): no such device");
 }
 
 // A station started for one logo (--logo-sha256, as the gang window starts
@@ -253,9 +256,9 @@ TEST_F(CliStationTest, KeepGoingWaitsForAFailedBoardToGoAndWritesTheNext) {
         EXPECT_EQ(board["written"], false);
         if (fault == "stop-after-blocks 3") {
             // A plain failure: the prompt, then the wait for the board to go.
-            EXPECT_EQ(
-                WaitForEvent("prompt", kStartMs)["text"],
-                "单次写入失败！\n\n通讯协议：MODBUS\n当前COM：COM1\n请检查仪表类型和串口设置！");
+            // The board was no single write, and the prompt does not say so.
+            EXPECT_EQ(WaitForEvent("prompt", kStartMs)["text"],
+                      "写入失败！\n\n通讯协议：MODBUS\n当前COM：COM1\n请检查仪表类型和串口设置！");
             EXPECT_FALSE(WaitForEvent("waiting_removal", kStartMs).is_null());
         }
         // The failed board stays on the fixture, answering again: it is not

@@ -15,6 +15,8 @@
 #include "ModalWatch.h"
 #include "ScopedEnv.h"
 #include "controls/CColorStaticST.h"
+#include "controls/NoticeLine.h"
+#include "platform/SerialDevice.h"
 #include "platform/Thread.h"
 #include "procedures/WriteCommands.h"
 #include "sim/SimLine.h"
@@ -154,6 +156,34 @@ TEST_F(FormRefusalTest, EachRefusalInItsBoxChangingNothing) {
         EXPECT_EQ(WriteResult.load(), resultBefore);
         ExpectUntouched();
     }
+}
+
+// A port that another program holds: the form's box keeps its text, and the
+// notice line says why, naming the device, until a port opens.
+TEST_F(FormRefusalTest, APortThatCannotBeOpenedIsExplainedOnTheNoticeLine) {
+    platform::SerialDevice holder;
+    ASSERT_TRUE(holder.Open(dir / "com1").ok());
+    auto* com = form->Get<QComboBox>(kComBox);
+    com->setFocus();
+    QTest::keyClick(com, Qt::Key_Down);
+    ASSERT_EQ(boxes->All().size(), 1u);
+    EXPECT_EQ(boxes->All()[0].text, QStringLiteral("错误: 打开串口失败!"));
+    EXPECT_EQ(boxes->All()[0].title, QStringLiteral("错误"));
+    NoticeLine* notices = form->view->Notices();
+    EXPECT_TRUE(notices->isVisible());
+    EXPECT_EQ(notices->text().toStdString(),
+              "无法打开 COM1（" + (dir / "com1") + "）：被其他程序占用");
+
+    // Free again: the next opening (another baud rate) clears the line.
+    holder.Close();
+    auto* baud = form->Get<QComboBox>(kBaudBox);
+    baud->setFocus();
+    QTest::keyClick(baud, Qt::Key_Down);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return form->view->Form().job.portOpen.load() == 1; }, 20000));
+    EXPECT_EQ(boxes->All().size(), 1u);
+    EXPECT_TRUE(notices->text().isEmpty());
+    EXPECT_FALSE(notices->isVisible());
 }
 
 }  // namespace

@@ -332,7 +332,7 @@ TEST_F(TolvaneViewTest, FailurePromptFromAWorkerBlocksItUntilClosed) {
     });
     platform::ManualResetEvent done;
     std::thread worker([&] {
-        view->Form().ui.ShowFailurePrompt(0, 3);
+        view->Form().ui.ShowFailurePrompt(0, 3, false);
         returned = true;
         done.Set();
     });

@@ -38,7 +38,8 @@ png="$prefix/share/icons/hicolor/64x64/apps/velmora.png"
 
 # Every option of the usage texts has its place in the manual pages (read
 # whole first: grep -q ending a pipe early would fail it under pipefail).
-for tool in velmora-cli velmora-board-sim; do
+for tool in velmora-cli velmora-board-sim velmora; do
+    [ -x "$prefix/bin/$tool" ] || continue
     page="$(zcat "$prefix/share/man/man1/$tool.1.gz" | sed 's/\\-/-/g')"
     for opt in $("$prefix/bin/$tool" --help | grep -o -- '^  --[a-z-]*' | sort -u); do
         grep -q -- "$opt" <<<"$page" || { echo "$tool.1 lacks $opt"; fail=1; }

@@ -211,7 +211,7 @@ TEST_F(ModbusBoardWrite, EachFailedSingleWriteShowsThePromptThenItsBanner) {
     }
     EXPECT_EQ(bench.ui.Text(kCounter), "2");
     // The prompt names protocol and port; the board's own refusals stay in the banner.
-    const std::string text = FailurePromptText(kProtocolModbus, 3);
+    const std::string text = FailurePromptText(kProtocolModbus, 3, false);
     EXPECT_EQ(text,
               "单次写入失败！\n\n通讯协议：MODBUS\n当前COM：COM3\n请检查仪表类型和串口设置！");
 }

@@ -213,11 +213,14 @@ TEST_F(WriteCommandsTest, StatusOperationsColourTheBannerAndCountFromOne) {
 }
 
 TEST(FailurePromptText, NamesTheProtocolAndThePort) {
-    EXPECT_EQ(FailurePromptText(kProtocolModbus, 3),
+    EXPECT_EQ(FailurePromptText(kProtocolModbus, 3, false),
               "单次写入失败！\n\n通讯协议：MODBUS\n当前COM：COM3\n请检查仪表类型和串口设置！");
-    EXPECT_EQ(FailurePromptText(kProtocolHart, 12),
+    EXPECT_EQ(FailurePromptText(kProtocolHart, 12, false),
               "单次写入失败！\n\n通讯协议：HART\n当前COM：COM12\n请检查仪表类型和串口设置！");
-    EXPECT_EQ(FailurePromptText(kProtocolProfibusPa, 1),
+    EXPECT_EQ(FailurePromptText(kProtocolProfibusPa, 1, false),
               "单次写入失败！\n\n通讯协议：PROFIBUS PA\n当前COM：COM1\n请检查仪表类型和串口设置！");
-    EXPECT_EQ(FailurePromptText(9, 255).find("MODBUS") != std::string::npos, true);
+    EXPECT_EQ(FailurePromptText(9, 255, false).find("MODBUS") != std::string::npos, true);
+    // A board of an automatic run was no single write.
+    EXPECT_EQ(FailurePromptText(kProtocolHart, 12, true),
+              "写入失败！\n\n通讯协议：HART\n当前COM：COM12\n请检查仪表类型和串口设置！");
 }

@@ -50,8 +50,9 @@ class RecordingFormSeam : public MemoryFormSeam {
     void MessageBox(BoxKind kind, const std::string& text) override {
         Record(std::string("message ") + (kind == BoxKind::Form ? "Form " : "Application ") + text);
     }
-    void ShowFailurePrompt(int protocol, int portNumber) override {
-        Record("prompt " + std::to_string(protocol) + " " + std::to_string(portNumber));
+    void ShowFailurePrompt(int protocol, int portNumber, bool automaticRun) override {
+        Record("prompt " + std::to_string(protocol) + " " + std::to_string(portNumber) +
+               (automaticRun ? " auto" : ""));
     }
     void Notice(const std::string& text) override { Record("notice " + text); }
 

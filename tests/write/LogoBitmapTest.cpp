@@ -224,6 +224,21 @@ TEST_F(LoadLogoTest, LoadsFromAChinesePath) {
     EXPECT_EQ(job.logo, FrameWith({{0, 0x01}}));
 }
 
+// The record names the logo by its absolute path, whatever the operator
+// typed relative to the working directory; the path edit keeps the typing.
+TEST_F(LoadLogoTest, ALogoNamedRelativeIsTakenByItsAbsolutePath) {
+    ASSERT_TRUE(WriteBytes(dir / "logo.bmp", BuildBmp(MonoRecipe([](int, int) { return false; }))));
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    ui.SetText(kPathEdit, "logos/../logo.bmp");
+    std::filesystem::create_directory("logos");
+    const int loaded = LoadLogo(ui, job);
+    std::filesystem::current_path(before);
+    ASSERT_EQ(loaded, 1);
+    EXPECT_EQ(job.logoPath, (std::filesystem::canonical(dir.Path()) / "logo.bmp").string());
+    EXPECT_EQ(ui.Text(kPathEdit), "logos/../logo.bmp");
+}
+
 TEST_F(LoadLogoTest, TheSampleLogoLoads) {
     ui.SetText(kPathEdit, VELMORA_SOURCE_DIR "/resources/sample-logo.bmp");
     ASSERT_EQ(LoadLogo(ui, job), 1);

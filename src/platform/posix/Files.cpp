@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 
 namespace velmora::platform {
 namespace {
@@ -136,6 +137,17 @@ SysError ReplaceFile(const std::string& path, std::string_view bytes) {
     Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dirFd.Get() >= 0) ::fsync(dirFd.Get());
     return {};
+}
+
+std::string AbsolutePath(const std::string& path) {
+    if (path.empty()) return path;
+    std::filesystem::path whole(path);
+    if (whole.is_relative()) {
+        char cwd[PATH_MAX];
+        if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
+        whole = std::filesystem::path(cwd) / whole;
+    }
+    return whole.lexically_normal().string();
 }
 
 }  // namespace velmora::platform

@@ -45,6 +45,18 @@ SysError SysError::Of(Cause cause, const char* op) {
     return SysError{EINVAL, op};
 }
 
+bool SysError::Is(Cause cause) const {
+    if (code == 0) return false;
+    switch (cause) {
+        case Cause::kNotFound:
+            return code == ENOENT || code == ENODEV || code == ENXIO;
+        case Cause::kBusy:
+            return code == EBUSY || code == EWOULDBLOCK;
+        default:
+            return code == Of(cause, op).code;
+    }
+}
+
 bool IsDeviceGoneCode(int code) {
     return code == ENXIO || code == ENODEV || code == EIO || code == EBADF;
 }

@@ -52,6 +52,19 @@ SysError SysError::Of(Cause cause, const char* op) {
     return SysError{ERROR_INVALID_PARAMETER, op};
 }
 
+bool SysError::Is(Cause cause) const {
+    if (code == 0) return false;
+    switch (cause) {
+        case Cause::kNotFound:
+            return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+        case Cause::kBusy:
+            // A COM port that another program has open is refused so.
+            return code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION;
+        default:
+            return code == Of(cause, op).code;
+    }
+}
+
 bool IsDeviceGoneCode(int code) {
     switch (static_cast<DWORD>(code)) {
         case ERROR_DEVICE_NOT_CONNECTED:  // the USB adapter was pulled
