@@ -136,7 +136,7 @@ gang::StationSetup GangSetup(const CliOptions& options) {
     setup.address = options.address.value_or(1);
     setup.displaySwitch = *options.displaySwitch;
     if (setup.displaySwitch == kDisplaySwitchOn) {
-        setup.logoPath = *options.logo;
+        setup.logoPath = platform::AbsolutePath(*options.logo);
         if (options.logoSha256) {
             setup.logoSha256 = *options.logoSha256;
         } else if (const LogoFile file = ReadLogoFile(*options.logo);
@@ -184,7 +184,7 @@ int AutomaticWrite(FormState& form, CliFormSeam& ui) {
     AutoWriteCommand(form);
     int status = 0;
     if (WriteThreadHandle.load() == nullptr && !StopEvent(kSlot).IsSet()) {
-        ui.CannotStart();  // refused; the message has been printed
+        ui.CannotStart({});  // refused; the message has been printed
         status = 1;
     } else if (platform::WaitForAny({&StopEvent(kSlot), &stopRequest}, platform::kWaitForever) ==
                1) {
@@ -308,7 +308,7 @@ int main(int argc, char** argv) {
         form.requiredLogoSha256 = options.logoSha256.value_or("");
         if (!IsRequiredLogo(form, form.job.logo)) {
             ui.MessageBox(BoxKind::Form, kTextNotTheRequiredLogo);
-            ui.CannotStart();
+            ui.CannotStart({});
             return kExitUnreadableBitmap;
         }
     }

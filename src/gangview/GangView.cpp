@@ -26,6 +26,7 @@
 #include "gangview/StationTile.h"
 #include "platform/ComPorts.h"
 #include "platform/ExecutableDir.h"
+#include "platform/Files.h"
 #include "procedures/ModbusAddress.h"
 #include "procedures/RecordSetup.h"
 #include "procedures/WriteCommands.h"
@@ -324,7 +325,7 @@ std::optional<GangView::SharedChoices> GangView::SharedArgs() {
         }
         ShowPreview(&file.picture);
         runLogoSha256_ = sha256;
-        setup.logoPath = ToLocal(path);
+        setup.logoPath = platform::AbsolutePath(ToLocal(path));
         setup.logoSha256 = sha256;
         args << QStringLiteral("--switch") << QStringLiteral("on") << QStringLiteral("--logo")
              << path << QStringLiteral("--logo-sha256") << QString::fromStdString(sha256);
