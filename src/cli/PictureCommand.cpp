@@ -11,6 +11,7 @@
 #include "logo/HalfBlockArt.h"
 #include "logo/LogoBmp.h"
 #include "logo/LogoConversion.h"
+#include "logo/RecommendOptions.h"
 #include "platform/ExecInstead.h"
 #include "platform/ExecutableDir.h"
 #include "platform/Files.h"
@@ -22,7 +23,8 @@ const char* const kPictureUsage =
     "\n"
     "       velmora-cli convert IN OUT.bmp [--fit|--fill|--stretch|--original]\n"
     "                   [--threshold N|auto] [--dither KIND] [--invert] [--rotate DEG]\n"
-    "                   [--mirror h|v] [--background white|black] [--force] [--quiet]\n"
+    "                   [--mirror h|v] [--background white|black] [--auto-options]\n"
+    "                   [--force] [--quiet]\n"
     "       velmora-cli show FILE [the options of convert]\n"
     "convert makes any picture (PNG, JPEG, GIF, BMP, SVG, WebP, TIFF) into the 128x48\n"
     "1-bit BMP that --logo takes, and prints it as the board will show it; show only\n"
@@ -40,6 +42,17 @@ const char* const kPictureUsage =
     "  --mirror h|v            mirror left-right (h) or top-bottom (v), after rotating\n"
     "  --background white|black  the padding and what shows through transparency\n"
     "                          (default white)\n"
+    "  --auto-options          choose the options from the picture's brightness: two\n"
+    "                          main levels or a few flat ones (a logo, line art, text)\n"
+    "                          --threshold auto --dither none; many levels in shades\n"
+    "                          (an illustration) --dither atkinson, spread (a photo)\n"
+    "                          --dither floyd-steinberg; --fit for a picture larger\n"
+    "                          than 128x48, else --original; --background changed only\n"
+    "                          where a transparent field would hide the picture. Options\n"
+    "                          given as well win. The first line printed names the\n"
+    "                          options used, as they can be given again: \"options:\n"
+    "                          --fit --background white --threshold auto --dither none\n"
+    "                          (two main levels: a logo, line art or text)\"\n"
     "  --force                 replace OUT when it exists (never done without)\n"
     "  --quiet                 print nothing but errors\n"
     "Output: 24 lines of 128 characters, each two dots one above the other (\"▀\" the\n"
@@ -58,6 +71,7 @@ struct PictureArgs {
     logo::ConvertOptions options;
     bool force = false;
     bool quiet = false;
+    bool autoOptions = false;
 };
 
 int PictureUsageError(const std::string& error) {
@@ -117,6 +131,9 @@ std::optional<std::string> ParsePictureArgs(const std::vector<std::string>& args
             const auto background = value(text) ? logo::ParseBackground(text) : std::nullopt;
             if (!background) return "--background takes white or black";
             parsed.options.background = *background;
+        } else if (name == "--auto-options") {
+            if (inlineValue) return name + " takes no value";
+            parsed.autoOptions = true;
         } else if (name == "--force" && parsed.convert) {
             parsed.force = true;
         } else if (name == "--quiet" && parsed.convert) {
@@ -139,6 +156,37 @@ std::optional<std::string> ParsePictureArgs(const std::vector<std::string>& args
     parsed.in = files[0];
     if (parsed.convert) parsed.out = files[1];
     return std::nullopt;
+}
+
+// The options as the command line gives them, so that a run can be repeated
+// with them.
+std::string OptionArguments(const logo::ConvertOptions& o) {
+    std::string text;
+    const auto add = [&](const std::string& part) {
+        if (!text.empty()) text += ' ';
+        text += part;
+    };
+    if (o.scaling != logo::Scaling::kAuto) add("--" + std::string(logo::ScalingName(o.scaling)));
+    add("--background " + std::string(logo::BackgroundName(o.background)));
+    add("--threshold " + logo::ThresholdText(o.threshold));
+    add("--dither " + std::string(logo::DitherName(o.dither)));
+    if (o.rotation != 0) add("--rotate " + logo::RotationText(o.rotation));
+    if (o.mirrorHorizontal) add("--mirror h");
+    if (o.mirrorVertical) add("--mirror v");
+    if (o.invert) add("--invert");
+    return text;
+}
+
+const char* KindText(logo::PictureKind kind) {
+    switch (kind) {
+        case logo::PictureKind::kTwoLevel:
+            return "two main levels: a logo, line art or text";
+        case logo::PictureKind::kIllustration:
+            return "many levels in shades: an illustration";
+        case logo::PictureKind::kPhoto:
+            return "many levels, spread: a photo";
+    }
+    return "";
 }
 
 bool PathTaken(const std::string& path) {
@@ -213,6 +261,17 @@ int RunPictureCommand(const std::vector<std::string>& args, const PictureReader&
     if (picture.status != 0) {
         std::fprintf(stderr, "velmora-cli: %s\n", picture.error.c_str());
         return picture.status;
+    }
+    if (parsed.autoOptions) {
+        // The options chosen from the picture, under those the command line gives.
+        const logo::Recommendation chosen = logo::RecommendOptions(picture.picture, parsed.options);
+        PictureArgs given;
+        given.options = chosen.options;
+        ParsePictureArgs(args, given);
+        parsed.options = given.options;
+        if (!parsed.quiet)
+            std::printf("options: %s (%s)\n", OptionArguments(parsed.options).c_str(),
+                        KindText(chosen.kind));
     }
     logo::LogoConversion conversion(std::move(picture.picture));
     const logo::ConvertedLogo logo = conversion.Convert(parsed.options);

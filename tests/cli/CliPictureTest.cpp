@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,7 +44,46 @@ class CliPictureTest : public CliFixture {
         EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
         return path;
     }
+
+    // A night scene, 480 x 640, dark all over and shaded: sky, a lit disc,
+    // hills, stars.
+    std::string IllustrationPng() {
+        QImage image(480, 640, QImage::Format_RGB32);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        QLinearGradient sky(0, 0, 0, 640);
+        sky.setColorAt(0, QColor(16, 22, 60));
+        sky.setColorAt(0.75, QColor(70, 40, 100));
+        painter.fillRect(image.rect(), sky);
+        QRadialGradient disc(QPointF(210, 270), 150);
+        disc.setColorAt(0, QColor(235, 120, 60));
+        disc.setColorAt(1, QColor(150, 30, 40));
+        painter.setBrush(disc);
+        painter.drawEllipse(QPointF(240, 300), 130, 130);
+        QPainterPath hill(QPointF(0, 520));
+        hill.quadTo(240, 420, 480, 520);
+        hill.lineTo(480, 640);
+        hill.lineTo(0, 640);
+        painter.setBrush(QColor(40, 90, 50));
+        painter.drawPath(hill);
+        painter.setBrush(QColor(250, 220, 90));
+        for (const QPointF star : {QPointF(80, 90), QPointF(400, 60), QPointF(380, 170)})
+            painter.drawEllipse(star, 8, 8);
+        painter.end();
+        const std::string path = dir / "night.png";
+        EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+        return path;
+    }
 };
+
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
 
 bool AllHalfBlockLines(const std::vector<std::string>& lines) {
     if (lines.size() != 24) return false;
@@ -77,6 +120,43 @@ TEST_F(CliPictureTest, APngConvertedAndWrittenReachesTheBoardDotForDot) {
     ExpectTheBoardShowsTheLogo(pbm);
 }
 
+// --auto-options: a dark shaded illustration is dithered and the logo gets
+// Otsu's threshold; the first line names the options as they can be given
+// again, and given again they write the same file; an option given as well
+// wins.
+TEST_F(CliPictureTest, AutoOptionsComeFromThePictureAndCanBeGivenAgain) {
+    const std::string night = IllustrationPng();
+    const std::string chosen = dir / "chosen.bmp";
+    std::vector<std::string> out;
+    std::string errors;
+    ASSERT_EQ(Run({"convert", night, chosen, "--auto-options"}, &out, &errors), 0) << errors;
+    ASSERT_FALSE(out.empty());
+    const std::string prefix = "options: ";
+    const std::string used = "--fit --background white --threshold 128 --dither atkinson";
+    EXPECT_EQ(out[0], prefix + used + " (many levels in shades: an illustration)");
+    EXPECT_TRUE(AllHalfBlockLines({out.begin() + 1, out.end()}));
+
+    const std::string again = dir / "again.bmp";
+    std::vector<std::string> args{"convert", night, again};
+    for (const std::string& word : Words(used))
+        args.push_back(word);
+    ASSERT_EQ(Run(args, nullptr, &errors), 0) << errors;
+    EXPECT_EQ(ReadFile(again), ReadFile(chosen));
+
+    ASSERT_EQ(Run({"show", night, "--auto-options", "--dither", "bayer", "--invert"}, &out), 0);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out[0], prefix + "--fit --background white --threshold 128 --dither bayer --invert" +
+                          " (many levels in shades: an illustration)");
+
+    ASSERT_EQ(Run({"show", LogoPng(), "--auto-options"}, &out), 0);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out[0], prefix + "--fit --background white --threshold auto --dither none" +
+                          " (two main levels: a logo, line art or text)");
+
+    EXPECT_EQ(Run({"convert", night, dir / "quiet.bmp", "--auto-options", "--quiet"}, &out), 0);
+    EXPECT_TRUE(out.empty());
+}
+
 TEST_F(CliPictureTest, ConvertNeverReplacesAFileWithoutForce) {
     const std::string png = LogoPng();
     const std::string bmp = dir / "kept.bmp";
@@ -110,6 +190,7 @@ TEST_F(CliPictureTest, BadPicturesAndUsageGetTheirStatusAndNoFile) {
         {{"convert", png, out, "--fit", "--fill"}, 64, "only one"},
         {{"show", png, "--threshold", "300"}, 64, "--threshold"},
         {{"show", png, "--force"}, 64, "--force"},
+        {{"show", png, "--auto-options=yes"}, 64, "--auto-options takes no value"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args.back());
@@ -126,7 +207,8 @@ TEST_F(CliPictureTest, HelpNamesTheCommandsAndTheirStatuses) {
     std::string text;
     for (const std::string& line : help)
         text += line + "\n";
-    for (const char* part : {"velmora-cli convert IN OUT.bmp", "velmora-cli show FILE",
-                             "--dither KIND", "65 the picture", "64 usage", "73 OUT exists"})
+    for (const char* part :
+         {"velmora-cli convert IN OUT.bmp", "velmora-cli show FILE", "--dither KIND",
+          "--auto-options", "65 the picture", "64 usage", "73 OUT exists"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
 }
