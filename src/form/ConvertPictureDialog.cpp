@@ -106,6 +106,35 @@ QPixmap Pixmap(const QImage& image) {
     return QPixmap::fromImage(image);
 }
 
+// What the recommendation is, in two lines, the first saying whether it is
+// in force.
+QString RecommendationText(const logo::Recommendation& r, bool inForce) {
+    QString kind;
+    switch (r.kind) {
+        case logo::PictureKind::kTwoLevel:
+            kind = QStringLiteral("明暗分明的图片（标志、线条、文字）");
+            break;
+        case logo::PictureKind::kIllustration:
+            kind = QStringLiteral("层次丰富的插图");
+            break;
+        case logo::PictureKind::kPhoto:
+            kind = QStringLiteral("照片");
+            break;
+    }
+    QStringList chosen;
+    chosen << QStringLiteral("缩放：") +
+                  QString::fromUtf8(kScalings[IndexOf(kScalings, r.options.scaling)].first)
+                      .section(QStringLiteral("（"), 0, 0);
+    if (r.options.background == Background::kBlack) chosen << QStringLiteral("黑色背景");
+    chosen << (r.options.threshold ? QStringLiteral("亮度阈值 %1").arg(*r.options.threshold)
+                                   : QStringLiteral("自动阈值"));
+    chosen << (r.options.dither == Dither::kNone
+                   ? QStringLiteral("不抖动")
+                   : QString::fromUtf8(kDithers[IndexOf(kDithers, r.options.dither)].first));
+    return (inForce ? QStringLiteral("推荐设置（已采用）：") : QStringLiteral("推荐设置：")) +
+           kind + QStringLiteral("\n") + chosen.join(QStringLiteral("，"));
+}
+
 }  // namespace
 
 const char* PictureErrorText(picture::DecodeError error) {
@@ -128,13 +157,21 @@ const char* PictureErrorText(picture::DecodeError error) {
 
 ConvertPictureDialog::ConvertPictureDialog(const QString& sourcePath,
                                            picture::DecodedPicture decoded,
-                                           const ConvertOptions& options, QWidget* parent)
-    : QDialog(parent), sourcePath_(sourcePath), scalable_(decoded.scalable), options_(options) {
+                                           const std::optional<ConvertOptions>& saved,
+                                           QWidget* parent)
+    : QDialog(parent),
+      sourcePath_(sourcePath),
+      scalable_(decoded.scalable),
+      options_(saved.value_or(ConvertOptions{})) {
     setObjectName(QStringLiteral("convertPicture"));
     setWindowTitle(QStringLiteral("转换图片"));
     setModal(true);
     BuildControls();
     TakePicture(std::move(decoded.picture));
+    recommended_ = logo::RecommendOptions(conversion_->Picture(), options_);
+    // Nothing saved yet: the first result is the recommended one. (An SVG was
+    // drawn for the default options, whose size the recommended ones keep.)
+    if (!saved) options_ = recommended_.options;
     ShowOptions();
     Convert();
 }
@@ -164,6 +201,8 @@ void ConvertPictureDialog::BuildControls() {
     enlarged_->setFixedSize(kLogoWidth * kEnlarged, kLogoHeight * kEnlarged);
     summary_ = new QLabel(resultBox);
     summary_->setObjectName(QStringLiteral("summary"));
+    recommendation_ = new QLabel(resultBox);
+    recommendation_->setObjectName(QStringLiteral("recommendation"));
     auto* resultLayout = new QVBoxLayout(resultBox);
     auto* trueSizeRow = new QHBoxLayout;
     trueSizeRow->addWidget(new QLabel(QStringLiteral("实际大小："), resultBox));
@@ -173,6 +212,7 @@ void ConvertPictureDialog::BuildControls() {
     resultLayout->addWidget(new QLabel(QStringLiteral("放大 4 倍："), resultBox));
     resultLayout->addWidget(enlarged_);
     resultLayout->addWidget(summary_);
+    resultLayout->addWidget(recommendation_);
 
     auto* optionsBox = new QGroupBox(QStringLiteral("转换选项"), this);
     auto* grid = new QGridLayout(optionsBox);
@@ -236,8 +276,13 @@ void ConvertPictureDialog::BuildControls() {
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    QPushButton* recommend =
+        buttons->addButton(QStringLiteral("推荐设置(&M)"), QDialogButtonBox::ResetRole);
+    recommend->setObjectName(QStringLiteral("recommend"));
+    recommend->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::accepted, this, &ConvertPictureDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &ConvertPictureDialog::reject);
+    connect(recommend, &QPushButton::clicked, this, &ConvertPictureDialog::Recommend);
 
     auto* left = new QVBoxLayout;
     left->addWidget(sourceBox);
@@ -305,14 +350,27 @@ void ConvertPictureDialog::TakeControls() {
     options_.mirrorHorizontal = mirrorHorizontal_->isChecked();
     options_.mirrorVertical = mirrorVertical_->isChecked();
     if (options_ == before) return;
-    if (scalable_ && (options_.scaling != before.scaling || options_.rotation != before.rotation)) {
-        // Drawn again at the size these options take it at; a picture that
-        // decoded once decodes again, but should it fail the last one stays.
-        picture::DecodedPicture again =
-            picture::DecodePicture(QFile::encodeName(sourcePath_).toStdString(), options_);
-        if (again.Ok()) TakePicture(std::move(again.picture));
-    }
+    DrawAgainIfResized(before);
     Convert();
+}
+
+void ConvertPictureDialog::Recommend() {
+    const ConvertOptions before = options_;
+    recommended_ = logo::RecommendOptions(conversion_->Picture(), options_);
+    options_ = recommended_.options;
+    ShowOptions();
+    DrawAgainIfResized(before);
+    Convert();
+}
+
+void ConvertPictureDialog::DrawAgainIfResized(const ConvertOptions& before) {
+    if (!scalable_ || (options_.scaling == before.scaling && options_.rotation == before.rotation))
+        return;
+    // Drawn again at the size these options take it at; a picture that
+    // decoded once decodes again, but should it fail the last one stays.
+    picture::DecodedPicture again =
+        picture::DecodePicture(QFile::encodeName(sourcePath_).toStdString(), options_);
+    if (again.Ok()) TakePicture(std::move(again.picture));
 }
 
 void ConvertPictureDialog::Convert() {
@@ -332,6 +390,7 @@ void ConvertPictureDialog::Convert() {
                           .arg(sourceSize_.height())
                           .arg(result_.threshold)
                           .arg(options_.threshold ? QString() : QStringLiteral("（自动）")));
+    recommendation_->setText(RecommendationText(recommended_, options_ == recommended_.options));
     emit Converted();
 }
 

@@ -1,9 +1,14 @@
 // "转换图片": turns a picture that is not a logo bitmap into one. It shows the
 // source, the result at the board's own size and enlarged four times as the
 // display shows it, and a control for each conversion option; the result
-// follows every change of a control at once. 确定 writes the result as
-// NAME-logo.bmp beside the source (asking before it replaces a file, and
-// where to save when that folder cannot take it); 取消 writes nothing.
+// follows every change of a control at once. It starts with the options
+// saved last time, or, where none are, with those recommended for the
+// picture (logo::RecommendOptions); "推荐设置" takes the recommended ones at
+// any time, and a line under the result says what they are. 确定 writes the
+// result as NAME-logo.bmp beside the source (asking before it replaces a
+// file, and where to save when that folder cannot take it); 取消 writes
+// nothing.
+
 #pragma once
 
 #include <QDialog>
@@ -11,10 +16,12 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "logo/ConvertOptions.h"
 #include "logo/ConvertedLogo.h"
 #include "logo/LogoConversion.h"
+#include "logo/RecommendOptions.h"
 #include "picture/DecodePicture.h"
 
 class QCheckBox;
@@ -32,10 +39,12 @@ class ConvertPictureDialog : public QDialog {
     Q_OBJECT
 
   public:
-    // sourcePath: the picture chosen, decoded with options into decoded (Ok);
-    // the controls start at options.
+    // sourcePath: the picture chosen, decoded with the saved options (or the
+    // defaults where none are saved) into decoded (Ok); the controls start at
+    // saved, or at the options recommended for the picture.
     ConvertPictureDialog(const QString& sourcePath, picture::DecodedPicture decoded,
-                         const logo::ConvertOptions& options, QWidget* parent = nullptr);
+                         const std::optional<logo::ConvertOptions>& saved,
+                         QWidget* parent = nullptr);
     ~ConvertPictureDialog() override;
 
     // The file the result goes to when the source's folder takes it.
@@ -48,6 +57,8 @@ class ConvertPictureDialog : public QDialog {
     }
 
     const logo::ConvertOptions& Options() const { return options_; }
+    // What "推荐设置" last recommended (at the start: for the options it started with).
+    const logo::Recommendation& Recommended() const { return recommended_; }
     const logo::ConvertedLogo& Result() const { return result_; }
     // The file written by 确定; empty until then.
     const QString& SavedPath() const { return savedPath_; }
@@ -55,6 +66,10 @@ class ConvertPictureDialog : public QDialog {
     // 确定: writes the result, then closes the dialog; it stays open when the
     // operator declines to replace a file or cancels the choice of a place.
     void accept() override;
+
+    // "推荐设置": the options recommended for the picture, keeping the
+    // rotation, mirroring and invert in force.
+    void Recommend();
 
   signals:
     // The result follows the controls once more.
@@ -64,6 +79,7 @@ class ConvertPictureDialog : public QDialog {
     void BuildControls();
     void ShowOptions();
     void TakeControls();
+    void DrawAgainIfResized(const logo::ConvertOptions& before);
     void Convert();
     void TakePicture(logo::RgbaPicture picture);
     bool WriteResult(const QString& path);
@@ -78,6 +94,7 @@ class ConvertPictureDialog : public QDialog {
     bool scalable_ = false;
     QImage sourceFitted_;  // the source at the size it is shown, alpha kept
     logo::ConvertOptions options_;
+    logo::Recommendation recommended_;
     logo::ConvertedLogo result_{};
     QString savedPath_;
     std::function<QString(const QString&)> chooseSave_;
@@ -87,6 +104,7 @@ class ConvertPictureDialog : public QDialog {
     QLabel* trueSize_ = nullptr;
     QLabel* enlarged_ = nullptr;
     QLabel* summary_ = nullptr;
+    QLabel* recommendation_ = nullptr;
     QComboBox* scaling_ = nullptr;
     QComboBox* background_ = nullptr;
     QCheckBox* autoThreshold_ = nullptr;

@@ -3,15 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
-#include <QRadialGradient>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "CliFixture.h"
+#include "NightScene.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -45,34 +43,9 @@ class CliPictureTest : public CliFixture {
         return path;
     }
 
-    // A night scene, 480 x 640, dark all over and shaded: sky, a lit disc,
-    // hills, stars.
-    std::string IllustrationPng() {
-        QImage image(480, 640, QImage::Format_RGB32);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        QLinearGradient sky(0, 0, 0, 640);
-        sky.setColorAt(0, QColor(16, 22, 60));
-        sky.setColorAt(0.75, QColor(70, 40, 100));
-        painter.fillRect(image.rect(), sky);
-        QRadialGradient disc(QPointF(210, 270), 150);
-        disc.setColorAt(0, QColor(235, 120, 60));
-        disc.setColorAt(1, QColor(150, 30, 40));
-        painter.setBrush(disc);
-        painter.drawEllipse(QPointF(240, 300), 130, 130);
-        QPainterPath hill(QPointF(0, 520));
-        hill.quadTo(240, 420, 480, 520);
-        hill.lineTo(480, 640);
-        hill.lineTo(0, 640);
-        painter.setBrush(QColor(40, 90, 50));
-        painter.drawPath(hill);
-        painter.setBrush(QColor(250, 220, 90));
-        for (const QPointF star : {QPointF(80, 90), QPointF(400, 60), QPointF(380, 170)})
-            painter.drawEllipse(star, 8, 8);
-        painter.end();
+    std::string NightPng() {
         const std::string path = dir / "night.png";
-        EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+        EXPECT_TRUE(NightScene().save(QString::fromStdString(path), "PNG"));
         return path;
     }
 };
@@ -125,7 +98,7 @@ TEST_F(CliPictureTest, APngConvertedAndWrittenReachesTheBoardDotForDot) {
 // again, and given again they write the same file; an option given as well
 // wins.
 TEST_F(CliPictureTest, AutoOptionsComeFromThePictureAndCanBeGivenAgain) {
-    const std::string night = IllustrationPng();
+    const std::string night = NightPng();
     const std::string chosen = dir / "chosen.bmp";
     std::vector<std::string> out;
     std::string errors;
