@@ -15,9 +15,13 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -106,6 +110,20 @@ QPixmap Pixmap(const QImage& image) {
     return QPixmap::fromImage(image);
 }
 
+// A scroll area that asks for room for the whole of what it holds (Qt's own
+// asks for a few dozen lines of text at most), so that the dialog is as
+// large as its content wherever the screen allows, and scrolls only where it
+// does not.
+class WholeScrollArea : public QScrollArea {
+  public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        if (widget() == nullptr) return QScrollArea::sizeHint();
+        const int frame = 2 * frameWidth();
+        return widget()->sizeHint() + QSize(frame, frame);
+    }
+};
+
 // What the recommendation is, in two lines, the first saying whether it is
 // in force.
 QString RecommendationText(const logo::Recommendation& r, bool inForce) {
@@ -185,14 +203,17 @@ void ConvertPictureDialog::TakePicture(logo::RgbaPicture picture) {
 ConvertPictureDialog::~ConvertPictureDialog() = default;
 
 void ConvertPictureDialog::BuildControls() {
-    auto* sourceBox = new QGroupBox(QStringLiteral("原图"), this);
+    // Everything above the buttons, scrolled where the screen is too small.
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("body"));
+    auto* sourceBox = new QGroupBox(QStringLiteral("原图"), body);
     source_ = new QLabel(sourceBox);
     source_->setObjectName(QStringLiteral("source"));
     source_->setAlignment(Qt::AlignCenter);
     source_->setFixedSize(kSourceBoxWidth, kSourceBoxHeight);
     (new QVBoxLayout(sourceBox))->addWidget(source_);
 
-    auto* resultBox = new QGroupBox(QStringLiteral("结果（板卡显示 128 × 48）"), this);
+    auto* resultBox = new QGroupBox(QStringLiteral("结果（板卡显示 128 × 48）"), body);
     trueSize_ = new QLabel(resultBox);
     trueSize_->setObjectName(QStringLiteral("trueSize"));
     trueSize_->setFixedSize(kLogoWidth, kLogoHeight);
@@ -214,7 +235,7 @@ void ConvertPictureDialog::BuildControls() {
     resultLayout->addWidget(summary_);
     resultLayout->addWidget(recommendation_);
 
-    auto* optionsBox = new QGroupBox(QStringLiteral("转换选项"), this);
+    auto* optionsBox = new QGroupBox(QStringLiteral("转换选项"), body);
     auto* grid = new QGridLayout(optionsBox);
     auto label = [&](const char* text, QWidget* buddy, int row, int column) {
         auto* l = new QLabel(QString::fromUtf8(text), optionsBox);
@@ -287,13 +308,18 @@ void ConvertPictureDialog::BuildControls() {
     auto* left = new QVBoxLayout;
     left->addWidget(sourceBox);
     left->addWidget(optionsBox);
-    auto* top = new QHBoxLayout;
+    auto* top = new QHBoxLayout(body);
     top->addLayout(left);
     top->addWidget(resultBox, 0, Qt::AlignTop);
+    scroller_ = new WholeScrollArea(this);
+    scroller_->setObjectName(QStringLiteral("scroller"));
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setFocusPolicy(Qt::NoFocus);  // the keyboard goes to the controls
+    scroller_->setWidgetResizable(true);
+    scroller_->setWidget(body);
     auto* all = new QVBoxLayout(this);
-    all->addLayout(top);
+    all->addWidget(scroller_);
     all->addWidget(buttons);
-    all->setSizeConstraint(QLayout::SetFixedSize);
 
     // The keyboard goes through the options in reading order, then to the buttons.
     const QList<QWidget*> order{scaling_,          background_,    threshold_, thresholdValue_,
@@ -392,6 +418,56 @@ void ConvertPictureDialog::Convert() {
                           .arg(options_.threshold ? QString() : QStringLiteral("（自动）")));
     recommendation_->setText(RecommendationText(recommended_, options_ == recommended_.options));
     emit Converted();
+}
+
+void ConvertPictureDialog::FitToScreen(bool keepOnScreen) {
+    // The free area and the window manager's decoration are known once the
+    // dialog is shown, and either may change with a move to another screen:
+    // fitted again only when one of them has changed.
+    const QScreen* screen = this->screen();
+    if (screen == nullptr) return;
+    const QRect available = screen->availableGeometry();
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins decoration(inner.left() - outer.left(), inner.top() - outer.top(),
+                              outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    if (available == fittedArea_ && decoration == fittedDecoration_) return;
+    fittedArea_ = available;
+    fittedDecoration_ = decoration;
+
+    // The whole dialog where it fits; else the free area, a scroll bar taking
+    // its room from across where the screen has it.
+    const QSize whole = sizeHint();
+    const QSize room = available.size().shrunkBy(decoration);
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller_);
+    const bool wide = whole.width() > room.width();
+    const bool tall = whole.height() > room.height();
+    setFixedSize(std::min(whole.width() + (tall ? bar : 0), room.width()),
+                 std::min(whole.height() + (wide ? bar : 0), room.height()));
+    if (!keepOnScreen) return;
+    // Kept on the free area, its title bar first.
+    const QRect frame = frameGeometry();
+    const int x =
+        std::max(available.left(), std::min(frame.left(), available.right() + 1 - frame.width()));
+    const int y =
+        std::max(available.top(), std::min(frame.top(), available.bottom() + 1 - frame.height()));
+    if (x != frame.left() || y != frame.top())
+        move(pos() + QPoint(x - frame.left(), y - frame.top()));
+}
+
+void ConvertPictureDialog::showEvent(QShowEvent* event) {
+    FitToScreen(false);  // before the dialog is placed over its parent
+    QDialog::showEvent(event);
+}
+
+void ConvertPictureDialog::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    if (isVisible()) FitToScreen(true);
+}
+
+void ConvertPictureDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (isVisible()) FitToScreen(true);
 }
 
 QString ConvertPictureDialog::DefaultTarget(const QString& sourcePath) {

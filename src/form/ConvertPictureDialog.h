@@ -8,11 +8,16 @@
 // result as NAME-logo.bmp beside the source (asking before it replaces a
 // file, and where to save when that folder cannot take it); 取消 writes
 // nothing.
-
+//
+// On a screen whose free area is smaller than the dialog (QT_SCALE_FACTOR=2
+// on 1280 x 1024) the dialog keeps to that area and everything above the
+// buttons scrolls; the buttons stay in view.
 #pragma once
 
 #include <QDialog>
 #include <QImage>
+#include <QMargins>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -27,6 +32,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QScrollArea;
 class QSlider;
 class QSpinBox;
 
@@ -75,12 +81,21 @@ class ConvertPictureDialog : public QDialog {
     // The result follows the controls once more.
     void Converted();
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
     void BuildControls();
     void ShowOptions();
     void TakeControls();
     void DrawAgainIfResized(const logo::ConvertOptions& before);
     void Convert();
+    // Sizes the dialog for the screen's free area when that area or the
+    // window's decoration has changed since the last time; with keepOnScreen
+    // it then moves the dialog back onto that area where it stands out.
+    void FitToScreen(bool keepOnScreen);
     void TakePicture(logo::RgbaPicture picture);
     bool WriteResult(const QString& path);
     QString AskWhereToSave(const QString& suggested);
@@ -99,12 +114,17 @@ class ConvertPictureDialog : public QDialog {
     QString savedPath_;
     std::function<QString(const QString&)> chooseSave_;
     bool showing_ = false;  // controls being set from options_, not by the operator
+    // The free area and the window manager's decoration the size was last
+    // fitted to.
+    QRect fittedArea_;
+    QMargins fittedDecoration_;
 
     QLabel* source_ = nullptr;
     QLabel* trueSize_ = nullptr;
     QLabel* enlarged_ = nullptr;
     QLabel* summary_ = nullptr;
     QLabel* recommendation_ = nullptr;
+    QScrollArea* scroller_ = nullptr;
     QComboBox* scaling_ = nullptr;
     QComboBox* background_ = nullptr;
     QCheckBox* autoThreshold_ = nullptr;
