@@ -44,10 +44,10 @@ const char* const kPictureUsage =
     "                          (default white)\n"
     "  --auto-options          choose the options from the picture's brightness: two\n"
     "                          main levels or a few flat ones (a logo, line art, text)\n"
-    "                          --threshold auto --dither none; many levels in shades\n"
-    "                          (an illustration) --dither atkinson, spread (a photo)\n"
-    "                          --dither floyd-steinberg; --fit for a picture larger\n"
-    "                          than 128x48, else --original; --background changed only\n"
+    "                          --threshold auto --dither none; many levels (a photo, a\n"
+    "                          shaded illustration) --threshold 128 --dither atkinson;\n"
+    "                          --fit for a picture larger than 128x48, else\n"
+    "                          --original; --background changed only\n"
     "                          where a transparent field would hide the picture. Options\n"
     "                          given as well win. The first line printed names the\n"
     "                          options used, as they can be given again: \"options:\n"
@@ -181,10 +181,8 @@ const char* KindText(logo::PictureKind kind) {
     switch (kind) {
         case logo::PictureKind::kTwoLevel:
             return "two main levels: a logo, line art or text";
-        case logo::PictureKind::kIllustration:
-            return "many levels in shades: an illustration";
-        case logo::PictureKind::kPhoto:
-            return "many levels, spread: a photo";
+        case logo::PictureKind::kManyLevel:
+            return "many levels: a photo or a shaded illustration";
     }
     return "";
 }

@@ -132,11 +132,8 @@ QString RecommendationText(const logo::Recommendation& r, bool inForce) {
         case logo::PictureKind::kTwoLevel:
             kind = QStringLiteral("明暗分明的图片（标志、线条、文字）");
             break;
-        case logo::PictureKind::kIllustration:
-            kind = QStringLiteral("层次丰富的插图");
-            break;
-        case logo::PictureKind::kPhoto:
-            kind = QStringLiteral("照片");
+        case logo::PictureKind::kManyLevel:
+            kind = QStringLiteral("层次丰富的图片（照片、插图）");
             break;
     }
     QStringList chosen;

@@ -22,9 +22,6 @@ constexpr double kMostSamples = 1 << 18;
 // thin lines into dots.
 constexpr double kLeastTwoLevelSeparation = 0.9;
 constexpr double kMostFewLevelsEntropy = 5.0;  // bits
-// Below this, the levels of a many-level picture lie mostly in shaded areas
-// (an illustration); above, they are spread as in a photo.
-constexpr double kMostIllustrationEntropy = 6.0;
 // A background swallows the picture when the brightness varies less than a
 // quarter of what it does over the other background (a sixteenth of the
 // variance).
@@ -76,11 +73,10 @@ double Entropy(const BrightnessHistogram& histogram) {
 }
 
 PictureKind KindOf(const BrightnessHistogram& histogram) {
-    const double entropy = Entropy(histogram);
-    if (SplitOf(histogram).separation >= kLeastTwoLevelSeparation ||
-        entropy < kMostFewLevelsEntropy)
-        return PictureKind::kTwoLevel;
-    return entropy < kMostIllustrationEntropy ? PictureKind::kIllustration : PictureKind::kPhoto;
+    return SplitOf(histogram).separation >= kLeastTwoLevelSeparation ||
+                   Entropy(histogram) < kMostFewLevelsEntropy
+               ? PictureKind::kTwoLevel
+               : PictureKind::kManyLevel;
 }
 
 }  // namespace
@@ -106,19 +102,12 @@ Recommendation RecommendOptions(const RgbaPicture& picture, const ConvertOptions
     }
 
     r.kind = KindOf(o.background == Background::kWhite ? h.overWhite : h.overBlack);
-    switch (r.kind) {
-        case PictureKind::kTwoLevel:
-            o.threshold.reset();
-            o.dither = Dither::kNone;
-            break;
-        case PictureKind::kIllustration:
-            o.threshold = 128;
-            o.dither = Dither::kAtkinson;
-            break;
-        case PictureKind::kPhoto:
-            o.threshold = 128;
-            o.dither = Dither::kFloydSteinberg;
-            break;
+    if (r.kind == PictureKind::kTwoLevel) {
+        o.threshold.reset();
+        o.dither = Dither::kNone;
+    } else {
+        o.threshold = 128;
+        o.dither = Dither::kAtkinson;
     }
     return r;
 }

@@ -5,9 +5,13 @@
 //
 //   two main levels, or a few flat ones    Otsu's threshold, no dithering
 //   (a logo, line art, text)
-//   many levels, in shaded areas           Atkinson dithering, threshold 128
-//   (an illustration)
-//   many levels, spread (a photo)          Floyd-Steinberg dithering, threshold 128
+//   many levels (a photo, a shaded         Atkinson dithering, threshold 128
+//   illustration)
+//
+// Atkinson rather than Floyd-Steinberg: it passes on only three quarters of
+// each dot's error, so the darkest and lightest areas go solid and the rest
+// keeps more contrast, which at 128 x 48 dots shows a face or a shape where
+// Floyd-Steinberg's finer shades blur it.
 //
 // A picture larger than the logo is fitted into it, a smaller one taken at
 // its own size. Rotation, mirroring and invert are the operator's: the
@@ -23,9 +27,8 @@
 namespace velmora::logo {
 
 enum class PictureKind {
-    kTwoLevel,      // two main levels, or only a few levels at all
-    kIllustration,  // many levels, not spread evenly
-    kPhoto,         // many levels, spread
+    kTwoLevel,   // two main levels, or only a few levels at all
+    kManyLevel,  // a photo, a shaded illustration
 };
 
 struct Recommendation {

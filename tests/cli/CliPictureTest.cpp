@@ -106,7 +106,7 @@ TEST_F(CliPictureTest, AutoOptionsComeFromThePictureAndCanBeGivenAgain) {
     ASSERT_FALSE(out.empty());
     const std::string prefix = "options: ";
     const std::string used = "--fit --background white --threshold 128 --dither atkinson";
-    EXPECT_EQ(out[0], prefix + used + " (many levels in shades: an illustration)");
+    EXPECT_EQ(out[0], prefix + used + " (many levels: a photo or a shaded illustration)");
     EXPECT_TRUE(AllHalfBlockLines({out.begin() + 1, out.end()}));
 
     const std::string again = dir / "again.bmp";
@@ -119,7 +119,7 @@ TEST_F(CliPictureTest, AutoOptionsComeFromThePictureAndCanBeGivenAgain) {
     ASSERT_EQ(Run({"show", night, "--auto-options", "--dither", "bayer", "--invert"}, &out), 0);
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out[0], prefix + "--fit --background white --threshold 128 --dither bayer --invert" +
-                          " (many levels in shades: an illustration)");
+                          " (many levels: a photo or a shaded illustration)");
 
     ASSERT_EQ(Run({"show", LogoPng(), "--auto-options"}, &out), 0);
     ASSERT_FALSE(out.empty());

@@ -326,7 +326,8 @@ TEST_F(FormPictureTest, TheFirstResultIsTheRecommendedOneAndTheButtonTakesItAgai
         auto* line = Find<QLabel>(dialog, "recommendation");
         auto* dither = Find<QComboBox>(dialog, "dither");
         auto* recommend = Find<QPushButton>(dialog, "recommend");
-        const QString inForce = QStringLiteral("推荐设置（已采用）：层次丰富的插图\n");
+        const QString inForce =
+            QStringLiteral("推荐设置（已采用）：层次丰富的图片（照片、插图）\n");
         if (dialogs == 1) {
             EXPECT_EQ(dither->currentText(), QStringLiteral("Atkinson 误差扩散"));
             EXPECT_EQ(Find<QComboBox>(dialog, "scaling")->currentIndex(), 1);  // 适应
@@ -339,7 +340,7 @@ TEST_F(FormPictureTest, TheFirstResultIsTheRecommendedOneAndTheButtonTakesItAgai
             dither->setFocus();
             QTest::keyClick(dither, Qt::Key_Home);  // 无
             EXPECT_EQ(dialog->Options().dither, Dither::kNone);
-            EXPECT_TRUE(line->text().startsWith(QStringLiteral("推荐设置：层次丰富的插图")));
+            EXPECT_TRUE(line->text().startsWith(QStringLiteral("推荐设置：层次丰富的图片")));
             QTest::mouseClick(recommend, Qt::LeftButton);
             EXPECT_EQ(dither->currentIndex(), 2);
             EXPECT_EQ(dialog->Options(), dialog->Recommended().options);
@@ -353,7 +354,7 @@ TEST_F(FormPictureTest, TheFirstResultIsTheRecommendedOneAndTheButtonTakesItAgai
         }
         // Opened again: the options saved, the recommendation beside them.
         EXPECT_EQ(dialog->Options().dither, Dither::kBayer);
-        EXPECT_TRUE(line->text().startsWith(QStringLiteral("推荐设置：层次丰富的插图")));
+        EXPECT_TRUE(line->text().startsWith(QStringLiteral("推荐设置：层次丰富的图片")));
         QTest::mouseClick(Find<QCheckBox>(dialog, "invert"), Qt::LeftButton);
         QTest::mouseClick(recommend, Qt::LeftButton);
         EXPECT_EQ(dialog->Options().dither, Dither::kAtkinson);

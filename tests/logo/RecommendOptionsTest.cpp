@@ -263,8 +263,8 @@ TEST(RecommendOptionsTest, EachKindOfPictureGetsOptionsThatMakeItLegible) {
         {"photo-like",
          PhotoLike,
          {},
-         PictureKind::kPhoto,
-         Chosen(Scaling::kFit, 128, Dither::kFloydSteinberg),
+         PictureKind::kManyLevel,
+         Chosen(Scaling::kFit, 128, Dither::kAtkinson),
          {
              {33, 0, 45, 48, 0.7, 0.95},  // the dark side, in shades
              {58, 0, 70, 48, 0.3, 0.7},   // the middle
@@ -274,7 +274,7 @@ TEST(RecommendOptionsTest, EachKindOfPictureGetsOptionsThatMakeItLegible) {
         {"shaded colour illustration, dark all over",
          ShadedIllustration,
          {},
-         PictureKind::kIllustration,
+         PictureKind::kManyLevel,
          Chosen(Scaling::kFit, 128, Dither::kAtkinson),
          {
              {56, 1, 72, 10, 0.8, 1.0},   // the sky
