@@ -12,6 +12,7 @@
 #include "logo/HalfBlockArt.h"
 #include "logo/LogoBmp.h"
 #include "logo/LogoConversion.h"
+#include "logo/RecommendOptions.h"
 #include "platform/ExecInstead.h"
 #include "platform/ExecutableDir.h"
 #include "platform/Files.h"
@@ -26,7 +27,8 @@ const char* const kPictureUsage =
     "\n"
     "       velmora-cli convert IN OUT.bmp [--fit|--fill|--stretch|--original]\n"
     "                   [--threshold N|auto] [--dither KIND] [--invert] [--rotate DEG]\n"
-    "                   [--mirror h|v] [--background white|black] [--force] [--quiet]\n"
+    "                   [--mirror h|v] [--background white|black] [--auto-options]\n"
+    "                   [--force] [--quiet]\n"
     "       velmora-cli show FILE [the options of convert]\n"
     "convert makes any picture (PNG, JPEG, GIF, BMP, SVG, WebP, TIFF) into the 128x48\n"
     "1-bit BMP that --logo takes, and prints it as the board will show it; show only\n"
@@ -44,6 +46,17 @@ const char* const kPictureUsage =
     "  --mirror h|v            mirror left-right (h) or top-bottom (v), after rotating\n"
     "  --background white|black  the padding and what shows through transparency\n"
     "                          (default white)\n"
+    "  --auto-options          choose the options from the picture's brightness: two\n"
+    "                          main levels or a few flat ones (a logo, line art, text)\n"
+    "                          --threshold auto --dither none; many levels (a photo, a\n"
+    "                          shaded illustration) --threshold 128 --dither atkinson;\n"
+    "                          --fit for a picture larger than 128x48, else\n"
+    "                          --original; --background changed only\n"
+    "                          where a transparent field would hide the picture. Options\n"
+    "                          given as well win. The first line printed names the\n"
+    "                          options used, as they can be given again: \"options:\n"
+    "                          --fit --background white --threshold auto --dither none\n"
+    "                          (two main levels: a logo, line art or text)\"\n"
     "  --force                 replace OUT when it exists (never done without)\n"
     "  --quiet                 print nothing but errors\n"
     "Output: 24 lines of 128 characters, each two dots one above the other (\"▀\" the\n"
@@ -67,6 +80,7 @@ struct PictureArgs {
     logo::ConvertOptions options;
     bool force = false;
     bool quiet = false;
+    bool autoOptions = false;
 };
 
 bool HasBmpExtension(const std::string& path) {
@@ -156,6 +170,9 @@ std::optional<std::string> ParsePictureArgs(const std::vector<std::string>& args
             const auto background = value(text) ? logo::ParseBackground(text) : std::nullopt;
             if (!background) return "--background takes white or black";
             parsed.options.background = *background;
+        } else if (name == "--auto-options") {
+            if (inlineValue) return name + " takes no value";
+            parsed.autoOptions = true;
         } else if (name == "--force" && parsed.convert) {
             parsed.force = true;
         } else if (name == "--quiet" && parsed.convert) {
@@ -182,6 +199,35 @@ std::optional<std::string> ParsePictureArgs(const std::vector<std::string>& args
             return "convert writes a BMP: OUT must end in .bmp, not \"" + parsed.out + "\"";
     }
     return std::nullopt;
+}
+
+// The options as the command line gives them, so that a run can be repeated
+// with them.
+std::string OptionArguments(const logo::ConvertOptions& o) {
+    std::string text;
+    const auto add = [&](const std::string& part) {
+        if (!text.empty()) text += ' ';
+        text += part;
+    };
+    if (o.scaling != logo::Scaling::kAuto) add("--" + std::string(logo::ScalingName(o.scaling)));
+    add("--background " + std::string(logo::BackgroundName(o.background)));
+    add("--threshold " + logo::ThresholdText(o.threshold));
+    add("--dither " + std::string(logo::DitherName(o.dither)));
+    if (o.rotation != 0) add("--rotate " + logo::RotationText(o.rotation));
+    if (o.mirrorHorizontal) add("--mirror h");
+    if (o.mirrorVertical) add("--mirror v");
+    if (o.invert) add("--invert");
+    return text;
+}
+
+const char* KindText(logo::PictureKind kind) {
+    switch (kind) {
+        case logo::PictureKind::kTwoLevel:
+            return "two main levels: a logo, line art or text";
+        case logo::PictureKind::kManyLevel:
+            return "many levels: a photo or a shaded illustration";
+    }
+    return "";
 }
 
 bool PathTaken(const std::string& path) {
@@ -259,6 +305,17 @@ int RunPictureCommand(const std::vector<std::string>& args, const PictureReader&
     }
     const int width = picture.picture.width;
     const int height = picture.picture.height;
+    if (parsed.autoOptions) {
+        // The options chosen from the picture, under those the command line gives.
+        const logo::Recommendation chosen = logo::RecommendOptions(picture.picture, parsed.options);
+        PictureArgs given;
+        given.options = chosen.options;
+        ParsePictureArgs(args, given);
+        parsed.options = given.options;
+        if (!parsed.quiet)
+            std::printf("options: %s (%s)\n", OptionArguments(parsed.options).c_str(),
+                        KindText(chosen.kind));
+    }
     logo::LogoConversion conversion(std::move(picture.picture));
     const logo::ConvertedLogo logo = conversion.Convert(parsed.options);
     if (parsed.convert) {

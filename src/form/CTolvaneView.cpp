@@ -464,17 +464,17 @@ void CTolvaneView::TakeLogoFile(const QString& path) {
 }
 
 void CTolvaneView::ConvertAndTake(const QString& path) {
-    const logo::ConvertOptions options = ReadConvertOptions(form_.configPath);
+    const std::optional<logo::ConvertOptions> saved = ReadConvertOptions(form_.configPath);
     picture::DecodedPicture decoded;
     // A photo of many megapixels takes a moment to decode.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    decoded = picture::DecodePicture(ToLocal(path), options);
+    decoded = picture::DecodePicture(ToLocal(path), saved.value_or(logo::ConvertOptions{}));
     QGuiApplication::restoreOverrideCursor();
     if (!decoded.Ok()) {
         seam_.MessageBox(BoxKind::Form, PictureErrorText(decoded.error));
         return;
     }
-    ConvertPictureDialog dialog(path, std::move(decoded), options, this);
+    ConvertPictureDialog dialog(path, std::move(decoded), saved, this);
     if (chooseSave_) dialog.SetSaveChooser(chooseSave_);
     if (dialog.exec() != QDialog::Accepted || seam_.Closing()) return;
     SaveConvertOptions(form_, dialog.Options());

@@ -9,10 +9,13 @@
 
 namespace velmora {
 
-logo::ConvertOptions ReadConvertOptions(const std::string& configPath) {
+std::optional<logo::ConvertOptions> ReadConvertOptions(const std::string& configPath) {
     logo::ConvertOptions options;
+    bool saved = false;
     const auto value = [&](const char* key) {
-        return ReadConfigValue(kSectionPictureImport, key, configPath);
+        std::string text = ReadConfigValue(kSectionPictureImport, key, configPath);
+        saved |= !text.empty();
+        return text;
     };
     if (const auto scaling = logo::ParseScaling(value(kKeyImportScaling)))
         options.scaling = *scaling;
@@ -27,6 +30,7 @@ logo::ConvertOptions ReadConvertOptions(const std::string& configPath) {
         options.mirrorHorizontal = *mirror;
     if (const auto mirror = logo::ParseFlag(value(kKeyImportMirrorV)))
         options.mirrorVertical = *mirror;
+    if (!saved) return std::nullopt;
     return options;
 }
 

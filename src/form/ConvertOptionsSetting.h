@@ -2,6 +2,7 @@
 // kept in config.ini in a section of their own.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "logo/ConvertOptions.h"
@@ -9,8 +10,9 @@
 
 namespace velmora {
 
-// A missing or unreadable value gives that option's default.
-logo::ConvertOptions ReadConvertOptions(const std::string& configPath);
+// Nothing when no option is saved yet; else a missing or unreadable value
+// gives that option's default.
+std::optional<logo::ConvertOptions> ReadConvertOptions(const std::string& configPath);
 
 // True when every value was written; the form hears of the outcome.
 bool SaveConvertOptions(FormState& form, const logo::ConvertOptions& options);

@@ -15,9 +15,13 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -106,6 +110,46 @@ QPixmap Pixmap(const QImage& image) {
     return QPixmap::fromImage(image);
 }
 
+// A scroll area that asks for room for the whole of what it holds (Qt's own
+// asks for a few dozen lines of text at most), so that the dialog is as
+// large as its content wherever the screen allows, and scrolls only where it
+// does not.
+class WholeScrollArea : public QScrollArea {
+  public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        if (widget() == nullptr) return QScrollArea::sizeHint();
+        const int frame = 2 * frameWidth();
+        return widget()->sizeHint() + QSize(frame, frame);
+    }
+};
+
+// What the recommendation is, in two lines, the first saying whether it is
+// in force.
+QString RecommendationText(const logo::Recommendation& r, bool inForce) {
+    QString kind;
+    switch (r.kind) {
+        case logo::PictureKind::kTwoLevel:
+            kind = QStringLiteral("明暗分明的图片（标志、线条、文字）");
+            break;
+        case logo::PictureKind::kManyLevel:
+            kind = QStringLiteral("层次丰富的图片（照片、插图）");
+            break;
+    }
+    QStringList chosen;
+    chosen << QStringLiteral("缩放：") +
+                  QString::fromUtf8(kScalings[IndexOf(kScalings, r.options.scaling)].first)
+                      .section(QStringLiteral("（"), 0, 0);
+    if (r.options.background == Background::kBlack) chosen << QStringLiteral("黑色背景");
+    chosen << (r.options.threshold ? QStringLiteral("亮度阈值 %1").arg(*r.options.threshold)
+                                   : QStringLiteral("自动阈值"));
+    chosen << (r.options.dither == Dither::kNone
+                   ? QStringLiteral("不抖动")
+                   : QString::fromUtf8(kDithers[IndexOf(kDithers, r.options.dither)].first));
+    return (inForce ? QStringLiteral("推荐设置（已采用）：") : QStringLiteral("推荐设置：")) +
+           kind + QStringLiteral("\n") + chosen.join(QStringLiteral("，"));
+}
+
 }  // namespace
 
 const char* PictureErrorText(picture::DecodeError error) {
@@ -128,13 +172,21 @@ const char* PictureErrorText(picture::DecodeError error) {
 
 ConvertPictureDialog::ConvertPictureDialog(const QString& sourcePath,
                                            picture::DecodedPicture decoded,
-                                           const ConvertOptions& options, QWidget* parent)
-    : QDialog(parent), sourcePath_(sourcePath), scalable_(decoded.scalable), options_(options) {
+                                           const std::optional<ConvertOptions>& saved,
+                                           QWidget* parent)
+    : QDialog(parent),
+      sourcePath_(sourcePath),
+      scalable_(decoded.scalable),
+      options_(saved.value_or(ConvertOptions{})) {
     setObjectName(QStringLiteral("convertPicture"));
     setWindowTitle(QStringLiteral("转换图片"));
     setModal(true);
     BuildControls();
     TakePicture(std::move(decoded.picture));
+    recommended_ = logo::RecommendOptions(conversion_->Picture(), options_);
+    // Nothing saved yet: the first result is the recommended one. (An SVG was
+    // drawn for the default options, whose size the recommended ones keep.)
+    if (!saved) options_ = recommended_.options;
     ShowOptions();
     Convert();
 }
@@ -148,14 +200,17 @@ void ConvertPictureDialog::TakePicture(logo::RgbaPicture picture) {
 ConvertPictureDialog::~ConvertPictureDialog() = default;
 
 void ConvertPictureDialog::BuildControls() {
-    auto* sourceBox = new QGroupBox(QStringLiteral("原图"), this);
+    // Everything above the buttons, scrolled where the screen is too small.
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("body"));
+    auto* sourceBox = new QGroupBox(QStringLiteral("原图"), body);
     source_ = new QLabel(sourceBox);
     source_->setObjectName(QStringLiteral("source"));
     source_->setAlignment(Qt::AlignCenter);
     source_->setFixedSize(kSourceBoxWidth, kSourceBoxHeight);
     (new QVBoxLayout(sourceBox))->addWidget(source_);
 
-    auto* resultBox = new QGroupBox(QStringLiteral("结果（板卡显示 128 × 48）"), this);
+    auto* resultBox = new QGroupBox(QStringLiteral("结果（板卡显示 128 × 48）"), body);
     trueSize_ = new QLabel(resultBox);
     trueSize_->setObjectName(QStringLiteral("trueSize"));
     trueSize_->setFixedSize(kLogoWidth, kLogoHeight);
@@ -164,6 +219,8 @@ void ConvertPictureDialog::BuildControls() {
     enlarged_->setFixedSize(kLogoWidth * kEnlarged, kLogoHeight * kEnlarged);
     summary_ = new QLabel(resultBox);
     summary_->setObjectName(QStringLiteral("summary"));
+    recommendation_ = new QLabel(resultBox);
+    recommendation_->setObjectName(QStringLiteral("recommendation"));
     auto* resultLayout = new QVBoxLayout(resultBox);
     auto* trueSizeRow = new QHBoxLayout;
     trueSizeRow->addWidget(new QLabel(QStringLiteral("实际大小："), resultBox));
@@ -173,8 +230,9 @@ void ConvertPictureDialog::BuildControls() {
     resultLayout->addWidget(new QLabel(QStringLiteral("放大 4 倍："), resultBox));
     resultLayout->addWidget(enlarged_);
     resultLayout->addWidget(summary_);
+    resultLayout->addWidget(recommendation_);
 
-    auto* optionsBox = new QGroupBox(QStringLiteral("转换选项"), this);
+    auto* optionsBox = new QGroupBox(QStringLiteral("转换选项"), body);
     auto* grid = new QGridLayout(optionsBox);
     auto label = [&](const char* text, QWidget* buddy, int row, int column) {
         auto* l = new QLabel(QString::fromUtf8(text), optionsBox);
@@ -236,19 +294,29 @@ void ConvertPictureDialog::BuildControls() {
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    QPushButton* recommend =
+        buttons->addButton(QStringLiteral("推荐设置(&M)"), QDialogButtonBox::ResetRole);
+    recommend->setObjectName(QStringLiteral("recommend"));
+    recommend->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::accepted, this, &ConvertPictureDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &ConvertPictureDialog::reject);
+    connect(recommend, &QPushButton::clicked, this, &ConvertPictureDialog::Recommend);
 
     auto* left = new QVBoxLayout;
     left->addWidget(sourceBox);
     left->addWidget(optionsBox);
-    auto* top = new QHBoxLayout;
+    auto* top = new QHBoxLayout(body);
     top->addLayout(left);
     top->addWidget(resultBox, 0, Qt::AlignTop);
+    scroller_ = new WholeScrollArea(this);
+    scroller_->setObjectName(QStringLiteral("scroller"));
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setFocusPolicy(Qt::NoFocus);  // the keyboard goes to the controls
+    scroller_->setWidgetResizable(true);
+    scroller_->setWidget(body);
     auto* all = new QVBoxLayout(this);
-    all->addLayout(top);
+    all->addWidget(scroller_);
     all->addWidget(buttons);
-    all->setSizeConstraint(QLayout::SetFixedSize);
 
     // The keyboard goes through the options in reading order, then to the buttons.
     const QList<QWidget*> order{scaling_,          background_,    threshold_, thresholdValue_,
@@ -305,14 +373,27 @@ void ConvertPictureDialog::TakeControls() {
     options_.mirrorHorizontal = mirrorHorizontal_->isChecked();
     options_.mirrorVertical = mirrorVertical_->isChecked();
     if (options_ == before) return;
-    if (scalable_ && (options_.scaling != before.scaling || options_.rotation != before.rotation)) {
-        // Drawn again at the size these options take it at; a picture that
-        // decoded once decodes again, but should it fail the last one stays.
-        picture::DecodedPicture again =
-            picture::DecodePicture(QFile::encodeName(sourcePath_).toStdString(), options_);
-        if (again.Ok()) TakePicture(std::move(again.picture));
-    }
+    DrawAgainIfResized(before);
     Convert();
+}
+
+void ConvertPictureDialog::Recommend() {
+    const ConvertOptions before = options_;
+    recommended_ = logo::RecommendOptions(conversion_->Picture(), options_);
+    options_ = recommended_.options;
+    ShowOptions();
+    DrawAgainIfResized(before);
+    Convert();
+}
+
+void ConvertPictureDialog::DrawAgainIfResized(const ConvertOptions& before) {
+    if (!scalable_ || (options_.scaling == before.scaling && options_.rotation == before.rotation))
+        return;
+    // Drawn again at the size these options take it at; a picture that
+    // decoded once decodes again, but should it fail the last one stays.
+    picture::DecodedPicture again =
+        picture::DecodePicture(QFile::encodeName(sourcePath_).toStdString(), options_);
+    if (again.Ok()) TakePicture(std::move(again.picture));
 }
 
 void ConvertPictureDialog::Convert() {
@@ -332,7 +413,58 @@ void ConvertPictureDialog::Convert() {
                           .arg(sourceSize_.height())
                           .arg(result_.threshold)
                           .arg(options_.threshold ? QString() : QStringLiteral("（自动）")));
+    recommendation_->setText(RecommendationText(recommended_, options_ == recommended_.options));
     emit Converted();
+}
+
+void ConvertPictureDialog::FitToScreen(bool keepOnScreen) {
+    // The free area and the window manager's decoration are known once the
+    // dialog is shown, and either may change with a move to another screen:
+    // fitted again only when one of them has changed.
+    const QScreen* screen = this->screen();
+    if (screen == nullptr) return;
+    const QRect available = screen->availableGeometry();
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins decoration(inner.left() - outer.left(), inner.top() - outer.top(),
+                              outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    if (available == fittedArea_ && decoration == fittedDecoration_) return;
+    fittedArea_ = available;
+    fittedDecoration_ = decoration;
+
+    // The whole dialog where it fits; else the free area, a scroll bar taking
+    // its room from across where the screen has it.
+    const QSize whole = sizeHint();
+    const QSize room = available.size().shrunkBy(decoration);
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller_);
+    const bool wide = whole.width() > room.width();
+    const bool tall = whole.height() > room.height();
+    setFixedSize(std::min(whole.width() + (tall ? bar : 0), room.width()),
+                 std::min(whole.height() + (wide ? bar : 0), room.height()));
+    if (!keepOnScreen) return;
+    // Kept on the free area, its title bar first.
+    const QRect frame = frameGeometry();
+    const int x =
+        std::max(available.left(), std::min(frame.left(), available.right() + 1 - frame.width()));
+    const int y =
+        std::max(available.top(), std::min(frame.top(), available.bottom() + 1 - frame.height()));
+    if (x != frame.left() || y != frame.top())
+        move(pos() + QPoint(x - frame.left(), y - frame.top()));
+}
+
+void ConvertPictureDialog::showEvent(QShowEvent* event) {
+    FitToScreen(false);  // before the dialog is placed over its parent
+    QDialog::showEvent(event);
+}
+
+void ConvertPictureDialog::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    if (isVisible()) FitToScreen(true);
+}
+
+void ConvertPictureDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (isVisible()) FitToScreen(true);
 }
 
 QString ConvertPictureDialog::DefaultTarget(const QString& sourcePath) {

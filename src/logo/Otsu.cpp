@@ -1,17 +1,25 @@
 #include "logo/Otsu.h"
 
-#include <array>
+#include <algorithm>
 
 namespace velmora::logo {
 
-int OtsuThreshold(std::span<const std::uint8_t> brightness) {
-    std::array<double, 256> histogram{};
+BrightnessHistogram HistogramOf(std::span<const std::uint8_t> brightness) {
+    BrightnessHistogram histogram{};
     for (std::uint8_t v : brightness)
         histogram[v] += 1.0;
-    const double total = static_cast<double>(brightness.size());
+    return histogram;
+}
+
+OtsuSplit SplitOf(const BrightnessHistogram& histogram) {
+    double total = 0.0;
     double sumAll = 0.0;
-    for (int v = 0; v < 256; ++v)
+    double squaresAll = 0.0;
+    for (int v = 0; v < 256; ++v) {
+        total += histogram[v];
         sumAll += v * histogram[v];
+        squaresAll += static_cast<double>(v) * v * histogram[v];
+    }
 
     // Class 0 is the brightness up to and including split, class 1 above it.
     std::array<double, 255> between{};
@@ -28,7 +36,13 @@ int OtsuThreshold(std::span<const std::uint8_t> brightness) {
         between[split] = weight0 * weight1 * (mean0 - mean1) * (mean0 - mean1);
         if (between[split] > best) best = between[split];
     }
-    if (best <= 0.0) return 128;
+    OtsuSplit result;
+    if (total > 0.0)
+        result.variance = std::max(0.0, squaresAll / total - (sumAll / total) * (sumAll / total));
+    if (best <= 0.0) {
+        result.darkMean = result.lightMean = total > 0.0 ? sumAll / total : 0.0;
+        return result;
+    }
     int first = -1;
     int last = -1;
     for (int split = 0; split < 255; ++split) {
@@ -37,7 +51,22 @@ int OtsuThreshold(std::span<const std::uint8_t> brightness) {
             last = split;
         }
     }
-    return (first + last) / 2 + 1;
+    result.threshold = (first + last) / 2 + 1;
+    double weight = 0.0;
+    double sum = 0.0;
+    for (int v = 0; v < result.threshold; ++v) {
+        weight += histogram[v];
+        sum += v * histogram[v];
+    }
+    result.darkMean = sum / weight;
+    result.lightMean = (sumAll - sum) / (total - weight);
+    // The variance between the classes per pixel is best / total².
+    result.separation = result.variance > 0.0 ? best / (total * total) / result.variance : 0.0;
+    return result;
+}
+
+int OtsuThreshold(std::span<const std::uint8_t> brightness) {
+    return SplitOf(HistogramOf(brightness)).threshold;
 }
 
 }  // namespace velmora::logo

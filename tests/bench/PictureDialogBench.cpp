@@ -6,7 +6,8 @@
 // offscreen. Then each control is moved in turn, round after round: every
 // choice of each list, the threshold, its "自动", invert and both mirrors. A
 // change is timed from the control's move to the dialog's result and its
-// three pictures being ready (the conversion runs inside that call). Printed:
+// three pictures being ready (the conversion runs inside that call); so is
+// "推荐设置", which reads the photo's histogram first. Printed:
 // decode and first conversion, then per option the median and the worst
 // change, and the worst of all against the goal.
 //
@@ -127,6 +128,8 @@ int main(int argc, char** argv) {
         {"mirror v", check("mirrorVertical")},
         {"rotation", list("rotation")},
         {"scaling", list("scaling")},
+        // "推荐设置": the photo's histogram, then the recommended options.
+        {"recommended", [&dialog] { dialog.Recommend(); }},
     };
 
     std::map<std::string, std::vector<double>> times;

@@ -4,10 +4,12 @@
 
 #include <QImage>
 #include <QPainter>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CliFixture.h"
+#include "NightScene.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -46,7 +48,21 @@ class CliPictureTest : public CliFixture {
         EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
         return path;
     }
+
+    std::string NightPng() {
+        const std::string path = dir / "night.png";
+        EXPECT_TRUE(NightScene().save(QString::fromStdString(path), "PNG"));
+        return path;
+    }
 };
+
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
 
 bool AllHalfBlockLines(const std::vector<std::string>& lines) {
     if (lines.size() != 24) return false;
@@ -81,6 +97,43 @@ TEST_F(CliPictureTest, APngConvertedAndWrittenReachesTheBoardDotForDot) {
     EXPECT_EQ(cli.Exit(kModbusWriteMs), 0) << cli.Errors(1000);
     EXPECT_EQ(cli.Rest(1000), LogoWriteLines());
     ExpectTheBoardShowsTheLogo(pbm);
+}
+
+// --auto-options: a dark shaded illustration is dithered and the logo gets
+// Otsu's threshold; the first line names the options as they can be given
+// again, and given again they write the same file; an option given as well
+// wins.
+TEST_F(CliPictureTest, AutoOptionsComeFromThePictureAndCanBeGivenAgain) {
+    const std::string night = NightPng();
+    const std::string chosen = dir / "chosen.bmp";
+    std::vector<std::string> out;
+    std::string errors;
+    ASSERT_EQ(Run({"convert", night, chosen, "--auto-options"}, &out, &errors), 0) << errors;
+    ASSERT_FALSE(out.empty());
+    const std::string prefix = "options: ";
+    const std::string used = "--fit --background white --threshold 128 --dither atkinson";
+    EXPECT_EQ(out[0], prefix + used + " (many levels: a photo or a shaded illustration)");
+    EXPECT_TRUE(AllHalfBlockLines({out.begin() + 1, out.end()}));
+
+    const std::string again = dir / "again.bmp";
+    std::vector<std::string> args{"convert", night, again};
+    for (const std::string& word : Words(used))
+        args.push_back(word);
+    ASSERT_EQ(Run(args, nullptr, &errors), 0) << errors;
+    EXPECT_EQ(ReadFile(again), ReadFile(chosen));
+
+    ASSERT_EQ(Run({"show", night, "--auto-options", "--dither", "bayer", "--invert"}, &out), 0);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out[0], prefix + "--fit --background white --threshold 128 --dither bayer --invert" +
+                          " (many levels: a photo or a shaded illustration)");
+
+    ASSERT_EQ(Run({"show", LogoPng(), "--auto-options"}, &out), 0);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out[0], prefix + "--fit --background white --threshold auto --dither none" +
+                          " (two main levels: a logo, line art or text)");
+
+    EXPECT_EQ(Run({"convert", night, dir / "quiet.bmp", "--auto-options", "--quiet"}, &out), 0);
+    EXPECT_TRUE(out.empty());
 }
 
 TEST_F(CliPictureTest, ConvertNeverReplacesAFileWithoutForce) {
@@ -119,6 +172,7 @@ TEST_F(CliPictureTest, BadPicturesAndUsageGetTheirStatusAndNoFile) {
         // What convert writes is a BMP, whatever the name would have it be.
         {{"convert", png, dir / "out.png"}, 64, "OUT must end in .bmp, not"},
         {{"convert", png, dir / "out"}, 64, "OUT must end in .bmp, not"},
+        {{"show", png, "--auto-options=yes"}, 64, "--auto-options takes no value"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args.back());
@@ -177,7 +231,8 @@ TEST_F(CliPictureTest, HelpNamesTheCommandsAndTheirStatuses) {
     std::string text;
     for (const std::string& line : help)
         text += line + "\n";
-    for (const char* part : {"velmora-cli convert IN OUT.bmp", "velmora-cli show FILE",
-                             "--dither KIND", "65 the picture", "64 usage", "73 OUT exists"})
+    for (const char* part :
+         {"velmora-cli convert IN OUT.bmp", "velmora-cli show FILE", "--dither KIND",
+          "--auto-options", "65 the picture", "64 usage", "73 OUT exists"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
 }

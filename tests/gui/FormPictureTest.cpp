@@ -16,15 +16,13 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTest>
-#include <QTimer>
 #include <array>
 #include <bit>
 #include <filesystem>
-#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -32,7 +30,9 @@
 #include "FormUnderTest.h"
 #include "GuiTestApp.h"
 #include "LogoFiles.h"
+#include "ModalHandler.h"
 #include "ModbusBoardOnCom1.h"
+#include "NightScene.h"
 #include "ScopedEnv.h"
 #include "controls/CColorStaticST.h"
 #include "form/CTolvaneView.h"
@@ -47,31 +47,9 @@ namespace velmora {
 namespace {
 
 constexpr int kLong = 20000;  // ms; generous, a write takes about a second
+using logo::Dither;
 using test::Frame;
-
-// Runs handler, from the event loop, on each modal dialog of type T that
-// comes up while it lives. Each watch has its own timer, so one dialog's
-// handler may bring up another (a question over the dialog) that a second
-// watch answers.
-template <typename T>
-class ModalHandler {
-  public:
-    explicit ModalHandler(std::function<void(T*)> handler) : handler_(std::move(handler)) {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
-            if (modal == nullptr || modal == handled_) return;
-            handled_ = modal;
-            handler_(modal);
-        });
-        timer_.start();
-    }
-
-  private:
-    std::function<void(T*)> handler_;
-    QTimer timer_;
-    QPointer<T> handled_;
-};
+using test::ModalHandler;
 
 // A 160 x 90 picture, too big for the board, so it is fitted: a white field
 // with a black bar across its upper half and a half-transparent grey square.
@@ -156,6 +134,7 @@ T* Find(QWidget* dialog, const char* name) {
 TEST_F(FormPictureTest, APictureIsConvertedSavedTakenAndWrittenAsShown) {
     Frame shown{};
     Frame beforeInvert{};
+    int moved = 0;  // the threshold the operator moved to
     int dialogs = 0;
     bool startedInverted = false;
     ModalHandler<ConvertPictureDialog> operate([&](ConvertPictureDialog* dialog) {
@@ -166,7 +145,11 @@ TEST_F(FormPictureTest, APictureIsConvertedSavedTakenAndWrittenAsShown) {
             return;
         }
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("转换图片"));
-        // The picture is larger than the board: fitted, with the default threshold.
+        // Nothing saved yet: the picture, larger than the board and of three
+        // flat tones, starts fitted with Otsu's threshold, as recommended.
+        EXPECT_EQ(dialog->Options(), dialog->Recommended().options);
+        EXPECT_EQ(dialog->Options().scaling, logo::Scaling::kFit);
+        EXPECT_FALSE(dialog->Options().threshold.has_value());
         beforeInvert = dialog->Result().frame;
         EXPECT_NE(beforeInvert, Frame{});
         // The keyboard: "反色" reached with Tab from the list before it, then Space.
@@ -182,10 +165,11 @@ TEST_F(FormPictureTest, APictureIsConvertedSavedTakenAndWrittenAsShown) {
         EXPECT_EQ(dialog->Result().frame, inverted);
         // The threshold, moved with the keyboard, takes effect at once.
         auto* threshold = Find<QSlider>(dialog, "threshold");
+        moved = dialog->Result().threshold + threshold->pageStep();
         threshold->setFocus();
         QTest::keyClick(threshold, Qt::Key_PageUp);
-        EXPECT_EQ(dialog->Options().threshold, 128 + threshold->pageStep());
-        EXPECT_EQ(dialog->Result().threshold, 128 + threshold->pageStep());
+        EXPECT_EQ(dialog->Options().threshold, moved);
+        EXPECT_EQ(dialog->Result().threshold, moved);
         // Rotation from its list, with the mouse and the keyboard.
         auto* rotation = Find<QComboBox>(dialog, "rotation");
         rotation->setFocus();
@@ -209,7 +193,7 @@ TEST_F(FormPictureTest, APictureIsConvertedSavedTakenAndWrittenAsShown) {
     // The options, spelt as the command line spells them.
     EXPECT_EQ(Config("PICTURE_IMPORT", "INVERT"), "1");
     EXPECT_EQ(Config("PICTURE_IMPORT", "ROTATE"), "180");
-    EXPECT_EQ(Config("PICTURE_IMPORT", "THRESHOLD"), "144");
+    EXPECT_EQ(Config("PICTURE_IMPORT", "THRESHOLD"), std::to_string(moved));
     EXPECT_EQ(Config("PICTURE_IMPORT", "DITHER"), "none");
 
     QTest::mouseClick(view->Control(kSingleWriteButton), Qt::LeftButton);
@@ -318,6 +302,7 @@ TEST_F(FormPictureTest, AnSvgIsDrawnAgainForEachScaling) {
         dots.push_back(Dots(dialog->Result().frame));
         auto* scaling = Find<QComboBox>(dialog, "scaling");
         scaling->setFocus();
+        QTest::keyClick(scaling, Qt::Key_Home);
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(scaling, Qt::Key_Down);  // 拉伸
         EXPECT_EQ(dialog->Options().scaling, logo::Scaling::kStretch);
@@ -326,6 +311,61 @@ TEST_F(FormPictureTest, AnSvgIsDrawnAgainForEachScaling) {
     });
     Choose(Path("half.svg"));
     EXPECT_EQ(dots, (std::vector<int>{32 * 24, 64 * 48}));
+}
+
+// Nothing saved yet: "转换图片" starts with the options recommended for the
+// picture (a dark shaded illustration: Atkinson dithering, fitted) and its
+// line says so; a control the operator moves makes them his, until
+// "推荐设置" takes the recommended ones again, keeping his invert. Options
+// saved by 确定 are what the dialog starts with next time.
+TEST_F(FormPictureTest, TheFirstResultIsTheRecommendedOneAndTheButtonTakesItAgain) {
+    ASSERT_TRUE(test::NightScene().save(Path("night.png"), "PNG"));
+    int dialogs = 0;
+    ModalHandler<ConvertPictureDialog> operate([&](ConvertPictureDialog* dialog) {
+        ++dialogs;
+        auto* line = Find<QLabel>(dialog, "recommendation");
+        auto* dither = Find<QComboBox>(dialog, "dither");
+        auto* recommend = Find<QPushButton>(dialog, "recommend");
+        const QString inForce =
+            QStringLiteral("推荐设置（已采用）：层次丰富的图片（照片、插图）\n");
+        if (dialogs == 1) {
+            EXPECT_EQ(dither->currentText(), QStringLiteral("Atkinson 误差扩散"));
+            EXPECT_EQ(Find<QComboBox>(dialog, "scaling")->currentIndex(), 1);  // 适应
+            EXPECT_FALSE(Find<QCheckBox>(dialog, "autoThreshold")->isChecked());
+            EXPECT_EQ(Find<QSpinBox>(dialog, "thresholdValue")->value(), 128);
+            EXPECT_EQ(line->text(),
+                      inForce + QStringLiteral("缩放：适应，亮度阈值 128，Atkinson 误差扩散"));
+            const Frame recommended = dialog->Result().frame;
+
+            dither->setFocus();
+            QTest::keyClick(dither, Qt::Key_Home);  // 无
+            EXPECT_EQ(dialog->Options().dither, Dither::kNone);
+            EXPECT_TRUE(line->text().startsWith(QStringLiteral("推荐设置：层次丰富的图片")));
+            QTest::mouseClick(recommend, Qt::LeftButton);
+            EXPECT_EQ(dither->currentIndex(), 2);
+            EXPECT_EQ(dialog->Options(), dialog->Recommended().options);
+            EXPECT_TRUE(line->text().startsWith(inForce));
+            EXPECT_EQ(dialog->Result().frame, recommended);
+
+            dither->setFocus();
+            QTest::keyClick(dither, Qt::Key_End);  // Bayer
+            QTest::keyClick(dialog, Qt::Key_Return);
+            return;
+        }
+        // Opened again: the options saved, the recommendation beside them.
+        EXPECT_EQ(dialog->Options().dither, Dither::kBayer);
+        EXPECT_TRUE(line->text().startsWith(QStringLiteral("推荐设置：层次丰富的图片")));
+        QTest::mouseClick(Find<QCheckBox>(dialog, "invert"), Qt::LeftButton);
+        QTest::mouseClick(recommend, Qt::LeftButton);
+        EXPECT_EQ(dialog->Options().dither, Dither::kAtkinson);
+        EXPECT_TRUE(dialog->Options().invert);
+        EXPECT_TRUE(line->text().startsWith(inForce));
+        dialog->reject();
+    });
+    Choose(Path("night.png"));
+    EXPECT_EQ(Config("PICTURE_IMPORT", "DITHER"), "bayer");
+    Choose(Path("night.png"));
+    EXPECT_EQ(dialogs, 2);
 }
 
 // How "选择位图" treats each kind of file, the dialog aside.

@@ -4,8 +4,8 @@
 // header, the notice line (the window closing, a trouble of the bench), and
 // its two dialogs. Run it under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1280x800x24" velmora_screenshots docs/screenshots
-// With --scaled first it takes only the form on a screen too small for it
-// (run it with QT_SCALE_FACTOR=2 on a 1280 x 1024 screen).
+// With --scaled first it takes only the form and "转换图片" on a screen too
+// small for them (run it with QT_SCALE_FACTOR=2 on a 1280 x 1024 screen).
 // The window is built as the application builds it, with its settings in a
 // scratch directory (never those beside the executable) and one serial port,
 // COM3, a pseudo-terminal with no board on it, saved as the operator's port. The states of a write
@@ -21,6 +21,8 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -29,6 +31,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "BmpBuilder.h"
@@ -88,6 +91,48 @@ struct Window {
     std::unique_ptr<CMainFrame> frame;
 };
 
+// The picture offered to "转换图片" in the shots, 640 x 360: a sky, a dark
+// disc and a name, in folder.
+QString ConvertSample(const std::filesystem::path& folder) {
+    const QString path = QString::fromStdString((folder / "pump.png").string());
+    QImage picture(640, 360, QImage::Format_ARGB32);
+    QLinearGradient sky(0, 0, 640, 360);
+    sky.setColorAt(0, QColor(60, 120, 200));
+    sky.setColorAt(1, QColor(250, 220, 170));
+    QPainter painter(&picture);
+    painter.fillRect(picture.rect(), sky);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(30, 30, 30));
+    painter.drawEllipse(QPointF(110, 180), 80, 80);
+    painter.setPen(QColor(20, 20, 60));
+    painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 64, QFont::Bold));
+    painter.drawText(QRect(200, 100, 440, 160), Qt::AlignCenter, QStringLiteral("Velmora"));
+    painter.end();
+    picture.save(path, "PNG");
+    return path;
+}
+
+// Chooses picture with "选择位图" and runs shoot on the "转换图片" that
+// comes up, then cancels it; what shoot returns.
+bool OnConvertDialog(Window& window, const QString& picture,
+                     const std::function<bool(ConvertPictureDialog*)>& shoot) {
+    window.view->SetFileChooser([picture] { return picture; });
+    bool ok = false;
+    QTimer watch;  // the dialog is modal: taken and cancelled from inside its loop
+    watch.setInterval(100);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<ConvertPictureDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        watch.stop();
+        QTest::qWait(200);
+        ok = shoot(dialog);
+        dialog->reject();
+    });
+    watch.start();
+    QTest::mouseClick(window.view->Control(kChooseBitmapButton), Qt::LeftButton);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,6 +175,19 @@ int main(int argc, char** argv) {
             // The form larger than the screen's free area: it scrolls in the frame.
             Window window(config);
             ok &= window.Shot(out + "/small-screen.png");
+            // So does "转换图片" above its buttons: as it comes up, and scrolled
+            // to the end both ways.
+            ok &=
+                OnConvertDialog(window, ConvertSample(scratch), [&](ConvertPictureDialog* dialog) {
+                    bool shot = Save(dialog->grab(), out + "/convert-dialog-2x.png");
+                    auto* scroller = dialog->findChild<QScrollArea*>(QStringLiteral("scroller"));
+                    for (QScrollBar* bar :
+                         {scroller->horizontalScrollBar(), scroller->verticalScrollBar()})
+                        bar->setValue(bar->maximum());
+                    QTest::qWait(200);
+                    shot &= Save(dialog->grab(), out + "/convert-dialog-2x-scrolled.png");
+                    return shot;
+                });
             std::filesystem::remove_all(scratch);
             return ok ? 0 : 1;
         }
@@ -226,43 +284,17 @@ int main(int argc, char** argv) {
             QTest::mouseClick(window.view->Control(kChooseBitmapButton), Qt::LeftButton);
             ok &= window.Shot(out + "/preview-56-byte-header.png");
 
-            // A picture that is no logo bitmap: "转换图片", with its default
-            // options and then dithered.
-            const QString photo = QString::fromStdString((logos / "pump.png").string());
-            QImage picture(640, 360, QImage::Format_ARGB32);
-            {
-                QLinearGradient sky(0, 0, 640, 360);
-                sky.setColorAt(0, QColor(60, 120, 200));
-                sky.setColorAt(1, QColor(250, 220, 170));
-                QPainter painter(&picture);
-                painter.fillRect(picture.rect(), sky);
-                painter.setRenderHint(QPainter::Antialiasing);
-                painter.setBrush(QColor(30, 30, 30));
-                painter.drawEllipse(QPointF(110, 180), 80, 80);
-                painter.setPen(QColor(20, 20, 60));
-                painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 64, QFont::Bold));
-                painter.drawText(QRect(200, 100, 440, 160), Qt::AlignCenter,
-                                 QStringLiteral("Velmora"));
-            }
-            picture.save(photo, "PNG");
-            window.view->SetFileChooser([photo] { return photo; });
-            QTimer convertWatch;
-            convertWatch.setInterval(100);
-            QObject::connect(&convertWatch, &QTimer::timeout, [&] {
-                auto* dialog =
-                    qobject_cast<ConvertPictureDialog*>(QApplication::activeModalWidget());
-                if (dialog == nullptr) return;
-                convertWatch.stop();
-                QTest::qWait(200);
-                ok &= Save(dialog->grab(), out + "/convert-dialog.png");
+            // A picture that is no logo bitmap: "转换图片" as it starts, with the
+            // options recommended for it, and then with Floyd–Steinberg and the
+            // automatic threshold.
+            ok &= OnConvertDialog(window, ConvertSample(logos), [&](ConvertPictureDialog* dialog) {
+                bool shot = Save(dialog->grab(), out + "/convert-dialog.png");
                 dialog->findChild<QComboBox*>(QStringLiteral("dither"))->setCurrentIndex(1);
                 dialog->findChild<QCheckBox*>(QStringLiteral("autoThreshold"))->setChecked(true);
                 QTest::qWait(200);
-                ok &= Save(dialog->grab(), out + "/convert-dialog-dithered.png");
-                dialog->reject();
+                shot &= Save(dialog->grab(), out + "/convert-dialog-dithered.png");
+                return shot;
             });
-            convertWatch.start();
-            QTest::mouseClick(window.view->Control(kChooseBitmapButton), Qt::LeftButton);
         }
         {
             // Troubles of the bench on the notice line: config.ini's folder is

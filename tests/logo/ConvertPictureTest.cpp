@@ -7,6 +7,7 @@
 
 #include "LogoPictures.h"
 #include "logo/LogoConversion.h"
+#include "logo/Otsu.h"
 
 using namespace velmora;
 using namespace velmora::logo;
@@ -262,6 +263,13 @@ TEST(ConvertPictureTest, OtsuSplitsTwoLevelsBetweenThem) {
     EXPECT_GT(logo.threshold, 60);
     EXPECT_LE(logo.threshold, 200);
     EXPECT_EQ(FirstDotMismatch(logo, [](int x, int) { return x < 40; }), "");
+    // How well the split splits: two levels wholly, an even ramp three
+    // quarters of its variance.
+    BrightnessHistogram ramp{};
+    ramp.fill(1.0);
+    EXPECT_NEAR(SplitOf(BrightnessHistogram{{0, 0, 0, 5, 0, 9}}).separation, 1.0, 1e-9);
+    EXPECT_NEAR(SplitOf(ramp).separation, 0.75, 0.001);
+    EXPECT_EQ(SplitOf(ramp).threshold, 128);
     // The padding of a fitted picture is not part of the split.
     const RgbaPicture nearWhite =
         PaintedPicture(48, 48, [](int x, int) { return x < 24 ? 0xFFC0C0C0u : 0xFFF0F0F0u; });
