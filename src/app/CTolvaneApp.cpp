@@ -19,7 +19,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/ManualResetEvent.h"
 #include "platform/TerminationSignals.h"
-#include "procedures/BoardWriteRecord.h"
+#include "procedures/BoardRecorder.h"
 #include "procedures/ModbusLineSettings.h"
 #include "procedures/RecordSetup.h"
 #include "records/RecordSupport.h"
@@ -51,7 +51,7 @@ CTolvaneApp::~CTolvaneApp() {
     recordsTrouble_->SetReceiver({});
     gang_.reset();
     frame_.reset();
-    AttachRecorder(nullptr);
+    boardRecorder_.reset();
     recorder_.reset();  // stores the rows still queued
 }
 
@@ -74,12 +74,13 @@ std::optional<int> CTolvaneApp::InitInstance() {
             relay->Report(troubled);
         };
         recorder_ = std::make_unique<records::Recorder>(std::move(settings));
-        AttachRecorder(recorder_.get());
+        boardRecorder_ = std::make_unique<BoardRecorder>(*recorder_);
     }
     // Before the start-up worker opens the port.
     ApplyModbusLineModes(*modbusPort_, ReadModbusLineModes(configPath));
 
     auto* view = new CTolvaneView(*modbusPort_, *hartPort_);
+    if (boardRecorder_) view->Form().observers.Add(boardRecorder_.get());
     frame_ = std::make_unique<CMainFrame>(view);
     AddReplyEndChoice(*view->ContextMenu(), *modbusPort_, configPath);
     recordsTrouble_->SetReceiver([view](bool troubled) { view->ShowRecordsTrouble(troubled); });

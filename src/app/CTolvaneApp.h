@@ -24,6 +24,7 @@ class tagHartComm;
 namespace records {
 class Recorder;
 }
+class BoardRecorder;
 
 inline constexpr const char* kAppTitle = "Velmora";
 inline constexpr const char* kMainCaption = "Velmora V2.0";
@@ -67,6 +68,7 @@ class CTolvaneApp {
     std::unique_ptr<RecordsTroubleRelay> recordsTrouble_;
     // Records every board; outlives the frame so that the last board's row is stored.
     std::unique_ptr<records::Recorder> recorder_;
+    std::unique_ptr<BoardRecorder> boardRecorder_;  // hands the form's boards to recorder_
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<GangFrame> gang_;
 };

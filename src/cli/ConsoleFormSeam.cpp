@@ -34,15 +34,12 @@ void ConsoleFormSeam::BannerChanged(BannerState state, const std::string& text) 
     Line(out_, BannerLabel(state), text);
 }
 
-void ConsoleFormSeam::StepProgress() {
-    MemoryFormSeam::StepProgress();
-    Line(out_, "progress",
-         std::to_string(ProgressPosition()) + "/" + std::to_string(ProgressMaximum()));
+void ConsoleFormSeam::ProgressStepped(int position, int maximum) {
+    Line(out_, "progress", std::to_string(position) + "/" + std::to_string(maximum));
 }
 
-void ConsoleFormSeam::SetText(ControlId id, const std::string& text) {
-    MemoryFormSeam::SetText(id, text);
-    if (id == kCounter) Line(out_, "written", text);
+void ConsoleFormSeam::Counted(int count) {
+    Line(out_, "written", std::to_string(count));
 }
 
 void ConsoleFormSeam::MessageBox(BoxKind, const std::string& text) {
@@ -66,22 +63,24 @@ void ConsoleFormSeam::Stopping() {
     std::fflush(out_);
 }
 
-void ConsoleFormSeam::SingleResult(bool written, int code) {
-    if (written)
+void ConsoleFormSeam::SingleResult(std::optional<BoardOutcome> outcome) {
+    if (!outcome)
+        std::fprintf(out_, "result: refused\n");
+    else if (const OutcomeFacts& facts = FactsOf(*outcome); facts.written)
         std::fprintf(out_, "result: written\n");
     else
-        std::fprintf(out_, "result: failed (%d)\n", code);
+        std::fprintf(out_, "result: failed (%d)\n", facts.code);
     std::fflush(out_);
 }
 
-void ConsoleFormSeam::RunEnd(int written, int failed) {
-    std::fprintf(out_, "boards written: %d, failed: %d\n", written, failed);
+void ConsoleFormSeam::RunEnd() {
+    std::fprintf(out_, "boards written: %d, failed: %d\n", BoardsWritten(), BoardsFailed());
     std::fflush(out_);
 }
 
 // After the message boxes, the cause they do not tell.
-void ConsoleFormSeam::CannotStart(const std::string& cause) {
-    if (cause.empty()) return;
+void ConsoleFormSeam::CannotStart(const std::string& cause, bool told) {
+    if (told || cause.empty()) return;
     std::fprintf(err_, "velmora-cli: %s\n", cause.c_str());
     std::fflush(err_);
 }

@@ -13,20 +13,20 @@ class ConsoleFormSeam : public CliFormSeam {
   public:
     explicit ConsoleFormSeam(std::FILE* out = stdout, std::FILE* err = stderr);
 
-    void StepProgress() override;
-    void SetText(ControlId id, const std::string& text) override;
     void MessageBox(BoxKind kind, const std::string& text) override;
     void ShowFailurePrompt(int protocol, int portNumber, bool automaticRun) override;
     void Notice(const std::string& text) override;
     void AwaitingRemoval() override;
 
     void Stopping() override;
-    void SingleResult(bool written, int code) override;
-    void RunEnd(int written, int failed) override;
-    void CannotStart(const std::string& cause) override;
+    void SingleResult(std::optional<BoardOutcome> outcome) override;
+    void RunEnd() override;
+    void CannotStart(const std::string& cause, bool told) override;
 
   protected:
     void BannerChanged(BannerState state, const std::string& text) override;
+    void ProgressStepped(int position, int maximum) override;
+    void Counted(int count) override;
 
   private:
     void Line(std::FILE* stream, const std::string& label, const std::string& text);

@@ -7,7 +7,6 @@
 #include "platform/Clock.h"
 #include "records/BoardRecord.h"
 #include "records/RecordTime.h"
-#include "settings/LeadingInt.h"
 #include "write/StatusPanel.h"
 
 namespace velmora {
@@ -59,28 +58,18 @@ void EventFormSeam::BannerChanged(BannerState state, const std::string& text) {
     });
 }
 
-void EventFormSeam::StepProgress() {
-    MemoryFormSeam::StepProgress();
-    const int n = ProgressPosition();
-    const int max = ProgressMaximum();
+void EventFormSeam::ProgressStepped(int position, int maximum) {
     Emit("progress", [&](Json& o) {
-        o["n"] = n;
-        o["max"] = max;
+        o["n"] = position;
+        o["max"] = maximum;
     });
 }
 
-void EventFormSeam::SetText(ControlId id, const std::string& text) {
-    MemoryFormSeam::SetText(id, text);
-    if (id != kCounter) return;
-    const int count = LeadingInt(text);
+void EventFormSeam::Counted(int count) {
     Emit("written", [&](Json& o) { o["count"] = count; });
 }
 
 void EventFormSeam::MessageBox(BoxKind, const std::string& text) {
-    {
-        std::lock_guard lock(emitMutex_);
-        lastMessage_ = text;
-    }
     Emit("message", [&](Json& o) { o["text"] = text; });
 }
 
@@ -105,34 +94,34 @@ void EventFormSeam::Stopping() {
     Emit("stopping", [](Json&) {});
 }
 
-void EventFormSeam::SingleResult(bool written, int code) {
+void EventFormSeam::SingleResult(std::optional<BoardOutcome> outcome) {
+    const bool written = outcome && FactsOf(*outcome).written;
     Emit("end", [&](Json& o) {
         o["written"] = written ? 1 : 0;
         o["failed"] = written ? 0 : 1;
-        o["result"] = code;
+        if (outcome) o["result"] = FactsOf(*outcome).code;
     });
 }
 
-void EventFormSeam::RunEnd(int written, int failed) {
+void EventFormSeam::RunEnd() {
+    const int written = BoardsWritten();
+    const int failed = BoardsFailed();
     Emit("end", [&](Json& o) {
         o["written"] = written;
         o["failed"] = failed;
     });
 }
 
-void EventFormSeam::CannotStart(const std::string& cause) {
-    std::string text = cause;
-    if (text.empty()) {
-        std::lock_guard lock(emitMutex_);
-        text = lastMessage_;
-    }
-    if (text.empty()) text = port_ + " cannot be opened";
+void EventFormSeam::CannotStart(const std::string& cause, bool /*told*/) {
+    const std::string text = cause.empty() ? port_ + " cannot be opened" : cause;
     Emit("error", [&](Json& o) { o["text"] = text; });
 }
 
-void EventFormSeam::BoardEnded(const records::BoardRecord& row) {
+void EventFormSeam::BoardFinished(const BoardEnd& end) {
+    const records::BoardRecord& row = end.row;
     Emit("board", [&](Json& o) {
         o["result"] = row.result;
+        o["outcome"] = std::string(FactsOf(end.outcome).name);
         o["written"] = row.written;
         o["counted"] = row.counted;
         o["duration_ms"] = row.durationMs;

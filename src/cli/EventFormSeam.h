@@ -11,16 +11,13 @@
 #include <string>
 
 #include "cli/CliFormSeam.h"
-#include "procedures/BoardWriteRecord.h"
 
 namespace velmora {
 
-class EventFormSeam : public CliFormSeam, public BoardEndListener {
+class EventFormSeam : public CliFormSeam {
   public:
     EventFormSeam(std::string portName, std::FILE* out = stdout);
 
-    void StepProgress() override;
-    void SetText(ControlId id, const std::string& text) override;
     void MessageBox(BoxKind kind, const std::string& text) override;
     void ShowFailurePrompt(int protocol, int portNumber, bool automaticRun) override;
     void Notice(const std::string& text) override;
@@ -28,14 +25,15 @@ class EventFormSeam : public CliFormSeam, public BoardEndListener {
     void AwaitingRemoval() override;
 
     void Stopping() override;
-    void SingleResult(bool written, int code) override;
-    void RunEnd(int written, int failed) override;
-    void CannotStart(const std::string& cause) override;
-
-    void BoardEnded(const records::BoardRecord& row) override;
+    void SingleResult(std::optional<BoardOutcome> outcome) override;
+    void RunEnd() override;
+    void CannotStart(const std::string& cause, bool told) override;
 
   protected:
     void BannerChanged(BannerState state, const std::string& text) override;
+    void ProgressStepped(int position, int maximum) override;
+    void Counted(int count) override;
+    void BoardFinished(const BoardEnd& end) override;
 
   private:
     // One object, fields given as a JSON object text's members by the caller.
@@ -46,7 +44,6 @@ class EventFormSeam : public CliFormSeam, public BoardEndListener {
     std::FILE* out_;
     std::int64_t startNs_;
     std::mutex emitMutex_;
-    std::string lastMessage_;  // under emitMutex_
 };
 
 }  // namespace velmora

@@ -19,7 +19,6 @@
 #include "write/BmpReader.h"
 #include "write/LogoBitmap.h"
 #include "write/OneLine.h"
-#include "write/WriteControl.h"
 
 namespace velmora {
 
@@ -103,14 +102,7 @@ int RefusedAsLogo(const std::string& path, int width, int height) {
     if (file.error == LogoError::kWrongSize)
         why += " (" + std::to_string(width) + " x " + std::to_string(height) + ")";
     std::fprintf(stderr, "velmora-cli: --logo would refuse %s: %s\n", path.c_str(), why.c_str());
-    switch (file.error) {
-        case LogoError::kWrongSize:
-            return kResultWrongSize;
-        case LogoError::kNotMonochrome:
-            return kResultNotMonochrome;
-        default:
-            return kExitPictureUnreadable;
-    }
+    return LogoErrorExitStatus(file.error);
 }
 
 int PictureUsageError(const std::string& error) {

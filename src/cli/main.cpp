@@ -19,7 +19,7 @@
 #include "platform/ManualResetEvent.h"
 #include "platform/OutputFile.h"
 #include "platform/TerminationSignals.h"
-#include "procedures/BoardWriteRecord.h"
+#include "procedures/BoardRecorder.h"
 #include "procedures/CommParams.h"
 #include "procedures/ModbusLineSettings.h"
 #include "procedures/RecordSetup.h"
@@ -46,6 +46,8 @@ namespace {
 
 constexpr int kExitUsage = 64;
 constexpr int kExitPortNotOpened = 3;
+// A board that did not answer (HART), a HART revision error, a write refused.
+constexpr int kExitBoardNotAnswered = 1;
 constexpr int kExitUnreadableBitmap = 65;
 // Nothing to read: the logo file that is named is not there, or (records)
 // there is no record file to list.
@@ -166,26 +168,27 @@ void PrepareForm(FormState& form, const CliOptions& options) {
 }
 
 int SingleWrite(FormState& form, CliFormSeam& ui) {
-    SingleWriteCommand(form);
+    const std::string refusal = SingleWriteCommand(form);
     StopWritersForDestroy(form);  // waits for the single write to end
-    if (ui.Banner() == BannerState::Succeeded) {
-        ui.SingleResult(true, kResultNone);
-        return 0;
+    if (!refusal.empty()) {
+        ui.CannotStart(refusal, true);
+        ui.SingleResult(std::nullopt);
+        return kExitBoardNotAnswered;
     }
-    const int code = WriteResult.load();
-    ui.SingleResult(false, code);
-    return code != kResultNone ? code : 1;
+    const std::optional<BoardOutcome> outcome = ui.LastOutcome();
+    ui.SingleResult(outcome);
+    return outcome ? FactsOf(*outcome).exitStatus : kExitBoardNotAnswered;
 }
 
 int AutomaticWrite(FormState& form, CliFormSeam& ui) {
     // SIGINT and SIGTERM end the run after the board in hand.
     const platform::ManualResetEvent& stopRequest = platform::WatchTerminationSignals();
 
-    AutoWriteCommand(form);
+    const std::string refusal = AutoWriteCommand(form);
     int status = 0;
-    if (WriteThreadHandle.load() == nullptr && !StopEvent(kSlot).IsSet()) {
-        ui.CannotStart({});  // refused; the message has been printed
-        status = 1;
+    if (!refusal.empty()) {
+        ui.CannotStart(refusal, true);
+        status = kExitBoardNotAnswered;
     } else if (platform::WaitForAny({&StopEvent(kSlot), &stopRequest}, platform::kWaitForever) ==
                1) {
         ui.Stopping();
@@ -196,11 +199,11 @@ int AutomaticWrite(FormState& form, CliFormSeam& ui) {
         RunFlag.store(0);
     } else {
         // The loop ended by itself: on a failed board, or a HART revision error.
-        const int code = WriteResult.load();
-        status = code != kResultNone ? code : 1;
+        const std::optional<BoardOutcome> last = ui.LastOutcome();
+        status = last && FactsOf(*last).endsRun ? FactsOf(*last).exitStatus : kExitBoardNotAnswered;
     }
     StopWritersForDestroy(form);
-    ui.RunEnd(form.successCount, ui.FailedBanners());
+    ui.RunEnd();
     return status;
 }
 
@@ -283,6 +286,7 @@ int main(int argc, char** argv) {
     modbus::CAsyncSerialPort modbusPort;
     hart::tagHartComm hartPort;
     FormState form(ui, modbusPort, hartPort);
+    form.observers.Add(&ui);
     form.moduleDir = location.moduleDir;
     form.configPath = location.configPath;
     PrepareForm(form, options);
@@ -293,31 +297,33 @@ int main(int argc, char** argv) {
         // read (a limit of 0 bytes: only whether the file is there is asked).
         if (const std::string logoPath = platform::AbsolutePath(*options.logo);
             platform::ReadSmallFile(logoPath, 0).status == platform::SmallFile::Status::kMissing) {
-            ui.CannotStart("the logo file " + logoPath + " does not exist");
+            ui.CannotStart("the logo file " + logoPath + " does not exist", false);
             return kExitNoLogoFile;
         }
         ui.SetText(kPathEdit, *options.logo);
-        if (!LoadLogo(ui, form.job)) {
-            ui.CannotStart({});
-            const int code = WriteResult.load();
-            return code == kResultWrongSize || code == kResultNotMonochrome ? code
-                                                                            : kExitUnreadableBitmap;
+        const LogoFile file = ReadLogoFile(*options.logo);
+        NoteLogoCheck(file.error);
+        if (file.error != LogoError::kNone) {
+            ui.MessageBox(BoxKind::Form, LogoErrorText(file.error));
+            ui.CannotStart(LogoErrorText(file.error), true);
+            return LogoErrorExitStatus(file.error);
         }
         // The write commands take the file again; they refuse it too when it
         // has changed since.
         form.requiredLogoSha256 = options.logoSha256.value_or("");
-        if (!IsRequiredLogo(form, form.job.logo)) {
+        if (!IsRequiredLogo(form, LogoFrameOf(file))) {
             ui.MessageBox(BoxKind::Form, kTextNotTheRequiredLogo);
-            ui.CannotStart({});
+            ui.CannotStart(kTextNotTheRequiredLogo, true);
             return kExitUnreadableBitmap;
         }
+        TakeLogo(file, *options.logo, form.job);
     }
     modbus::ModbusLineModes lineModes = ReadModbusLineModes(location.configPath);
     if (options.replyEnd) lineModes.replyEnd = *options.replyEnd;
     if (options.rtsKeying) lineModes.rtsKeying = *options.rtsKeying;
     ApplyModbusLineModes(modbusPort, lineModes);
     if (!OpenPortInForce(form)) {
-        ui.CannotStart(ui.PortFailure());
+        ui.CannotStart(ui.PortFailure(), false);
         return kExitPortNotOpened;
     }
 
@@ -325,14 +331,13 @@ int main(int argc, char** argv) {
     // this build keeps records); the rows in hand are stored before the
     // program ends.
     std::optional<records::Recorder> recorder;
+    std::optional<BoardRecorder> boardRecorder;
     if (recordsMissing.empty()) {
         recorder.emplace(RecorderSettingsFor(location.configPath, options.record, "velmora-cli"));
-        AttachRecorder(&*recorder);
+        boardRecorder.emplace(*recorder);
+        form.observers.Add(&*boardRecorder);
     }
-    if (options.events) AttachBoardEndListener(static_cast<EventFormSeam*>(seam.get()));
     const int status = options.automatic ? AutomaticWrite(form, ui) : SingleWrite(form, ui);
-    AttachBoardEndListener(nullptr);
-    AttachRecorder(nullptr);
     if (recorder) recorder->Finish();
     modbusPort.Close();
     hartPort.Close();

@@ -174,6 +174,7 @@ CTolvaneView::CTolvaneView(modbus::CAsyncSerialPort& modbusPort, hart::tagHartCo
     setPalette(FormPalette());
     setAutoFillBackground(true);
     chooseFile_ = [this] { return ChooseFileInLogoFolder(); };
+    form_.observers.Add(&seam_);
     CreateControls();
     ConnectHandlers();
 }

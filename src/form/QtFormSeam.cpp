@@ -228,7 +228,7 @@ void QtFormSeam::ShowFailurePrompt(int protocol, int portNumber, bool automaticR
     });
 }
 
-void QtFormSeam::PortOpenResult(const PortOpenFailure* failure) {
+void QtFormSeam::PortOpened(const PortOpenFailure* failure) {
     // The box keeps its text; the cause and the device stand on the notice
     // line, and on standard error for whoever started the tool.
     if (failure != nullptr) Notice(failure->Text());

@@ -9,12 +9,15 @@
 
 #include "form/UiCall.h"
 #include "write/FormSeam.h"
+#include "write/RunObserver.h"
 
 namespace velmora {
 
 class CTolvaneView;
 
-class QtFormSeam : public FormSeam {
+// Also an observer of the form's runs: the window shows why a port could not
+// be opened on its notice line.
+class QtFormSeam : public FormSeam, public RunObserver {
   public:
     explicit QtFormSeam(CTolvaneView& view) : view_(view) {}
 
@@ -35,7 +38,7 @@ class QtFormSeam : public FormSeam {
     void ShowLogoPreview(const BmpPicture* picture) override;
     void MessageBox(BoxKind kind, const std::string& text) override;
     void ShowFailurePrompt(int protocol, int portNumber, bool automaticRun) override;
-    void PortOpenResult(const PortOpenFailure* failure) override;
+    void PortOpened(const PortOpenFailure* failure) override;
     void Notice(const std::string& text) override;
     void SettingsSaved(bool saved, const std::string& configPath) override;
     void PumpUntil(const platform::ManualResetEvent& event) override;

@@ -4,7 +4,7 @@
 
 #include "platform/ComPorts.h"
 #include "records/RecordTime.h"
-#include "write/WriteControl.h"
+#include "write/BoardOutcome.h"
 #include "write/WriteJob.h"
 
 namespace velmora::gang {
@@ -24,8 +24,9 @@ records::BoardRecord LostBoardRecord(const StationSetup& setup, std::int64_t sta
         row.logoPath = setup.logoPath;
         if (!setup.logoSha256.empty()) row.logoSha256 = setup.logoSha256;
     }
-    row.result = kResultStationLost;
-    row.banner = kTextBoardLost;
+    const OutcomeFacts& lost = FactsOf(BoardOutcome::kStationLost);
+    row.result = lost.code;
+    row.banner = lost.bannerText;
     row.durationMs = durationMs;
     return row;
 }

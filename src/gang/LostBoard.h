@@ -13,9 +13,6 @@
 
 namespace velmora::gang {
 
-// The banner text of such a board in the record.
-inline constexpr const char* kTextBoardLost = "工位意外停止，当前板卡未写完";
-
 // What a station was started to write, as its supervisor knows it.
 struct StationSetup {
     int protocol = 0;  // ProtocolKind

@@ -1,6 +1,5 @@
 #include "procedures/BoardWriteRecord.h"
 
-#include <atomic>
 #include <cstdio>
 #include <utility>
 
@@ -10,16 +9,13 @@
 #include "platform/Clock.h"
 #include "platform/ComPorts.h"
 #include "records/RecordTime.h"
-#include "records/Recorder.h"
 #include "records/Sha256.h"
+#include "write/StatusPanel.h"
 #include "write/WriteControl.h"
 
 namespace velmora {
 
 namespace {
-
-std::atomic<records::Recorder*> g_recorder{nullptr};
-std::atomic<BoardEndListener*> g_boardEndListener{nullptr};
 
 std::string Hex(std::span<const std::uint8_t> bytes) {
     std::string hex;
@@ -32,7 +28,7 @@ std::string Hex(std::span<const std::uint8_t> bytes) {
 }
 
 // The line and the board as the MODBUS procedures saw them.
-void DescribeModbus(const FormState& form, records::BoardRecord& row) {
+void DescribeModbus(const FormState& form, BoardOutcome outcome, records::BoardRecord& row) {
     const int n = form.modbusPort.PortNumber();
     row.protocol = "MODBUS";
     row.comName = "COM" + std::to_string(n);
@@ -40,12 +36,12 @@ void DescribeModbus(const FormState& form, records::BoardRecord& row) {
     row.baud = form.modbusPort.lineSettings.baud;
     row.address = form.job.address;
     row.replyEnd = modbus::NameOf(form.modbusPort.ReplyEndInForce());
-    // Every MODBUS write identifies the board first; 9 means it did not answer.
-    if (row.result != kResultNoIdentification) row.boardType = form.modbus.boardType;
+    // Every MODBUS write identifies the board first.
+    if (outcome != BoardOutcome::kNoIdentification) row.boardType = form.modbus.boardType;
 }
 
 // The line and the board as the HART procedures saw them.
-void DescribeHart(const FormState& form, records::BoardRecord& row) {
+void DescribeHart(const FormState& form, BoardOutcome outcome, records::BoardRecord& row) {
     const hart::tagHartComm& port = form.hartPort;
     const std::string name = port.Name();
     row.protocol = "HART";
@@ -53,10 +49,8 @@ void DescribeHart(const FormState& form, records::BoardRecord& row) {
     row.devicePath = hart::DevicePathForPortName(name);
     row.baud = port.Baud();
     row.address = port.PollingAddress();
-    // The one failure that leaves the result at 0 is a board that did not
-    // answer command 0: then there is no identity of this board.
-    const bool answered = !(row.result == kResultNone && !row.written);
-    if (answered) {
+    // A board that did not answer command 0 has no identity.
+    if (outcome != BoardOutcome::kNoAnswer) {
         // As the long frames carried it, the master and burst bits cleared.
         row.hartUniqueAddress = Hex(hart::UniqueAddressAsSent(port.GetUniqueAddress()));
         row.hartRevision = port.IdentityRevision();
@@ -64,14 +58,6 @@ void DescribeHart(const FormState& form, records::BoardRecord& row) {
 }
 
 }  // namespace
-
-void AttachRecorder(records::Recorder* recorder) {
-    g_recorder.store(recorder);
-}
-
-void AttachBoardEndListener(BoardEndListener* listener) {
-    g_boardEndListener.store(listener);
-}
 
 BoardWriteRecord::BoardWriteRecord(FormState& form)
     : form_(form),
@@ -84,15 +70,15 @@ void BoardWriteRecord::StopClock() {
 }
 
 BoardWriteRecord::~BoardWriteRecord() {
-    records::Recorder* recorder = g_recorder.load();
-    BoardEndListener* listener = g_boardEndListener.load();
-    if (recorder == nullptr && listener == nullptr) return;
     StopClock();
-    records::BoardRecord row;
+    BoardEnd end;
+    end.outcome = outcome_.value_or(OutcomeOfWriteResult(WriteResult.load()));
+    const OutcomeFacts& facts = FactsOf(end.outcome);
+    records::BoardRecord& row = end.row;
     row.writtenAt = records::UtcTimestamp(startedAtMs_);
-    row.result = WriteResult.load();
+    row.result = facts.code;
     row.banner = form_.bannerText;
-    row.written = form_.banner == BannerState::Succeeded;
+    row.written = facts.written;
     row.counted = form_.successCount != countBefore_;
     row.durationMs = (endNs_ - startNs_) / 1'000'000;
     row.displaySwitch = form_.job.displaySwitch;
@@ -101,11 +87,18 @@ BoardWriteRecord::~BoardWriteRecord() {
         row.logoSha256 = records::Sha256Hex(form_.job.logo);
     }
     if (form_.job.protocol == kProtocolHart)
-        DescribeHart(form_, row);
+        DescribeHart(form_, end.outcome, row);
     else
-        DescribeModbus(form_, row);
-    if (listener != nullptr) listener->BoardEnded(row);
-    if (recorder != nullptr) recorder->Submit(std::move(row));
+        DescribeModbus(form_, end.outcome, row);
+    form_.observers.BoardEnded(end);
+}
+
+BoardOutcome ReportBoardOutcome(FormState& form, BoardWriteRecord& record, bool automaticRun) {
+    const BoardOutcome outcome = OutcomeOfWriteResult(WriteResult.load());
+    ShowOutcome(form, kSlot, outcome, automaticRun && !form.keepGoing);
+    form.ui.SetEnabled(kStopButton, automaticRun);
+    record.End(outcome);
+    return outcome;
 }
 
 }  // namespace velmora

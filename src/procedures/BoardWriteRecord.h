@@ -1,32 +1,16 @@
 // The record of one board's write: opened where the write of a board begins,
-// and handed to the recorder when it goes out of scope, after the result
-// banner, with what the write did. The write thread only queues the row.
+// told the board's outcome at its end, and handed to the form's observers
+// (the record, the events) when it goes out of scope, after the result
+// banner. The write thread only hands the row on.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include "write/BoardOutcome.h"
 #include "write/FormState.h"
 
 namespace velmora {
-
-namespace records {
-class Recorder;
-struct BoardRecord;
-}  // namespace records
-
-// Told of every board's end with the row that is recorded for it, on the
-// write's thread: a station's event stream. Must not block.
-class BoardEndListener {
-  public:
-    virtual ~BoardEndListener() = default;
-    virtual void BoardEnded(const records::BoardRecord& row) = 0;
-};
-
-// The recorder that takes the rows of every write in this process; null (the
-// default) records nothing. Set before the first write, cleared after the last.
-void AttachRecorder(records::Recorder* recorder);
-// The same for the listener of board ends; null (the default) tells no one.
-void AttachBoardEndListener(BoardEndListener* listener);
 
 class BoardWriteRecord {
   public:
@@ -38,6 +22,8 @@ class BoardWriteRecord {
     // The board's time ends here: called before a modal prompt, so that the
     // operator's reading time is not counted as the board's.
     void StopClock();
+    // What became of the board.
+    void End(BoardOutcome outcome) { outcome_ = outcome; }
 
   private:
     FormState& form_;
@@ -45,6 +31,13 @@ class BoardWriteRecord {
     std::int64_t startNs_;
     std::int64_t endNs_ = -1;
     std::int32_t countBefore_;
+    std::optional<BoardOutcome> outcome_;
 };
+
+// The end of a board's write, from the WriteResult it left: the outcome's
+// banner (a plain failure of an automatic run that does not go on past failed
+// boards adds that the run has stopped), "停止" enabled in an automatic run,
+// and the outcome told to the board's record.
+BoardOutcome ReportBoardOutcome(FormState& form, BoardWriteRecord& record, bool automaticRun);
 
 }  // namespace velmora

@@ -26,7 +26,7 @@ bool OpenPortInForce(FormState& form) {
             break;
         case kProtocolProfibusPa:
             // No port is used: what the last one's failure said is over.
-            form.ui.PortOpenResult(nullptr);
+            form.observers.PortOpened(nullptr);
             break;
         default:
             OpenModbusFromControls(form);

@@ -81,7 +81,7 @@ void OpenHartFromSettings(FormState& form) {
         return;
     }
     if (Hart(form).Open("COM" + std::to_string(n))) {
-        form.ui.PortOpenResult(nullptr);
+        form.observers.PortOpened(nullptr);
         form.job.portOpen = 1;
     } else {
         ReportOpenFailure(form, n);
@@ -98,7 +98,7 @@ int OpenHartFromControls(FormState& form) {
 int OpenHartFromSelection(FormState& form) {
     const int n = ComNumberOf(form.ui.Text(kComBox));
     if (Hart(form).Open("COM" + std::to_string(n))) {
-        form.ui.PortOpenResult(nullptr);
+        form.observers.PortOpened(nullptr);
         form.job.portOpen = 1;
         return 1;
     }
@@ -148,40 +148,19 @@ int WriteDisplaySwitchHart(FormState& form, int switchValue, bool countSuccess) 
     return ok ? 1 : 0;
 }
 
-int ReportHartResult(FormState& form, bool enableStop) {
-    int plainFailure = 0;
-    switch (WriteResult.load()) {
-        case kResultNone:
-            ShowSucceeded(form, kSlot, kTextSucceeded);
-            break;
-        case kResultCommOverflow:
-        case kResultNotSupported:
-            ShowFailed(form, kSlot, kTextNotSupported);
-            break;
-        case kResultWriteProtected:
-            ShowFailed(form, kSlot, kTextWriteProtected);
-            break;
-        default:
-            // Only the automatic loop enables "停止"; a plain failure ends its
-            // run unless the run goes on after failed boards.
-            ShowFailed(form, kSlot, PlainFailureText(enableStop && !form.keepGoing));
-            plainFailure = 1;
-            break;
-    }
-    form.ui.SetEnabled(kStopButton, enableStop);
-    return plainFailure;
-}
-
-int WriteLogoOnceHart(FormState& form) {
+BoardOutcome WriteLogoOnceHart(FormState& form) {
     BoardWriteRecord record(form);
     ShowWriting(form, kSlot, kTextWriting);
     WriteResult.store(kResultNone);
     if (!Identify(form)) {
+        // No board answered: WriteResult stays 0, the outcome has a code of
+        // its own.
         const int portNumber = form.ui.ComboSelectedData(kComBox).value_or(0) & 0xFF;
         record.StopClock();
         form.ui.ShowFailurePrompt(form.job.protocol, portNumber, false);
-        ShowFailed(form, kSlot, kTextFailed);
-        return 0;
+        ShowOutcome(form, kSlot, BoardOutcome::kNoAnswer, false);
+        record.End(BoardOutcome::kNoAnswer);
+        return BoardOutcome::kNoAnswer;
     }
     bool ok = true;
     if (form.job.WritesPicture()) ok = WriteLogoBlocksHart(form) == 1;
@@ -190,18 +169,13 @@ int WriteLogoOnceHart(FormState& form) {
                   ? WriteDisplaySwitchHart(form, 1, false)
                   : WriteDisplaySwitchHart(form, form.job.displaySwitch, true)) == 1;
     }
-    if (ok) {
-        ShowSucceeded(form, kSlot, kTextSucceeded);
-        return 1;
-    }
-    ReportHartResult(form, false);
-    return 0;
+    return ReportBoardOutcome(form, record, false);
 }
 
 void AutoWriteHart(FormState& form) {
     // RunFlag was set by the command that started the run, before "停止" could
     // be pressed: a stop that comes before the loop runs is not lost.
-    form.ui.SetProgressRange(form.job.ProgressMaximum());
+    SetProgressRange(form, form.job.ProgressMaximum());
     ShowIdle(form, kSlot, kTextInsertBoard);
     bool endedOnItsOwn = false;
     while (RunFlag.load() != 0) {
@@ -219,7 +193,7 @@ void AutoWriteHart(FormState& form) {
         if (revision != 5 && revision != 7) {
             form.ui.MessageBox(BoxKind::Application, kTextRevisionError);
             if (form.keepGoing) {
-                form.ui.AwaitingRemoval();
+                form.observers.AwaitingRemoval();
                 while (RunFlag.load() != 0 && PollPresence(form)) {
                 }
                 continue;
@@ -230,10 +204,10 @@ void AutoWriteHart(FormState& form) {
         }
         form.ui.SetEnabled(kStopButton, false);
         WriteResult.store(kResultNone);
-        int result = 0;
+        bool endsRun = false;
         {
             std::lock_guard lock(form.job.writeLock);
-            const BoardWriteRecord record(form);
+            BoardWriteRecord record(form);
             ShowWriting(form, kSlot, kTextWriting);
             form.ui.SetWaitCursor(true);
             if (form.job.WritesPicture()) WriteLogoBlocksHart(form);
@@ -243,24 +217,24 @@ void AutoWriteHart(FormState& form) {
                 else
                     WriteDisplaySwitchHart(form, form.job.displaySwitch, true);
             }
-            result = ReportHartResult(form, true);
+            endsRun = FactsOf(ReportBoardOutcome(form, record, true)).endsRun;
             form.ui.SetWaitCursor(false);
         }
         // The bar goes back with the result shown: a board that failed early
         // leaves no part of a write standing while it waits for its removal.
         ResetProgress(form);
-        if (result == 1 && form.keepGoing) {
+        if (endsRun && form.keepGoing) {
             // The failed board stays red until it is taken away; it is never
             // written again unless it is put back.
             form.ui.ShowFailurePrompt(form.job.protocol, ComNumberOf(Hart(form).Name()), true);
-            form.ui.AwaitingRemoval();
-            result = 0;
+            form.observers.AwaitingRemoval();
+            endsRun = false;
         }
-        if (result == 0) {
+        if (!endsRun) {
             while (RunFlag.load() != 0 && PollPresence(form)) {
             }
         }
-        if (result == 1) {
+        if (endsRun) {
             endedOnItsOwn = true;
             break;
         }

@@ -3,6 +3,7 @@
 // banner, the single write and the automatic loop.
 #pragma once
 
+#include "write/BoardOutcome.h"
 #include "write/FormState.h"
 
 namespace velmora {
@@ -14,8 +15,8 @@ int OpenHartFromControls(FormState& form);
 void ClassifyHartFailure(FormState& form);
 int WriteLogoBlocksHart(FormState& form);
 int WriteDisplaySwitchHart(FormState& form, int switchValue, bool countSuccess);
-int ReportHartResult(FormState& form, bool enableStop);
-int WriteLogoOnceHart(FormState& form);
+// One board, written once; its outcome is shown and recorded.
+BoardOutcome WriteLogoOnceHart(FormState& form);
 void AutoWriteHart(FormState& form);
 
 // Before a single write: true when the port can carry it, that is its device

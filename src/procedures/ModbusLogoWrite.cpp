@@ -115,7 +115,7 @@ void OpenModbusFromSettings(FormState& form) {
     }
     if (n >= 1 && n <= 255) {
         if (OpenModbusPort(form, 9600, n)) {
-            form.ui.PortOpenResult(nullptr);
+            form.observers.PortOpened(nullptr);
             form.job.portOpen = 1;
         } else {
             ReportPortOpenFailure(form, n, Port(form).OpenError(), kModbusTextOpenFailed);
@@ -135,7 +135,7 @@ bool OpenModbusFromControls(FormState& form) {
         ReportPortOpenFailure(form, n, Port(form).OpenError(), kModbusTextOpenFailed);
         return false;
     }
-    form.ui.PortOpenResult(nullptr);
+    form.observers.PortOpened(nullptr);
     form.job.portOpen = 1;
     return true;
 }
@@ -200,30 +200,7 @@ bool WriteDisplaySwitch(FormState& form, int value, bool countSuccess, bool iden
     return ok;
 }
 
-int ReportModbusResult(FormState& form, bool enableStop) {
-    int plainFailure = 0;
-    switch (WriteResult.load()) {
-        case kResultNone:
-            ShowSucceeded(form, kSlot, kTextSucceeded);
-            break;
-        case kResultNotSupported:
-            ShowFailed(form, kSlot, kTextNotSupported);
-            break;
-        case kResultWriteProtected:
-            ShowFailed(form, kSlot, kTextWriteProtected);
-            break;
-        default:
-            // Only the automatic loop enables "停止"; a plain failure ends its
-            // run unless the run goes on after failed boards.
-            ShowFailed(form, kSlot, PlainFailureText(enableStop && !form.keepGoing));
-            plainFailure = 1;
-            break;
-    }
-    form.ui.SetEnabled(kStopButton, enableStop);
-    return plainFailure;
-}
-
-int ModbusSingleWrite(FormState& form) {
+BoardOutcome ModbusSingleWrite(FormState& form) {
     const int portNumber = SelectedComNumber(form);
     const int protocol = form.job.protocol;
     BoardWriteRecord record(form);
@@ -236,23 +213,20 @@ int ModbusSingleWrite(FormState& form) {
                  ? WriteDisplaySwitch(form, 1, false, false)
                  : WriteDisplaySwitch(form, form.job.displaySwitch, true, true);
     }
-    if (ok) {
-        ShowSucceeded(form, kSlot, kTextSucceeded);
-        return 1;
+    if (!ok) {
+        record.StopClock();
+        form.ui.ShowFailurePrompt(protocol, portNumber, false);
     }
-    record.StopClock();
-    form.ui.ShowFailurePrompt(protocol, portNumber, false);
-    ReportModbusResult(form, false);
-    return 0;
+    return ReportBoardOutcome(form, record, false);
 }
 
 void ModbusAutoLoop(FormState& form) {
     CAsyncSerialPort& port = Port(form);
     // RunFlag was set by the command that started the run, before "停止" could
     // be pressed: a stop that comes before the loop runs is not lost.
-    form.ui.SetProgressRange(form.job.ProgressMaximum());
+    SetProgressRange(form, form.job.ProgressMaximum());
     ShowIdle(form, kSlot, kTextInsertBoard);
-    int result = 0;
+    bool endsRun = false;
     while (RunFlag.load() != 0) {
         port.responseTimeout = kProbeResponseTimeoutMs;
         const int probe = ProbeBoard(form);
@@ -271,7 +245,7 @@ void ModbusAutoLoop(FormState& form) {
         WriteResult.store(kResultNone);
         {
             std::lock_guard lock(form.job.writeLock);
-            const BoardWriteRecord record(form);
+            BoardWriteRecord record(form);
             ShowWriting(form, kSlot, kTextWriting);
             form.ui.SetWaitCursor(true);
             if (form.job.WritesPicture()) WriteLogoBlocks(form);
@@ -281,28 +255,28 @@ void ModbusAutoLoop(FormState& form) {
                 else
                     WriteDisplaySwitch(form, form.job.displaySwitch, true, true);
             }
-            result = ReportModbusResult(form, true);
+            endsRun = FactsOf(ReportBoardOutcome(form, record, true)).endsRun;
             form.ui.SetWaitCursor(false);
         }
         port.responseTimeout = kProbeResponseTimeoutMs;
         // The bar goes back with the result shown: a board that failed early
         // leaves no part of a write standing while it waits for its removal.
         ResetProgress(form);
-        if (result == 1 && form.keepGoing) {
+        if (endsRun && form.keepGoing) {
             // The failed board stays red until it is taken away; it is never
             // written again unless it is put back.
             form.ui.ShowFailurePrompt(form.job.protocol, port.PortNumber(), true);
-            form.ui.AwaitingRemoval();
-            result = 0;
+            form.observers.AwaitingRemoval();
+            endsRun = false;
         }
-        if (result == 0) {
+        if (!endsRun) {
             // Wait for the board to be taken away.
             while (RunFlag.load() != 0 && ProbePresence(form)) {
             }
         }
-        if (result == 1) break;
+        if (endsRun) break;
     }
-    FinishAutomaticWorker(form, result == 1);
+    FinishAutomaticWorker(form, endsRun);
 }
 
 bool ModbusPortReady(FormState& form) {

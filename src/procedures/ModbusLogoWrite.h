@@ -3,6 +3,7 @@
 // banner, the single write and the automatic loop.
 #pragma once
 
+#include "write/BoardOutcome.h"
 #include "write/FormState.h"
 
 namespace velmora {
@@ -13,8 +14,8 @@ bool OpenModbusFromControls(FormState& form);
 bool IdentifyBoard(FormState& form);
 bool WriteLogoBlocks(FormState& form);
 bool WriteDisplaySwitch(FormState& form, int value, bool countSuccess, bool identifyFirst);
-int ReportModbusResult(FormState& form, bool enableStop);
-int ModbusSingleWrite(FormState& form);
+// One board, written once; its outcome is shown and recorded.
+BoardOutcome ModbusSingleWrite(FormState& form);
 void ModbusAutoLoop(FormState& form);
 
 // Before a single write: true when the port can carry it, that is its device

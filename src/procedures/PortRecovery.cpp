@@ -31,13 +31,13 @@ bool AwaitPortBack(FormState& form, const std::string& portName,
                    const std::function<bool()>& reopen) {
     form.job.portOpen = 0;
     form.ui.Notice(portName + " 串口已断开，等待重新连接... ...");
-    form.ui.PortPresence(false);
+    form.observers.PortPresence(false);
     ShowIdle(form, kSlot, std::string(kTextInsertBoard) + kTextPortGone);
     while (PauseWhileRunning(kReopenIntervalMs)) {
         if (reopen()) {
             form.job.portOpen = 1;
             form.ui.Notice(ReconnectedNotice(portName));
-            form.ui.PortPresence(true);
+            form.observers.PortPresence(true);
             ShowIdle(form, kSlot, kTextInsertBoard);
             return true;
         }

@@ -22,8 +22,6 @@ namespace {
 
 constexpr const char* kTextWriterRunning = "写入线程正在运行，请稍候... ...";
 constexpr const char* kTextPortNotOpen = "错误: 串口未打开!";
-constexpr const char* kTextWrongSize = "错误: 当前位图格式错误, 位图格式必须是128*48点阵!";
-constexpr const char* kTextNotMonochrome = "错误: 当前位图格式错误, 位图像素必须为单色!";
 
 // The two workers. The single-write worker is not recorded in
 // WriteThreadHandle; both are joined before they are started again and before
@@ -93,15 +91,6 @@ LogoFile CheckLogoForWrite(FormState& form, const std::string& path) {
     return file;
 }
 
-// A run that may write one logo only takes no other file: refused with its
-// message in a box of the given kind.
-bool TakesRequiredLogo(FormState& form, const LogoFile& file, BoxKind box) {
-    if (IsRequiredLogo(form, LogoFrameOf(file))) return true;
-    form.ui.ShowLogoPreview(nullptr);
-    form.ui.MessageBox(box, kTextNotTheRequiredLogo);
-    return false;
-}
-
 // Takes the file the path edit names as the logo once more, right before a
 // write: the write then sends exactly that file's picture, as the preview
 // shows it, whatever happened since it was chosen (a refused choice, a path
@@ -113,6 +102,34 @@ void TakeLogoForWrite(FormState& form, const LogoFile& file, const std::string& 
     form.ui.ShowLogoPreview(&file.picture);
 }
 
+// Shows a command's refusal in its box and gives its text back.
+std::string Refuse(FormState& form, BoxKind box, const std::string& text) {
+    form.ui.MessageBox(box, text);
+    return text;
+}
+
+// The logo checks of a write command, in order: a path, a file there, a
+// bitmap that passes the loader's checks, the logo the run requires. Each
+// refusal is told in the command's box ("单次写入" a form box, "自动写入" an
+// application box without the form box's last line) and given back; the
+// file read is left in file.
+std::string CheckLogoOfCommand(FormState& form, const std::string& path, BoxKind box,
+                               std::optional<LogoFile>& file) {
+    if (path.empty()) return Refuse(form, box, kTextChooseBitmap);
+    if (!FileExists(path)) return Refuse(form, box, MissingFileText(path));
+    file = CheckLogoForWrite(form, path);
+    if (file->error != LogoError::kNone) {
+        return Refuse(form, box,
+                      box == BoxKind::Form ? LogoErrorText(file->error)
+                                           : AutomaticRunLogoErrorText(file->error));
+    }
+    if (!IsRequiredLogo(form, LogoFrameOf(*file))) {
+        form.ui.ShowLogoPreview(nullptr);
+        return Refuse(form, box, kTextNotTheRequiredLogo);
+    }
+    return {};
+}
+
 }  // namespace
 
 bool IsRequiredLogo(const FormState& form, const LogoFrame& frame) {
@@ -121,7 +138,7 @@ bool IsRequiredLogo(const FormState& form, const LogoFrame& frame) {
 
 int RunSingleWrite(FormState& form) {
     EnableControls(form, false);
-    form.ui.SetProgressRange(form.job.ProgressMaximum());
+    SetProgressRange(form, form.job.ProgressMaximum());
     switch (form.job.protocol) {
         case kProtocolHart:
             WriteLogoOnceHart(form);
@@ -137,40 +154,21 @@ int RunSingleWrite(FormState& form) {
     return 0;
 }
 
-void SingleWriteCommand(FormState& form) {
-    if (WriteThreadHandle.load() != nullptr) {
-        form.ui.MessageBox(BoxKind::Application, kTextWriterRunning);
-        return;
-    }
-    if (form.job.portOpen.load() == 0) {
-        form.ui.MessageBox(BoxKind::Form, kTextPortNotOpen);
-        return;
-    }
+std::string SingleWriteCommand(FormState& form) {
+    if (WriteThreadHandle.load() != nullptr)
+        return Refuse(form, BoxKind::Application, kTextWriterRunning);
+    if (form.job.portOpen.load() == 0) return Refuse(form, BoxKind::Form, kTextPortNotOpen);
     const std::string path = form.ui.Text(kPathEdit);
     std::optional<LogoFile> file;
     if (form.job.WritesPicture()) {
-        if (path.empty()) {
-            form.ui.MessageBox(BoxKind::Form, kTextChooseBitmap);
-            return;
-        }
-        if (!FileExists(path)) {
-            form.ui.MessageBox(BoxKind::Form, MissingFileText(path));
-            return;
-        }
-        file = CheckLogoForWrite(form, path);
-        if (file->error != LogoError::kNone) {
-            form.ui.MessageBox(BoxKind::Form, LogoErrorText(file->error));
-            return;
-        }
-        if (!TakesRequiredLogo(form, *file, BoxKind::Form)) return;
+        if (std::string refusal = CheckLogoOfCommand(form, path, BoxKind::Form, file);
+            !refusal.empty())
+            return refusal;
     }
-    if (!TakeAddress(form)) return;
+    if (!TakeAddress(form)) return kTextBadAddress;
     // Last, as it may reopen the port: a refusal for another cause leaves
     // everything as it was.
-    if (!PortReady(form)) {
-        form.ui.MessageBox(BoxKind::Form, kTextPortLostRetry);
-        return;
-    }
+    if (!PortReady(form)) return Refuse(form, BoxKind::Form, kTextPortLostRetry);
     if (file) TakeLogoForWrite(form, *file, path);
     for (ControlId id : kLegendControls)
         form.ui.SetVisible(id, false);
@@ -179,44 +177,22 @@ void SingleWriteCommand(FormState& form) {
     ReapWorker(form, SingleWorker());
     SingleWorker().Start([&form] { RunSingleWrite(form); });
     form.ui.SetWaitCursor(false);
+    return {};
 }
 
-void AutoWriteCommand(FormState& form) {
-    if (WriteThreadHandle.load() != nullptr) {
-        form.ui.MessageBox(BoxKind::Application, kTextWriterRunning);
-        return;
-    }
-    if (!form.ui.ComboSelectedData(kComBox).has_value()) {
-        form.ui.MessageBox(BoxKind::Application, kTextChoosePort);
-        return;
-    }
+std::string AutoWriteCommand(FormState& form) {
+    if (WriteThreadHandle.load() != nullptr)
+        return Refuse(form, BoxKind::Application, kTextWriterRunning);
+    if (!form.ui.ComboSelectedData(kComBox).has_value())
+        return Refuse(form, BoxKind::Application, kTextChoosePort);
     const std::string path = form.ui.Text(kPathEdit);
     std::optional<LogoFile> file;
     if (form.job.WritesPicture()) {
-        if (path.empty()) {
-            form.ui.MessageBox(BoxKind::Application, kTextChooseBitmap);
-            return;
-        }
-        if (!FileExists(path)) {
-            form.ui.MessageBox(BoxKind::Application, MissingFileText(path));
-            return;
-        }
-        file = CheckLogoForWrite(form, path);
-        if (file->error == LogoError::kCannotLoad) {
-            form.ui.MessageBox(BoxKind::Application, LogoErrorText(file->error));
-            return;
-        }
-        if (WriteResult.load() == kResultWrongSize) {
-            form.ui.MessageBox(BoxKind::Application, kTextWrongSize);
-            return;
-        }
-        if (WriteResult.load() == kResultNotMonochrome) {
-            form.ui.MessageBox(BoxKind::Application, kTextNotMonochrome);
-            return;
-        }
-        if (!TakesRequiredLogo(form, *file, BoxKind::Application)) return;
+        if (std::string refusal = CheckLogoOfCommand(form, path, BoxKind::Application, file);
+            !refusal.empty())
+            return refusal;
     }
-    if (!TakeAddress(form)) return;
+    if (!TakeAddress(form)) return kTextBadAddress;
     if (file) TakeLogoForWrite(form, *file, path);
     EnableControls(form, false);
     // The run is on before "停止" is enabled, so that a stop pressed before
@@ -233,7 +209,7 @@ void AutoWriteCommand(FormState& form) {
             loop = [&form] { AutoWriteHart(form); };
             break;
         case kProtocolProfibusPa:
-            return;  // no procedure: nothing is started
+            return {};  // no procedure: nothing is started, the run waits for "停止"
         default:
             loop = [&form] { ModbusAutoLoop(form); };
             break;
@@ -246,6 +222,7 @@ void AutoWriteCommand(FormState& form) {
         WriteThreadHandle.store(nullptr);
         StopEvent(kSlot).Set();
     }
+    return {};
 }
 
 void StopCommand(FormState& form) {

@@ -21,12 +21,14 @@ bool IsRequiredLogo(const FormState& form, const LogoFrame& frame);
 
 // "单次写入": checks its preconditions in order (each refusal shown in its
 // message box, changing nothing), hides the legend and starts the
-// single-write worker; does not wait for the write.
-void SingleWriteCommand(FormState& form);
+// single-write worker; does not wait for the write. Returns the refusal's
+// text, empty when the write started.
+std::string SingleWriteCommand(FormState& form);
 
 // "自动写入": checks its preconditions, disables the controls, shows
 // "准备写入... ...", hides the legend and starts the protocol's automatic loop.
-void AutoWriteCommand(FormState& form);
+// Returns the refusal's text, empty when the run started.
+std::string AutoWriteCommand(FormState& form);
 
 // "停止": clears RunFlag and waits for the automatic worker while still
 // carrying out its updates (AwaitWriter).

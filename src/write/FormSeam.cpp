@@ -1,9 +1,5 @@
 #include "write/FormSeam.h"
 
-#include <cstdio>
-
-#include "write/PortOpenFailure.h"
-
 namespace velmora {
 
 unsigned BannerColour(BannerState state) {
@@ -21,14 +17,6 @@ unsigned BannerColour(BannerState state) {
 }
 
 void FormSeam::ShowLogoPreview(const BmpPicture*) {}
-
-void FormSeam::PortOpenResult(const PortOpenFailure* failure) {
-    if (failure != nullptr) std::fprintf(stderr, "%s\n", failure->Text().c_str());
-}
-
-void FormSeam::PortPresence(bool) {}
-
-void FormSeam::AwaitingRemoval() {}
 
 void FormSeam::SettingsSaved(bool, const std::string&) {}
 

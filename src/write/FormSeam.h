@@ -18,7 +18,6 @@ namespace platform {
 class ManualResetEvent;
 }
 struct BmpPicture;
-struct PortOpenFailure;
 
 // The colours of the status banner (Windows colour values 0x00BBGGRR).
 enum class BannerState { Idle, Writing, Succeeded, Failed };
@@ -69,12 +68,6 @@ class FormSeam {
     // Modal message box; returns when the operator has closed it.
     virtual void MessageBox(BoxKind kind, const std::string& text) = 0;
 
-    // After each attempt to open the port that the operator chose (besides
-    // the message box of a failure): why it could not be opened, or null when
-    // it was. Standard error by default (PortOpenFailure::Text); the window
-    // also shows it on its notice line until a port opens.
-    virtual void PortOpenResult(const PortOpenFailure* failure);
-
     // The failure prompt of a single write, or of a board of an automatic run
     // that goes on past failed boards (automaticRun; FailurePromptText);
     // modal, returns when closed.
@@ -83,14 +76,6 @@ class FormSeam {
     // A line for the operator's log (standard error), for what the controls
     // do not show by themselves: a serial device that went away and came back.
     virtual void Notice(const std::string& text) = 0;
-
-    // The serial device of an automatic run went away (false) or is back and
-    // the port reopened (true), besides the notice. Nothing by default.
-    virtual void PortPresence(bool present);
-
-    // An automatic run that goes on after a failed board waits for that board
-    // to be taken away before it looks for the next. Nothing by default.
-    virtual void AwaitingRemoval();
 
     // Whether config.ini took (true) or did not take (false) a choice just
     // saved; configPath names it. The window tells the operator while the

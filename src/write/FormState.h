@@ -9,6 +9,7 @@
 #include <string>
 
 #include "write/FormSeam.h"
+#include "write/RunObserver.h"
 #include "write/WriteJob.h"
 
 namespace velmora {
@@ -36,6 +37,8 @@ struct FormState {
     FormState& operator=(const FormState&) = delete;
 
     FormSeam& ui;
+    // Told of a run's banners, progress, counts and boards as values.
+    RunObservers observers;
     modbus::CAsyncSerialPort& modbusPort;
     hart::tagHartComm& hartPort;
 
@@ -50,9 +53,12 @@ struct FormState {
     // write may take: a run started to write the logo a window shows (a
     // station of the gang window) refuses a file that has changed since.
     std::string requiredLogoSha256;
-    // The status banner as the status operations last set it.
+    // The status banner and the progress bar as the status operations last
+    // set them.
     BannerState banner = BannerState::Idle;
     std::string bannerText;
+    int progress = 0;
+    int progressMaximum = 100;
     // Directory of the executable (with its trailing '/', where the read-only
     // files are looked for first) and config.ini (settings/ConfigPath.h).
     std::string moduleDir;

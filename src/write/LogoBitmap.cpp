@@ -13,11 +13,34 @@
 namespace velmora {
 namespace {
 
+// Why a file is refused, and how each refusal is told: the form box of the
+// loader and of "单次写入", and the application box of "自动写入" (without
+// the box's last line), with the WriteResult it leaves.
+struct LogoErrorFacts {
+    LogoError error;
+    const char* boxText;
+    const char* automaticRunText;
+    int writeResult;  // kResultNone: the code of the last check stays
+    int exitStatus;   // velmora-cli's, for a logo it refuses
+};
+
+// A file that is no bitmap we can read: the status of unreadable data.
+constexpr int kExitCannotLoad = 65;
+
 constexpr const char* kCannotLoadText = "错误: 请确认位图文件是否正确!";
-constexpr const char* kWrongSizeText =
-    "错误: 当前位图格式错误, 位图格式必须是128*48点阵!\n请重新选择位图!";
-constexpr const char* kNotMonochromeText =
-    "错误: 当前位图格式错误, 位图像素必须为单色!\n请重新选择位图!";
+constexpr LogoErrorFacts kLogoErrors[] = {
+    {LogoError::kCannotLoad, kCannotLoadText, kCannotLoadText, kResultNone, kExitCannotLoad},
+    {LogoError::kWrongSize, "错误: 当前位图格式错误, 位图格式必须是128*48点阵!\n请重新选择位图!",
+     "错误: 当前位图格式错误, 位图格式必须是128*48点阵!", kResultWrongSize, kResultWrongSize},
+    {LogoError::kNotMonochrome, "错误: 当前位图格式错误, 位图像素必须为单色!\n请重新选择位图!",
+     "错误: 当前位图格式错误, 位图像素必须为单色!", kResultNotMonochrome, kResultNotMonochrome},
+};
+
+const LogoErrorFacts* LogoErrorFactsOf(LogoError error) {
+    for (const LogoErrorFacts& facts : kLogoErrors)
+        if (facts.error == error) return &facts;
+    return nullptr;  // kNone
+}
 
 // A logo file is under a kilobyte; a file past this is not one we load.
 constexpr std::size_t kMaxLogoFileBytes = 64 * 1024 * 1024;
@@ -43,31 +66,24 @@ LogoFile ReadLogoFile(const std::string& path) {
 }
 
 const char* LogoErrorText(LogoError error) {
-    switch (error) {
-        case LogoError::kNone:
-            return "";
-        case LogoError::kCannotLoad:
-            return kCannotLoadText;
-        case LogoError::kWrongSize:
-            return kWrongSizeText;
-        case LogoError::kNotMonochrome:
-            return kNotMonochromeText;
-    }
-    return kCannotLoadText;
+    const LogoErrorFacts* facts = LogoErrorFactsOf(error);
+    return facts != nullptr ? facts->boxText : "";
+}
+
+const char* AutomaticRunLogoErrorText(LogoError error) {
+    const LogoErrorFacts* facts = LogoErrorFactsOf(error);
+    return facts != nullptr ? facts->automaticRunText : "";
+}
+
+int LogoErrorExitStatus(LogoError error) {
+    const LogoErrorFacts* facts = LogoErrorFactsOf(error);
+    return facts != nullptr ? facts->exitStatus : 0;
 }
 
 void NoteLogoCheck(LogoError error) {
-    switch (error) {
-        case LogoError::kWrongSize:
-            WriteResult = kResultWrongSize;
-            return;
-        case LogoError::kNotMonochrome:
-            WriteResult = kResultNotMonochrome;
-            return;
-        case LogoError::kCannotLoad:
-            return;  // the code of the last check stays
-        case LogoError::kNone:
-            break;
+    if (const LogoErrorFacts* facts = LogoErrorFactsOf(error)) {
+        if (facts->writeResult != kResultNone) WriteResult = facts->writeResult;
+        return;
     }
     std::int32_t code = WriteResult.load();
     if (code == kResultWrongSize || code == kResultNotMonochrome)

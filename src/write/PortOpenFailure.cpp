@@ -76,7 +76,7 @@ PortOpenFailure DiagnosePortOpen(int comNumber, const platform::SysError& error)
 void ReportPortOpenFailure(FormState& form, int comNumber, const platform::SysError& error,
                            const char* boxText) {
     const PortOpenFailure failure = DiagnosePortOpen(comNumber, error);
-    form.ui.PortOpenResult(&failure);
+    form.observers.PortOpened(&failure);
     form.ui.MessageBox(BoxKind::Form, boxText);
 }
 

@@ -37,7 +37,7 @@ struct FormState;
 PortOpenFailure DiagnosePortOpen(int comNumber, const platform::SysError& error);
 
 // Tells the operator that COM number comNumber could not be opened: why
-// (FormSeam::PortOpenResult), then the form box with the protocol's text.
+// (RunObserver::PortOpened), then the form box with the protocol's text.
 void ReportPortOpenFailure(FormState& form, int comNumber, const platform::SysError& error,
                            const char* boxText);
 

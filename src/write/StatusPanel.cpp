@@ -10,6 +10,12 @@ void SetBanner(FormState& form, BannerState state, const std::string& text) {
     form.banner = state;
     form.bannerText = text;
     form.ui.ShowBanner(state, text);
+    form.observers.BannerShown(state, text);
+}
+
+void SetProgress(FormState& form, int position) {
+    form.progress = position;
+    form.observers.ProgressShown(position, form.progressMaximum);
 }
 
 }  // namespace
@@ -33,19 +39,27 @@ void ShowFailed(FormState& form, int /*slot*/, const std::string& text) {
 
 void ShowNoWrite(FormState& form, int /*slot*/) {
     SetBanner(form, BannerState::Idle, kTextMakerBanner);
-    form.ui.ResetProgress();
+    ResetProgress(form);
 }
 
 void ShowRunStopped(FormState& form, int /*slot*/) {
     SetBanner(form, form.banner, form.bannerText + kTextRunStopped);
 }
 
+void SetProgressRange(FormState& form, int maximum) {
+    form.progressMaximum = maximum;
+    form.ui.SetProgressRange(maximum);
+    SetProgress(form, 0);
+}
+
 void StepProgress(FormState& form) {
     form.ui.StepProgress();
+    SetProgress(form, form.progress + 1);
 }
 
 void ResetProgress(FormState& form) {
     form.ui.ResetProgress();
+    SetProgress(form, 0);
 }
 
 void CountSuccess(FormState& form) {
@@ -55,10 +69,14 @@ void CountSuccess(FormState& form) {
 
 void ShowCount(FormState& form) {
     form.ui.SetText(kCounter, std::to_string(form.successCount));
+    form.observers.CountShown(form.successCount);
 }
 
-std::string PlainFailureText(bool endsAutomaticRun) {
-    return endsAutomaticRun ? std::string(kTextFailed) + kTextRunStopped : kTextFailed;
+void ShowOutcome(FormState& form, int /*slot*/, BoardOutcome outcome, bool endsAutomaticRun) {
+    const OutcomeFacts& facts = FactsOf(outcome);
+    std::string text = facts.bannerText;
+    if (facts.endsRun && endsAutomaticRun) text += kTextRunStopped;
+    SetBanner(form, facts.banner, text);
 }
 
 std::string BannerLayoutText(const std::string& text) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "write/BoardOutcome.h"
 #include "write/FormState.h"
 
 namespace velmora {
@@ -14,6 +15,7 @@ void ShowIdle(FormState& form, int slot, const std::string& text);       // grey
 void ShowWriting(FormState& form, int slot, const std::string& text);    // light yellow
 void ShowSucceeded(FormState& form, int slot, const std::string& text);  // green
 void ShowFailed(FormState& form, int slot, const std::string& text);     // red
+void SetProgressRange(FormState& form, int maximum);                     // 0..maximum, at 0
 void StepProgress(FormState& form);
 void ResetProgress(FormState& form);
 void CountSuccess(FormState& form);
@@ -29,9 +31,9 @@ void ShowNoWrite(FormState& form, int slot);
 // keeps its colour and text and adds kTextRunStopped. "停止" is not touched.
 void ShowRunStopped(FormState& form, int slot);
 
-// The red banner's text of a plain failure (kTextFailed); when the failure
-// ends an automatic run, with kTextRunStopped added.
-std::string PlainFailureText(bool endsAutomaticRun);
+// The banner of a board's outcome (its colour and text from the outcome
+// table); a plain failure that ends an automatic run adds kTextRunStopped.
+void ShowOutcome(FormState& form, int slot, BoardOutcome outcome, bool endsAutomaticRun);
 
 // The banner's text as a window lays it out: kTextRunStopped starts a line of
 // its own, so that a banner wrapped to its width never breaks inside the note.
@@ -53,6 +55,9 @@ inline constexpr const char* kTextSucceeded = "写入成功，请插入新板卡
 inline constexpr const char* kTextFailed = "写入失败，请插入新板卡... ...";
 inline constexpr const char* kTextNotSupported = "板卡不支持";
 inline constexpr const char* kTextWriteProtected = "板卡写保护";
+// The record's banner of a board whose station (a process of a gang) ended in
+// its middle; no window shows it as a banner.
+inline constexpr const char* kTextBoardLost = "工位意外停止，当前板卡未写完";
 // Added to the banner when an automatic run has ended by itself: nothing waits
 // for the next board any more.
 inline constexpr const char* kTextRunStopped = "（自动写入已停止）";

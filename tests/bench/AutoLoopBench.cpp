@@ -28,6 +28,7 @@
 #include "platform/Clock.h"
 #include "platform/ManualResetEvent.h"
 #include "platform/Thread.h"
+#include "procedures/BoardRecorder.h"
 #include "procedures/BoardWriteRecord.h"
 #include "procedures/ModbusLogoWrite.h"
 #include "procedures/WriteCommands.h"
@@ -318,12 +319,14 @@ Figures RunLoop(int protocol, int boards, bool record,
                          : Bytes{1, 0x10, 0x04, 0x16, 0x00, 33, 66, 0x00, 0x00};
     const std::size_t tail = hart ? 64 + 1 : 64 + 2;  // logo bytes, then check byte or CRC
     std::unique_ptr<records::Recorder> recorder;
+    std::optional<BoardRecorder> boardRecorder;
     if (record) {
         records::RecorderSettings settings;
         settings.localPath = dir / "records.sqlite";
         settings.origin = {"bench", "auto_loop_bench", "2.0"};
         recorder = std::make_unique<records::Recorder>(settings);
-        AttachRecorder(recorder.get());
+        boardRecorder.emplace(*recorder);
+        form.observers.Add(&*boardRecorder);
     }
     {
         FirstBlockWatch watch(line, hands, pattern, tail);
@@ -343,7 +346,7 @@ Figures RunLoop(int protocol, int boards, bool record,
             const BoardWriteRecord row(form);
         }
         figures.hookUs = (platform::MonotonicNs() - start) / 1e3 / kRows;
-        AttachRecorder(nullptr);
+        form.observers.Remove(&*boardRecorder);
         recorder->Finish();
         records::SqliteRecordStore store(dir / "records.sqlite");
         std::vector<records::StoredRow> rows;

@@ -292,7 +292,7 @@ TEST_F(CliGangTest, ABoardWhoseStationIsKilledInItsMiddleIsRecordedAndCountedAsF
     EXPECT_NE(rows[1].find(",COM1,"), std::string::npos) << rows[1];
     EXPECT_NE(rows[1].find("," + std::to_string(kResultStationLost) + ","), std::string::npos)
         << rows[1];
-    EXPECT_NE(rows[1].find(gang::kTextBoardLost), std::string::npos) << rows[1];
+    EXPECT_NE(rows[1].find("工位意外停止，当前板卡未写完"), std::string::npos) << rows[1];
     EXPECT_NE(rows[1].find(records::Sha256Hex(LogoFrameOf(ReadLogoFile(logo)))), std::string::npos)
         << rows[1];
 }

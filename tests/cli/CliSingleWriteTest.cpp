@@ -90,8 +90,8 @@ TEST_F(CliSingleWriteTest, AFailedWriteEndsWithItsResultCode) {
         EXPECT_EQ(code, c.exitCode);
         ASSERT_GE(lines.size(), 2u);
         EXPECT_EQ(lines[lines.size() - 2], "failure: " + c.banner);
-        EXPECT_EQ(lines.back(),
-                  "result: failed (" + std::to_string(c.exitCode == 1 ? 0 : c.exitCode) + ")");
+        // A HART board that never answered has a result code of its own, 1.
+        EXPECT_EQ(lines.back(), "result: failed (" + std::to_string(c.exitCode) + ")");
         const std::string protocolName = c.protocol == "hart" ? "HART" : "MODBUS";
         const std::string prompt = "prompt: 单次写入失败！ 通讯协议：" + protocolName +
                                    " 当前COM：COM1 请检查仪表类型和串口设置！";

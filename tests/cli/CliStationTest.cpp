@@ -114,7 +114,7 @@ TEST_F(CliStationTest, EveryEventParsesAndMatchesTheHumanOutput) {
         std::string boardCommand;  // empty: a good board
         std::string onOff;
         int exitCode;
-        int result;  // WriteResult: 0 for a HART board that never answered
+        int result;  // the result code: 1 for a HART board that never answered
     };
     const std::vector<Case> cases = {
         {"modbus", "", "on", 0, 0},
@@ -122,7 +122,7 @@ TEST_F(CliStationTest, EveryEventParsesAndMatchesTheHumanOutput) {
         {"modbus", "silent identify", "on", 9, 9},
         {"modbus", "stop-after-blocks 3", "on", 2, 2},
         {"hart", "", "off", 0, 0},
-        {"hart", "silent", "off", 1, 0},
+        {"hart", "silent", "off", 1, 1},
         {"hart", "respond 7", "off", 6, 6},
     };
     for (const Case& c : cases) {

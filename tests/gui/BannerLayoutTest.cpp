@@ -55,7 +55,7 @@ testing::AssertionResult NoteOnOneLine(const QLabel& label) {
 
 // The banner texts that carry the note: a failed board that ended the run,
 // and a HART run that ended on a revision error while it waited for a board.
-const std::string kStoppedTexts[] = {PlainFailureText(true),
+const std::string kStoppedTexts[] = {std::string(kTextFailed) + kTextRunStopped,
                                      std::string(kTextInsertBoard) + kTextRunStopped};
 
 class BannerLayoutTest : public ::testing::Test {

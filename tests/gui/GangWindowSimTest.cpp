@@ -201,7 +201,7 @@ TEST_F(GangWindowSimTest, AStationKilledMidBoardCanBeStartedAgain) {
         return list.Exit(test::kStartMs) == 0 && rows.size() == 2;
     }));
     EXPECT_NE(rows[1].find(",COM1,"), std::string::npos) << rows[1];
-    EXPECT_NE(rows[1].find(gang::kTextBoardLost), std::string::npos) << rows[1];
+    EXPECT_NE(rows[1].find("工位意外停止，当前板卡未写完"), std::string::npos) << rows[1];
     EXPECT_NE(rows[1].find(logo), std::string::npos) << rows[1];
 
     ASSERT_TRUE(WaitFor([&] { return State(1).Written() >= 1; }));

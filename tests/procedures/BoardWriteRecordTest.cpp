@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "BoardBench.h"
 #include "PostgresServer.h"
+#include "procedures/BoardRecorder.h"
 #include "procedures/BoardWriteRecord.h"
 #include "records/RecordColumns.h"
 #include "records/Recorder.h"
@@ -65,7 +67,9 @@ class RecordedBench : public ::testing::Test {
         ASSERT_TRUE(bench.Start());
         ASSERT_TRUE(bench.StartUp());
     }
-    void TearDown() override { AttachRecorder(nullptr); }
+    void TearDown() override {
+        if (boardRecorder) bench.form.observers.Remove(&*boardRecorder);
+    }
 
     void Record(const std::string& sharedUrl = {}) {
         records::RecorderSettings settings;
@@ -78,7 +82,8 @@ class RecordedBench : public ::testing::Test {
             messages.push_back(text);
         };
         recorder = std::make_unique<records::Recorder>(settings);
-        AttachRecorder(recorder.get());
+        boardRecorder.emplace(*recorder);
+        bench.form.observers.Add(&*boardRecorder);
     }
 
     std::vector<Row> Stored() {
@@ -104,6 +109,7 @@ class RecordedBench : public ::testing::Test {
     BoardBench bench;
     std::string path = bench.dir / "records.sqlite";
     std::unique_ptr<records::Recorder> recorder;
+    std::optional<BoardRecorder> boardRecorder;  // hands the bench's boards to recorder
     std::mutex messagesMutex;
     std::vector<std::string> messages;
 };
@@ -270,9 +276,9 @@ TEST_F(HartRecord, SingleAndAutomaticWritesWithTheBoardsIdentity) {
     EXPECT_EQ(first.at("reply_end"), "NULL");
     EXPECT_EQ(Outcome(first), (std::vector<std::string>{"0", "1", "1", kTextSucceeded}));
     EXPECT_EQ(Outcome(rows[1]), (std::vector<std::string>{"6", "0", "0", kTextWriteProtected}));
-    // No answer to command 0: the result stays 0, the banner says it failed,
-    // and there is no identity to record.
-    EXPECT_EQ(Outcome(rows[2]), (std::vector<std::string>{"0", "0", "0", kTextFailed}));
+    // No answer to command 0: a result code of its own (WriteResult stays 0),
+    // the banner says it failed, and there is no identity to record.
+    EXPECT_EQ(Outcome(rows[2]), (std::vector<std::string>{"1", "0", "0", kTextFailed}));
     EXPECT_EQ(rows[2].at("hart_unique_address"), "NULL");
     EXPECT_EQ(rows[2].at("hart_revision"), "NULL");
     EXPECT_EQ(rows[3].at("hart_revision"), "7");
