@@ -1,8 +1,11 @@
 // The form of velmora-cli: the controls kept in memory, and what the operator
-// would see printed as lines on standard output (messages on standard error).
+// would see printed as the events' human lines on standard output (messages
+// on standard error). A board's end has no line of its own: the banner says
+// it.
 #pragma once
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "cli/CliFormSeam.h"
@@ -11,28 +14,18 @@ namespace velmora {
 
 class ConsoleFormSeam : public CliFormSeam {
   public:
-    explicit ConsoleFormSeam(std::FILE* out = stdout, std::FILE* err = stderr);
+    explicit ConsoleFormSeam(std::string portName, std::FILE* out = stdout,
+                             std::FILE* err = stderr);
 
-    void MessageBox(BoxKind kind, const std::string& text) override;
-    void ShowFailurePrompt(int protocol, int portNumber, bool automaticRun) override;
-    void Notice(const std::string& text) override;
-    void AwaitingRemoval() override;
-
-    void Stopping() override;
-    void SingleResult(std::optional<BoardOutcome> outcome) override;
-    void RunEnd() override;
     void CannotStart(const std::string& cause, bool told) override;
 
   protected:
-    void BannerChanged(BannerState state, const std::string& text) override;
-    void ProgressStepped(int position, int maximum) override;
-    void Counted(int count) override;
+    void Emit(const gang::StationEvent& event) override;
 
   private:
-    void Line(std::FILE* stream, const std::string& label, const std::string& text);
-
     std::FILE* out_;
     std::FILE* err_;
+    std::mutex printMutex_;
 };
 
 }  // namespace velmora

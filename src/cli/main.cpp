@@ -278,7 +278,7 @@ int main(int argc, char** argv) {
     if (options.events)
         seam = std::make_unique<EventFormSeam>(portName);
     else
-        seam = std::make_unique<ConsoleFormSeam>();
+        seam = std::make_unique<ConsoleFormSeam>(portName);
     // A station's stream has one reader, the process that started it: with
     // that gone, the run ends as on SIGTERM.
     if (options.events && options.automatic) platform::EndWithParent();

@@ -1,7 +1,5 @@
 #include "gang/GangSupervisor.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -9,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "gang/StationEvents.h"
+#include "gang/StationEvent.h"
+#include "gang/StationState.h"
 #include "platform/ChildProcess.h"
 #include "platform/Clock.h"
 #include "platform/ComPorts.h"
@@ -17,7 +16,6 @@
 #include "platform/TerminationSignals.h"
 #include "records/RecordTime.h"
 #include "settings/WholeNumber.h"
-#include "write/WriteControl.h"
 
 namespace velmora::gang {
 
@@ -42,13 +40,12 @@ struct Station {
     int port = 0;
     std::string name;
     platform::ChildProcess child;
-    StationTally tally;
+    StationState state;
+    // The process: not yet reaped (its output not yet at its end), and killed
+    // by the supervisor for a stop it did not answer.
     bool running = false;
-    bool stopSent = false;
+    bool killed = false;
     std::int64_t stopSentNs = 0;
-    bool killedAfterStop = false;
-    int exitCode = 0;
-    std::string startError;
     // The board in hand: when its writing began (UTC ms, and monotonic).
     std::int64_t boardStartedAtMs = 0;
     std::int64_t boardStartNs = 0;
@@ -65,29 +62,18 @@ void Print(std::FILE* stream, const std::string& text) {
     std::fflush(stream);
 }
 
-// The supervisor's own objects in the event stream, beside the stations'; one
-// that is about no station (gang_end) has no port.
-void PrintEvent(const std::string& event, const std::string& port, std::int64_t startNs,
-                const nlohmann::json& fields) {
-    nlohmann::ordered_json object;
-    object["event"] = event;
-    object["t_ms"] = (platform::MonotonicNs() - startNs) / 1'000'000;
-    object["time"] = records::UtcTimestamp(records::UtcNowMs());
-    if (!port.empty()) object["port"] = port;
-    for (const auto& [key, value] : fields.items())
-        object[key] = value;
-    Print(stdout, object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
-}
-
 std::string LastResult(const Station& s) {
-    if (!s.startError.empty()) return "not started: " + s.startError;
-    if (!s.tally.error.empty() && !s.tally.started) return "not started: " + s.tally.error;
-    const std::string lost = s.tally.lastResult == kResultStationLost ? ", its board lost" : "";
-    if (s.killedAfterStop) return "ended: did not answer the stop" + lost;
-    if (!s.tally.ended)
-        return "stopped unexpectedly (exit " + std::to_string(s.exitCode) + ")" + lost;
-    if (!s.tally.lastResult) return "-";
-    return s.tally.lastWritten ? "written" : "failed (" + std::to_string(*s.tally.lastResult) + ")";
+    const StationState& state = s.state;
+    if (state.Phase() == StationPhase::CannotStart && !state.RunBegan())
+        return "not started: " + state.Error();
+    const std::string lost = state.BoardLost() ? ", its board lost" : "";
+    if (state.Phase() == StationPhase::Unanswered) return "ended: did not answer the stop" + lost;
+    if (state.Phase() == StationPhase::Unexpected)
+        return "stopped unexpectedly (exit " + std::to_string(state.ExitStatus()) + ")" + lost;
+    if (!state.LastBoard()) return "-";
+    return state.LastBoard()->written
+               ? "written"
+               : "failed (" + std::to_string(state.LastBoard()->result) + ")";
 }
 
 std::string SummaryTable(const std::vector<std::unique_ptr<Station>>& stations) {
@@ -99,11 +85,11 @@ std::string SummaryTable(const std::vector<std::unique_ptr<Station>>& stations) 
     int written = 0;
     int failed = 0;
     for (const auto& s : stations) {
-        std::snprintf(line, sizeof line, "%-8s %8d %8d  ", s->name.c_str(), s->tally.written,
-                      s->tally.failed);
+        std::snprintf(line, sizeof line, "%-8s %8d %8d  ", s->name.c_str(), s->state.Written(),
+                      s->state.Failed());
         table += line + LastResult(*s) + "\n";
-        written += s->tally.written;
-        failed += s->tally.failed;
+        written += s->state.Written();
+        failed += s->state.Failed();
     }
     std::snprintf(line, sizeof line, "%-8s %8d %8d\n", "total", written, failed);
     return table + line;
@@ -181,14 +167,24 @@ int RunGang(const GangPlan& plan) {
         auto s = std::make_unique<Station>();
         s->port = port;
         s->name = "COM" + std::to_string(port);
+        s->state.Started();
         if (const platform::SysError e = s->child.Start(plan.program, StationArgs(plan.args, port),
-                                                        platform::ChildErrors::Inherit)) {
-            s->startError = e.Text();
-        } else {
+                                                        platform::ChildErrors::Inherit))
+            s->state.FailedToStart(e.Text());
+        else
             s->running = true;
-        }
         stations.push_back(std::move(s));
     }
+    // A line of the supervisor's, an event or a person's.
+    const auto tell = [&](const StationEvent& event) {
+        if (plan.events) {
+            Print(stdout, WriteEvent(event));
+            return;
+        }
+        const HumanLine line = HumanLineOf(event);
+        if (!line.text.empty())
+            Print(line.toErrors ? stderr : stdout, event.port + " " + line.text + "\n");
+    };
 
     LostBoardRecorder lostBoards(plan.record);
     bool stopping = false;
@@ -207,7 +203,7 @@ int RunGang(const GangPlan& plan) {
             for (auto& s : stations) {
                 if (!s->running) continue;
                 s->child.Signal(platform::ChildSignal::Terminate);
-                s->stopSent = true;
+                s->state.StopRequested();
                 s->stopSentNs = platform::MonotonicNs();
             }
         }
@@ -215,77 +211,70 @@ int RunGang(const GangPlan& plan) {
             if (!s->running) continue;
             std::string line;
             while (s->child.ReadLine(line, 0)) {
-                const bool inHand = s->tally.boardInHand;
-                const EventLine shown = TakeStationEvent(line, s->tally);
-                if (!inHand && s->tally.boardInHand) {
+                const std::optional<StationEvent> event = ParseEvent(line);
+                if (!event) {
+                    // Not an event: shown as it is.
+                    Print(stdout, plan.events ? line + "\n" : s->name + " " + line + "\n");
+                    continue;
+                }
+                const bool inHand = s->state.BoardInHand();
+                s->state.Apply(*event);
+                if (!inHand && s->state.BoardInHand()) {
                     s->boardStartedAtMs = records::UtcNowMs();
                     s->boardStartNs = platform::MonotonicNs();
                 }
                 if (plan.events)
-                    Print(stdout, line + "\n");
-                else if (!shown.text.empty())
-                    Print(shown.toErrors ? stderr : stdout, s->name + " " + shown.text + "\n");
+                    Print(stdout, line + "\n");  // passed on as the station wrote it
+                else
+                    tell(*event);
             }
-            if (s->stopSent && !s->killedAfterStop &&
+            if (s->state.Phase() == StationPhase::Stopping && !s->killed &&
                 platform::MonotonicNs() - s->stopSentNs > std::int64_t{stopAnswerMs} * 1'000'000) {
                 s->child.Signal(platform::ChildSignal::Kill);
-                s->killedAfterStop = true;
+                s->killed = true;
             }
             if (!s->child.OutputEnded()) continue;
-            s->child.Wait(platform::kWaitForever, s->exitCode);
+            int exitCode = 0;
+            s->child.Wait(platform::kWaitForever, exitCode);
             s->running = false;
-            const bool unexpected = !s->tally.ended && s->tally.error.empty();
-            if (!unexpected && !s->killedAfterStop) continue;
+            s->state.Ended(exitCode == 0, exitCode, s->killed);
+            const StationPhase phase = s->state.Phase();
+            if (phase != StationPhase::Unexpected && phase != StationPhase::Unanswered) continue;
             lost = true;
-            if (s->tally.boardInHand) {
+            if (s->state.BoardLost()) {
                 // The station cannot tell of the board it was writing: it is
-                // recorded and counted here, as failed.
+                // recorded and told here, counted as failed.
                 const std::int64_t ms = (platform::MonotonicNs() - s->boardStartNs) / 1'000'000;
                 StationSetup setup = plan.setup;
                 setup.comNumber = s->port;
                 records::BoardRecord row = LostBoardRecord(setup, s->boardStartedAtMs, ms);
-                s->tally.boardInHand = false;
-                s->tally.failed += 1;
-                s->tally.lastResult = row.result;
-                s->tally.lastWritten = false;
-                if (plan.events)
-                    PrintEvent("board", s->name, startNs,
-                               {{"result", row.result},
-                                {"written", false},
-                                {"counted", false},
-                                {"duration_ms", ms},
-                                {"protocol", row.protocol},
-                                {"lost", true}});
-                else
-                    Print(stdout, s->name + " board: lost in the middle (" +
-                                      std::to_string(row.result) + ") after " + std::to_string(ms) +
-                                      " ms\n");
+                StationEvent board = StampedEvent(EventKind::kBoard, s->name, startNs);
+                board.board = *s->state.LastBoard();
+                board.board.protocol = row.protocol;
+                board.board.durationMs = ms;
+                tell(board);
                 lostBoards.Record(std::move(row));
             }
-            const std::string why =
-                s->killedAfterStop
-                    ? "did not answer the stop within " + std::to_string(stopAnswerMs) +
-                          " ms and was ended"
-                    : "stopped unexpectedly (exit status " + std::to_string(s->exitCode) + ")";
-            if (plan.events)
-                PrintEvent("station_lost", s->name, startNs,
-                           {{"text", why}, {"exit_status", s->exitCode}});
-            else
-                Print(stderr, s->name + " station " + why + "\n");
+            StationEvent gone = StampedEvent(EventKind::kStationLost, s->name, startNs);
+            gone.exitStatus = exitCode;
+            gone.text = phase == StationPhase::Unanswered
+                            ? "did not answer the stop within " + std::to_string(stopAnswerMs) +
+                                  " ms and was ended"
+                            : "stopped unexpectedly (exit status " + std::to_string(exitCode) + ")";
+            tell(gone);
         }
     }
 
     int started = 0;
-    int written = 0;
-    int failed = 0;
+    StationEvent end = StampedEvent(EventKind::kGangEnd, "", startNs);
     for (const auto& s : stations) {
-        if (s->startError.empty() && (s->tally.started || s->tally.error.empty())) ++started;
-        written += s->tally.written;
-        failed += s->tally.failed;
+        if (s->state.Phase() != StationPhase::CannotStart || s->state.RunBegan()) ++started;
+        end.boardsWritten += s->state.Written();
+        end.boardsFailed += s->state.Failed();
     }
+    end.stations = started;
     if (plan.events)
-        PrintEvent("gang_end", "", startNs,
-                   {{"written", written}, {"failed", failed}, {"stations", started}});
+        tell(end);
     else
         Print(stdout, SummaryTable(stations));
     if (started == 0) return kExitNoStation;

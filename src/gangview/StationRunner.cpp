@@ -43,7 +43,7 @@ void StationRunner::Start(const QString& program, const QStringList& args,
 }
 
 void StationRunner::Stop() {
-    if (state_.Phase() != StationPhase::Running) return;
+    if (state_.Phase() != gang::StationPhase::Running) return;
     state_.StopRequested();
     emit Changed();
     if (process_.state() == QProcess::NotRunning) return;
@@ -55,7 +55,8 @@ void StationRunner::ReadEvents() {
     bool changed = false;
     while (process_.canReadLine()) {
         const QByteArray line = process_.readLine();
-        if (const std::optional<StationEvent> event = ParseStationEvent(line)) {
+        if (const std::optional<gang::StationEvent> event =
+                gang::ParseEvent(std::string_view(line.constData(), line.size()))) {
             const bool inHand = state_.BoardInHand();
             state_.Apply(*event);
             if (!inHand && state_.BoardInHand()) {
@@ -73,7 +74,9 @@ void StationRunner::OnFinished(int exitCode, QProcess::ExitStatus status) {
     // The last lines may come with the end.
     ReadEvents();
     if (process_.bytesAvailable() > 0) {
-        if (const std::optional<StationEvent> event = ParseStationEvent(process_.readAll()))
+        const QByteArray rest = process_.readAll();
+        if (const std::optional<gang::StationEvent> event =
+                gang::ParseEvent(std::string_view(rest.constData(), rest.size())))
             state_.Apply(*event);
     }
     state_.Ended(status == QProcess::NormalExit && exitCode == 0, exitCode, killedForNoAnswer_);
@@ -87,7 +90,7 @@ void StationRunner::OnFinished(int exitCode, QProcess::ExitStatus status) {
 
 void StationRunner::OnError(QProcess::ProcessError error) {
     if (error != QProcess::FailedToStart) return;
-    state_.FailedToStart(process_.errorString());
+    state_.FailedToStart(process_.errorString().toStdString());
     emit Changed();
     emit Finished();
 }

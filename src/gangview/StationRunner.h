@@ -11,7 +11,7 @@
 
 #include "gang/GangSupervisor.h"
 #include "gang/LostBoard.h"
-#include "gangview/StationState.h"
+#include "gang/StationState.h"
 
 namespace velmora {
 
@@ -34,7 +34,7 @@ class StationRunner : public QObject {
     // The wait for a stop's answer (gang::kStopAnswerMs unless changed).
     void SetStopWaitMs(int ms) { stopWait_.setInterval(ms); }
 
-    const StationState& State() const { return state_; }
+    const gang::StationState& State() const { return state_; }
     bool Active() const { return state_.Active(); }
     // The process's id while it runs, else 0.
     qint64 ProcessId() const { return process_.processId(); }
@@ -52,7 +52,7 @@ class StationRunner : public QObject {
 
     QProcess process_;
     QTimer stopWait_;
-    StationState state_;
+    gang::StationState state_;
     bool killedForNoAnswer_ = false;
     gang::StationSetup setup_;
     gang::LostBoardRecorder* lostBoards_ = nullptr;

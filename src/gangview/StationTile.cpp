@@ -11,7 +11,7 @@
 #include "controls/FormPalette.h"
 #include "controls/RefreshedComboBox.h"
 #include "controls/WinColour.h"
-#include "gangview/StationState.h"
+#include "gang/StationState.h"
 #include "write/StatusPanel.h"
 
 namespace velmora {
@@ -28,7 +28,7 @@ constexpr int kBannerMinHeight = 64;
 // inside it.
 constexpr int kBannerMargin = 8;
 
-QString DurationText(const std::optional<qint64>& ms) {
+QString DurationText(const std::optional<std::int64_t>& ms) {
     if (!ms) return QStringLiteral("—");
     return QString::number(static_cast<double>(*ms) / 1000.0, 'f', 1) + QStringLiteral(" 秒");
 }
@@ -101,7 +101,7 @@ StationTile::StationTile(int number, QWidget* parent)
     connect(comBox_, &QComboBox::activated, this, [this] { emit PortChosen(); });
     connect(comBox_, &QComboBox::currentIndexChanged, this,
             [this] { comBox_->setToolTip(comBox_->currentData(Qt::ToolTipRole).toString()); });
-    Show(StationState());
+    Show(gang::StationState());
 }
 
 int StationTile::ComNumber() const {
@@ -124,14 +124,13 @@ void StationTile::ListPorts(const std::vector<int>& ports, int comNumber) {
     comBox_->setCurrentIndex(comBox_->findData(comNumber));
 }
 
-void StationTile::Show(const StationState& state) {
+void StationTile::Show(const gang::StationState& state) {
     active_ = state.Active();
     const std::optional<BannerState> banner = state.Banner();
     if (banner && !state.Faulted()) {
         banner_->SetBackColour(BannerColour(*banner));
         banner_->SetTextColour(0x000000);
-        banner_->setText(
-            QString::fromStdString(BannerLayoutText(state.BannerText().toStdString())));
+        banner_->setText(QString::fromStdString(BannerLayoutText(state.BannerText())));
     } else {
         // Before the first start, and after a fault, which the banner then
         // tells in the form's design look.
@@ -139,7 +138,8 @@ void StationTile::Show(const StationState& state) {
         banner_->SetTextColour(kDesignText);
         // A fault's cause goes on a line of its own ("工位无法启动：" above
         // "COM9 无法打开"), not wherever the tile's width cuts the note.
-        QString text = state.Faulted() ? state.Note() : QString::fromUtf8(kTextNotStarted);
+        QString text =
+            QString::fromStdString(state.Faulted() ? state.Note() : gang::kTextNotStarted);
         text.replace(QStringLiteral("："), QStringLiteral("：\n"));
         banner_->setText(text);
     }
@@ -153,7 +153,7 @@ void StationTile::Show(const StationState& state) {
     }
     setPalette(tilePalette);
 
-    const QString note = state.Faulted() ? QString() : state.Note();
+    const QString note = state.Faulted() ? QString() : QString::fromStdString(state.Note());
     note_->setText(note);
     note_->setVisible(!note.isEmpty());
 
@@ -165,7 +165,8 @@ void StationTile::Show(const StationState& state) {
                            .arg(DurationText(state.LastDurationMs())));
     button_->setText(QString::fromUtf8(active_ ? kTextStop : kTextStart));
     // A stop asked for stays asked for: the button waits for the station.
-    button_->setEnabled(inputEnabled_ && state.Phase() != StationPhase::Stopping);
+    button_->setEnabled(inputEnabled_ &&
+                        (!active_ || state.Phase() == gang::StationPhase::Running));
     comBox_->setEnabled(inputEnabled_ && !active_);
 }
 

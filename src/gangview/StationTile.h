@@ -12,9 +12,11 @@ class QPushButton;
 
 namespace velmora {
 
+namespace gang {
+class StationState;
+}
 class CColorStaticST;
 class RefreshedComboBox;
-class StationState;
 
 inline constexpr const char* kTextStart = "开始";
 inline constexpr const char* kTextStop = "停止";
@@ -37,7 +39,7 @@ class StationTile : public QFrame {
 
     // Draws the station's state. active: the station runs (the COM box is
     // then locked and the button stops it).
-    void Show(const StationState& state);
+    void Show(const gang::StationState& state);
     // Whether the operator may use the tile (off while the window closes).
     void SetInputEnabled(bool enabled);
 

@@ -281,7 +281,7 @@ TEST_F(CliGangTest, ABoardWhoseStationIsKilledInItsMiddleIsRecordedAndCountedAsF
     EXPECT_EQ(lost[0]["port"], "COM1");
     EXPECT_EQ(lost[0]["result"], kResultStationLost);
     EXPECT_EQ(lost[0]["written"], false);
-    EXPECT_EQ(end["failed"], 1);
+    EXPECT_EQ(end["boards_failed"], 1);
     EXPECT_FALSE(end.contains("port"));
 
     Child list{"velmora-cli records"};
@@ -426,8 +426,8 @@ TEST_F(CliGangTest, WithEventsTheStationsObjectsArePassedThrough) {
     ASSERT_FALSE(rest.empty());
     const nlohmann::json last = nlohmann::json::parse(rest.back());
     EXPECT_EQ(last["event"], "gang_end");
-    EXPECT_EQ(last["written"], 2);
-    EXPECT_EQ(last["failed"], 0);
+    EXPECT_EQ(last["boards_written"], 2);
+    EXPECT_EQ(last["boards_failed"], 0);
     EXPECT_EQ(last["stations"], 2);
 }
 

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "CliFixture.h"
+#include "gang/StationEvent.h"
+#include "gang/StationState.h"
 #include "procedures/WriteCommands.h"
 #include "records/Sha256.h"
+#include "write/BoardOutcome.h"
 #include "write/LogoBitmap.h"
-#include "write/OneLine.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -40,27 +42,6 @@ std::vector<Json> ParseEvents(const Lines& lines, const std::string& port) {
         events.push_back(event);
     }
     return events;
-}
-
-// The human line of an event that velmora-cli prints to standard output
-// (out) or standard error (err); empty for events without one.
-std::string HumanLine(const Json& e, bool& toErrors) {
-    const std::string name = e["event"];
-    toErrors = name == "message" || name == "prompt";
-    if (name == "banner") {
-        const std::string kind = e["kind"];
-        const std::string label = kind == "idle"        ? "status"
-                                  : kind == "writing"   ? "writing"
-                                  : kind == "succeeded" ? "success"
-                                                        : "failure";
-        return label + ": " + OneLine(e["text"]);
-    }
-    if (name == "progress")
-        return "progress: " + std::to_string(e["n"].get<int>()) + "/" +
-               std::to_string(e["max"].get<int>());
-    if (name == "written") return "written: " + std::to_string(e["count"].get<int>());
-    if (name == "message" || name == "prompt") return name + ": " + OneLine(e["text"]);
-    return "";
 }
 
 // The message and prompt lines of standard error.
@@ -106,30 +87,37 @@ class CliStationTest : public CliFixture {
 
 }  // namespace
 
-// Each run once with the human lines and once with --events: every line of
-// the stream parses, says the same in the same order, and names its board.
-TEST_F(CliStationTest, EveryEventParsesAndMatchesTheHumanOutput) {
+// The contract of the station protocol, and the outcome table against real
+// runs: each outcome reached on the simulated board, once printed for a person
+// and once as events. The events are real velmora-cli output fed to the one
+// parser and the phase machine; their human lines are what the person's run
+// printed; the exit status, the board event, the record row and the banner
+// are the outcome table's.
+TEST_F(CliStationTest, EachOutcomeGivesTheTablesStatusEventRecordAndBanner) {
     struct Case {
         std::string protocol;
         std::string boardCommand;  // empty: a good board
         std::string onOff;
-        int exitCode;
-        int result;  // the result code: 1 for a HART board that never answered
+        BoardOutcome outcome;
     };
     const std::vector<Case> cases = {
-        {"modbus", "", "on", 0, 0},
-        {"modbus", "exception logo 2", "on", 5, 5},
-        {"modbus", "silent identify", "on", 9, 9},
-        {"modbus", "stop-after-blocks 3", "on", 2, 2},
-        {"hart", "", "off", 0, 0},
-        {"hart", "silent", "off", 1, 1},
-        {"hart", "respond 7", "off", 6, 6},
+        {"modbus", "", "on", BoardOutcome::kWritten},
+        {"modbus", "exception logo 2", "on", BoardOutcome::kNotSupported},
+        {"modbus", "silent identify", "on", BoardOutcome::kNoIdentification},
+        {"modbus", "stop-after-blocks 3", "on", BoardOutcome::kRequestFailed},
+        {"hart", "", "off", BoardOutcome::kWritten},
+        {"hart", "silent", "off", BoardOutcome::kNoAnswer},
+        {"hart", "respond 7", "off", BoardOutcome::kWriteProtected},
+        {"hart", "respond 64", "off", BoardOutcome::kNotSupported},
     };
+    const std::string records = dir / "records.sqlite";
+    int rows = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.protocol + " " + c.boardCommand);
+        const OutcomeFacts& facts = FactsOf(c.outcome);
+        SCOPED_TRACE(c.protocol + " " + c.boardCommand + ": " + std::string(facts.name));
         Lines human;
         Lines humanErrors;
-        std::vector<Json> stream;
+        std::vector<gang::StationEvent> stream;
         for (const bool asEvents : {false, true}) {
             std::vector<std::string> simArgs = FastSim(c.protocol);
             if (!c.boardCommand.empty()) {
@@ -138,14 +126,20 @@ TEST_F(CliStationTest, EveryEventParsesAndMatchesTheHumanOutput) {
             }
             StartSim(c.protocol, simArgs);
             std::vector<std::string> args = FastArgs(c.protocol, c.onOff);
+            args.insert(args.end(), {"--record", records});
             if (asEvents) args.push_back("--events");
             StartCli(args);
-            const int code = cli.Exit(kHartWriteMs);
-            EXPECT_EQ(code, c.exitCode) << Transcripts();
+            EXPECT_EQ(cli.Exit(kHartWriteMs), facts.exitStatus) << Transcripts();
             const Lines out = cli.Rest(1000);
             const std::string errors = cli.Errors(1000);
             if (asEvents) {
-                stream = ParseEvents(out, "COM1");
+                ParseEvents(out, "COM1");  // the fields every object has
+                for (const std::string& line : out) {
+                    const std::optional<gang::StationEvent> event = gang::ParseEvent(line);
+                    ASSERT_TRUE(event.has_value()) << line;
+                    EXPECT_NE(event->kind, gang::EventKind::kOther) << line;
+                    stream.push_back(*event);
+                }
                 EXPECT_TRUE(ErrorLines(errors).empty()) << errors;
             } else {
                 human = out;
@@ -155,40 +149,88 @@ TEST_F(CliStationTest, EveryEventParsesAndMatchesTheHumanOutput) {
             EXPECT_EQ(sim.Exit(kStartMs), 0);
         }
         ASSERT_FALSE(stream.empty());
-        ASSERT_FALSE(human.empty());
-        // The human output ends in "result: ..." where the stream ends in "end".
-        EXPECT_EQ(human.back(), c.exitCode == 0
-                                    ? "result: written"
-                                    : "result: failed (" + std::to_string(c.result) + ")");
-        human.pop_back();
-        const Json& end = stream.back();
-        EXPECT_EQ(end["event"], "end");
-        EXPECT_EQ(end["written"], c.exitCode == 0 ? 1 : 0);
-        EXPECT_EQ(end["failed"], c.exitCode == 0 ? 0 : 1);
-        EXPECT_EQ(end["result"], c.result);
 
+        // The stream through the phase machine: one board, the table's outcome,
+        // a run that ended as it should.
+        gang::StationState state;
+        state.Started();
         Lines fromStream;
         Lines errorsFromStream;
-        int boards = 0;
-        for (const Json& e : stream) {
-            bool toErrors = false;
-            const std::string line = HumanLine(e, toErrors);
-            if (!line.empty()) (toErrors ? errorsFromStream : fromStream).push_back(line);
-            if (e["event"] != "board") continue;
-            ++boards;
-            EXPECT_EQ(e["written"], c.exitCode == 0);
-            EXPECT_TRUE(e["duration_ms"].is_number_integer());
-            EXPECT_EQ(e["result"], c.result);
-            if (c.protocol == "modbus" && c.exitCode != 9) EXPECT_TRUE(e.contains("board_type"));
-            if (c.protocol == "hart" && c.exitCode != 1) {  // the board answered
-                EXPECT_EQ(e["unique_address"].get<std::string>().size(), 10u);
-                EXPECT_TRUE(e["revision"].is_number_integer());
-            }
+        for (const gang::StationEvent& e : stream) {
+            state.Apply(e);
+            const gang::HumanLine line = gang::HumanLineOf(e);
+            if (e.kind != gang::EventKind::kBoard && !line.text.empty())
+                (line.toErrors ? errorsFromStream : fromStream).push_back(line.text);
         }
-        EXPECT_EQ(boards, 1);
+        state.Ended(true, 0, false);
+        EXPECT_EQ(state.Phase(), gang::StationPhase::Stopped);
+        EXPECT_EQ(state.Written() + state.Failed(), 1);
+        ASSERT_TRUE(state.LastBoard().has_value());
+        const gang::BoardReport& board = *state.LastBoard();
+        EXPECT_EQ(board.result, facts.code);
+        EXPECT_EQ(board.outcome, facts.name);
+        EXPECT_EQ(board.written, facts.written);
+        if (c.protocol == "modbus")
+            EXPECT_EQ(board.boardType.has_value(), c.outcome != BoardOutcome::kNoIdentification);
+        else
+            EXPECT_EQ(board.uniqueAddress.has_value(), c.outcome != BoardOutcome::kNoAnswer);
+        EXPECT_EQ(state.Banner(), facts.banner);
+        EXPECT_EQ(state.BannerText(), facts.bannerText);
+        const gang::StationEvent& end = stream.back();
+        EXPECT_EQ(end.kind, gang::EventKind::kEnd);
+        EXPECT_EQ(end.result, facts.code);
+        EXPECT_EQ(end.outcome, facts.name);
+        // What the person read is what the events say.
         EXPECT_EQ(fromStream, human);
         EXPECT_EQ(errorsFromStream, humanErrors);
+
+        // Both runs are in the record, with the table's code.
+        Child list{"velmora-cli records"};
+        ASSERT_TRUE(list.Start(VELMORA_CLI, {"records", "--record", records, "--csv"}));
+        EXPECT_EQ(list.Exit(kStartMs), 0);
+        const Lines csv = list.Rest(1000);
+        rows += 2;
+        ASSERT_EQ(csv.size(), static_cast<std::size_t>(rows) + 1);
+        for (std::size_t i = csv.size() - 2; i < csv.size(); ++i)
+            EXPECT_NE(csv[i].find("," + std::to_string(facts.code) + ","), std::string::npos)
+                << csv[i];
     }
+}
+
+// A station (--auto --keep-going --events) tells each failed board's outcome
+// as the table names it, and goes on.
+TEST_F(CliStationTest, AStationTellsEachBoardsOutcomeAsTheTableNamesIt) {
+    StartSim("modbus", FastSim("modbus"));
+    ASSERT_EQ(sim.Ask("remove"), "ok board removed");
+    std::vector<std::string> args = FastArgs("modbus", "on");
+    args.insert(args.end(), {"--auto", "--keep-going", "--events"});
+    StartCli(args);
+    const struct {
+        const char* fault;
+        BoardOutcome outcome;
+    } boards[] = {
+        {"exception logo 2", BoardOutcome::kNotSupported},
+        {"stop-after-blocks 3", BoardOutcome::kRequestFailed},
+        {"normal", BoardOutcome::kWritten},
+    };
+    for (const auto& b : boards) {
+        SCOPED_TRACE(b.fault);
+        ASSERT_EQ(sim.Ask("normal"), "ok faults cleared");
+        ASSERT_TRUE(StartsWith(sim.Ask(b.fault), "ok"));
+        ASSERT_EQ(sim.Ask("insert"), "ok board inserted");
+        const Json board = WaitForEvent("board", kModbusWriteMs);
+        ASSERT_FALSE(board.is_null()) << Transcripts();
+        EXPECT_EQ(board["outcome"], std::string(FactsOf(b.outcome).name));
+        EXPECT_EQ(board["result"], FactsOf(b.outcome).code);
+        ASSERT_EQ(sim.Ask("remove"), "ok board removed");
+        EXPECT_EQ(WaitForEvent("banner", kStartMs)["kind"], "idle") << Transcripts();
+    }
+    cli.Signal(platform::ChildSignal::Terminate);
+    EXPECT_EQ(cli.Exit(kModbusWriteMs), 0);
+    const std::vector<Json> rest = ParseEvents(cli.Rest(1000), "COM1");
+    ASSERT_FALSE(rest.empty());
+    EXPECT_EQ(rest.back()["boards_written"], 1);
+    EXPECT_EQ(rest.back()["boards_failed"], 2);
 }
 
 // A port that cannot be opened: the form's box once, then an error event
@@ -280,8 +322,8 @@ TEST_F(CliStationTest, KeepGoingWaitsForAFailedBoardToGoAndWritesTheNext) {
     const std::vector<Json> rest = ParseEvents(cli.Rest(1000), "COM1");
     ASSERT_FALSE(rest.empty());
     EXPECT_EQ(rest.back()["event"], "end");
-    EXPECT_EQ(rest.back()["written"], 1);
-    EXPECT_EQ(rest.back()["failed"], 2);
+    EXPECT_EQ(rest.back()["boards_written"], 1);
+    EXPECT_EQ(rest.back()["boards_failed"], 2);
 }
 
 // A HART board of a revision the tool does not write ends no run with
@@ -309,8 +351,8 @@ TEST_F(CliStationTest, KeepGoingPassesOverAHartBoardOfAnotherRevision) {
     EXPECT_EQ(cli.Exit(kHartWriteMs), 0);
     const std::vector<Json> rest = ParseEvents(cli.Rest(1000), "COM1");
     ASSERT_FALSE(rest.empty());
-    EXPECT_EQ(rest.back()["written"], 1);
-    EXPECT_EQ(rest.back()["failed"], 0);
+    EXPECT_EQ(rest.back()["boards_written"], 1);
+    EXPECT_EQ(rest.back()["boards_failed"], 0);
 }
 
 TEST_F(CliStationTest, OptionsThatDoNotGoTogetherAreRefused) {

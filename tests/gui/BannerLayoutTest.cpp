@@ -12,10 +12,10 @@
 #include "GuiTestApp.h"
 #include "ScopedEnv.h"
 #include "controls/CColorStaticST.h"
+#include "gang/StationEvent.h"
+#include "gang/StationState.h"
 #include "gangview/GangFrame.h"
 #include "gangview/GangView.h"
-#include "gangview/StationEvent.h"
-#include "gangview/StationState.h"
 #include "gangview/StationTile.h"
 #include "write/StatusPanel.h"
 
@@ -85,12 +85,12 @@ TEST_F(BannerLayoutTest, AStationTilesBannerKeepsTheStopNoteWhole) {
     StationTile* tile = view->Tile(0);
     for (const std::string& text : kStoppedTexts) {
         SCOPED_TRACE(text);
-        StationState state;
+        gang::StationState state;
         state.Started();
-        StationEvent banner;
-        banner.type = StationEventType::Banner;
-        banner.kind = BannerState::Failed;
-        banner.text = QString::fromStdString(text);
+        gang::StationEvent banner;
+        banner.kind = gang::EventKind::kBanner;
+        banner.banner = BannerState::Failed;
+        banner.text = text;
         state.Apply(banner);
         tile->Show(state);
         EXPECT_TRUE(NoteOnOneLine(*tile->Banner()));

@@ -33,6 +33,8 @@
 namespace velmora {
 namespace {
 
+using namespace gang;  // the station's state and its texts
+
 using test::Child;
 constexpr int kStations = 4;
 constexpr int kWaitMs = 30'000;  // generous: a board at 38400 baud takes well under a second
@@ -225,14 +227,14 @@ TEST_F(GangWindowSimTest, APulledAdapterOnOneStationWaitsAndResumesWhileTheOther
         return State(0).Banner() == BannerState::Idle && State(1).Banner() == BannerState::Idle;
     }));
     ASSERT_EQ(sims[0]->Ask("lose-adapter"), "ok adapter lost");
-    ASSERT_TRUE(WaitFor([&] { return State(0).Note() == QString::fromUtf8(kTextPortLost); }));
+    ASSERT_TRUE(WaitFor([&] { return State(0).Note() == kTextPortLost; }));
     EXPECT_EQ(view->Tile(0)->NoteLine()->text(), QString::fromUtf8(kTextPortLost));
     // The other station writes meanwhile.
     ASSERT_EQ(sims[1]->Ask("insert"), "ok board inserted");
     ASSERT_TRUE(WaitFor([&] { return State(1).Written() == 1; }));
     ExpectLogoOn(1);
     ASSERT_TRUE(test::StartsWith(sims[0]->Ask("restore-adapter"), "ok adapter restored"));
-    ASSERT_TRUE(WaitFor([&] { return State(0).Note().isEmpty(); }));
+    ASSERT_TRUE(WaitFor([&] { return State(0).Note().empty(); }));
     ASSERT_EQ(sims[0]->Ask("insert"), "ok board inserted");
     ASSERT_TRUE(WaitFor([&] { return State(0).Written() == 1; }));
     ExpectLogoOn(0);

@@ -35,6 +35,8 @@
 namespace velmora {
 namespace {
 
+using namespace gang;  // the station's state and its texts
+
 constexpr int kWaitMs = 20'000;  // generous: a stand-in board takes about 0.3 s
 
 std::vector<std::string> Lines(const std::string& path) {
@@ -138,7 +140,7 @@ TEST_F(GangWindowTest, AFailedBoardTurnsItsTileRedWithThePromptWhileTheOthersGoO
     Station(0, 1);
     Station(1, 2, "fail");
     view->StartAll();
-    ASSERT_TRUE(WaitFor([&] { return State(1).Failed() == 1 && !State(1).Prompt().isEmpty(); }));
+    ASSERT_TRUE(WaitFor([&] { return State(1).Failed() == 1 && !State(1).Prompt().empty(); }));
     const int before = State(0).Written();
     ASSERT_TRUE(WaitFor([&] { return State(0).Written() >= before + 2; }));
     EXPECT_TRUE(TileIsRed(1));
@@ -231,8 +233,7 @@ TEST_F(GangWindowTest, AStationThatCannotOpenItsPortSaysWhy) {
     view->StartAll();
     ASSERT_TRUE(WaitFor([&] { return !view->Runner(0)->Active() && State(1).Written() >= 1; }));
     EXPECT_EQ(State(0).Phase(), StationPhase::CannotStart);
-    EXPECT_EQ(State(0).Note(),
-              QString::fromUtf8(kTextCannotStart) + QStringLiteral("：COM1 无法打开"));
+    EXPECT_EQ(State(0).Note(), std::string(kTextCannotStart) + "：COM1 无法打开");
     EXPECT_EQ(view->Tile(0)->Banner()->text(),
               QString::fromUtf8(kTextCannotStart) + QStringLiteral("：\nCOM1 无法打开"));
     EXPECT_EQ(State(1).Phase(), StationPhase::Running);
