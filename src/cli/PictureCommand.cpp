@@ -19,7 +19,6 @@
 #include "write/BmpReader.h"
 #include "write/LogoBitmap.h"
 #include "write/OneLine.h"
-#include "write/WriteControl.h"
 
 namespace velmora {
 
@@ -95,27 +94,27 @@ bool HasBmpExtension(const std::string& path) {
 // BMP but of another size or depth, or any .bmp it cannot read): what --logo
 // would say, and the write's status for it. 0 when the loader takes the file
 // or it is no BMP at all.
-int RefusedAsLogo(const std::string& path, int width, int height) {
+ExitStatus RefusedAsLogo(const std::string& path, int width, int height) {
     const LogoFile file = ReadLogoFile(path);
-    if (file.error == LogoError::kNone) return 0;
-    if (file.error == LogoError::kCannotLoad && !HasBmpExtension(path)) return 0;
+    if (file.error == LogoError::kNone) return ExitStatus::kDone;
+    if (file.error == LogoError::kCannotLoad && !HasBmpExtension(path)) return ExitStatus::kDone;
     std::string why = OneLine(LogoErrorText(file.error));
     if (file.error == LogoError::kWrongSize)
         why += " (" + std::to_string(width) + " x " + std::to_string(height) + ")";
     std::fprintf(stderr, "velmora-cli: --logo would refuse %s: %s\n", path.c_str(), why.c_str());
     switch (file.error) {
         case LogoError::kWrongSize:
-            return kResultWrongSize;
+            return ExitStatus::kWrongSize;
         case LogoError::kNotMonochrome:
-            return kResultNotMonochrome;
+            return ExitStatus::kNotMonochrome;
         default:
-            return kExitPictureUnreadable;
+            return ExitStatus::kUnreadable;
     }
 }
 
 int PictureUsageError(const std::string& error) {
     std::fprintf(stderr, "velmora-cli: %s\n(see velmora-cli --help)\n", error.c_str());
-    return kExitPictureUsage;
+    return ExitCode(ExitStatus::kUsage);
 }
 
 // Parses args into parsed; returns what is wrong, or nothing.
@@ -248,7 +247,7 @@ PictureRead ReadMonoBmpPicture(const std::string& path) {
     constexpr std::size_t kMostBmpBytes = 64u << 20;
     const platform::SmallFile file = platform::ReadSmallFile(path, kMostBmpBytes);
     if (!file.Read()) {
-        result.status = kExitPictureUnreadable;
+        result.status = ExitStatus::kUnreadable;
         result.error = path + ": " +
                        (file.status == platform::SmallFile::Status::kMissing ? "no such file"
                                                                              : file.error.Text());
@@ -259,11 +258,11 @@ PictureRead ReadMonoBmpPicture(const std::string& path) {
     const BmpReadResult bmp = ReadBmp(
         std::span(reinterpret_cast<const std::uint8_t*>(file.bytes.data()), file.bytes.size()));
     if (!bmp.Ok() || bmp.picture.bitsPerPixel != 1) {
-        result.status = kExitPictureUnavailable;
+        result.status = ExitStatus::kPictureUnavailable;
         return result;
     }
     if (std::int64_t{bmp.picture.width} * bmp.picture.height * 4 > logo::kMostPictureBytes) {
-        result.status = kExitPictureUnreadable;
+        result.status = ExitStatus::kUnreadable;
         result.error = path + ": picture too large: " + std::to_string(bmp.picture.width) + " x " +
                        std::to_string(bmp.picture.height) + " pixels";
         return result;
@@ -274,7 +273,7 @@ PictureRead ReadMonoBmpPicture(const std::string& path) {
 
 PictureRead ReadPictureOrHandOver(const std::string& path, const std::vector<std::string>& args) {
     PictureRead result = ReadMonoBmpPicture(path);
-    if (result.status != kExitPictureUnavailable) return result;
+    if (result.status != ExitStatus::kPictureUnavailable) return result;
     const std::string dir = platform::ExecutableDir();
     std::string tool = VELMORA_LIBEXEC_DIR "/velmora-picture";
     for (const std::string& beside :
@@ -296,12 +295,12 @@ int RunPictureCommand(const std::vector<std::string>& args, const PictureReader&
     if (parsed.convert && !parsed.force && PathTaken(parsed.out)) {
         std::fprintf(stderr, "velmora-cli: %s exists; give --force to replace it\n",
                      parsed.out.c_str());
-        return kExitOutputNotWritten;
+        return ExitCode(ExitStatus::kOutputNotWritten);
     }
     PictureRead picture = read(parsed.in, parsed.options);
-    if (picture.status != 0) {
+    if (picture.status != ExitStatus::kDone) {
         std::fprintf(stderr, "velmora-cli: %s\n", picture.error.c_str());
-        return picture.status;
+        return ExitCode(picture.status);
     }
     const int width = picture.picture.width;
     const int height = picture.picture.height;
@@ -325,7 +324,7 @@ int RunPictureCommand(const std::vector<std::string>& args, const PictureReader&
                 std::string_view(reinterpret_cast<const char*>(bmp.data()), bmp.size()))) {
             std::fprintf(stderr, "velmora-cli: cannot write %s: %s\n", parsed.out.c_str(),
                          failed.Text().c_str());
-            return kExitOutputNotWritten;
+            return ExitCode(ExitStatus::kOutputNotWritten);
         }
     }
     if (!parsed.quiet) {
@@ -333,7 +332,7 @@ int RunPictureCommand(const std::vector<std::string>& args, const PictureReader&
         std::fwrite(art.data(), 1, art.size(), stdout);
         std::fflush(stdout);
     }
-    return parsed.convert ? 0 : RefusedAsLogo(parsed.in, width, height);
+    return ExitCode(parsed.convert ? ExitStatus::kDone : RefusedAsLogo(parsed.in, width, height));
 }
 
 }  // namespace velmora

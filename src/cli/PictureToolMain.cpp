@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     if (!IsPictureCommand(args)) {
         std::fprintf(stderr, "velmora-picture: run by velmora-cli for convert and show\n%s",
                      kPictureUsage);
-        return kExitPictureUsage;
+        return ExitCode(ExitStatus::kUsage);
     }
     qInstallMessageHandler(QuietMessages);
     // Fonts for text in SVG pictures; no display needed.
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
             PictureRead read;
             picture::DecodedPicture decoded = picture::DecodePicture(path, options);
             if (!decoded.Ok()) {
-                read.status = kExitPictureUnreadable;
+                read.status = ExitStatus::kUnreadable;
                 read.error = decoded.text;
                 return read;
             }

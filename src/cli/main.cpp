@@ -36,6 +36,7 @@
 #include "settings/ConfigPath.h"
 #include "settings/LeadingInt.h"
 #include "trace/LineTrace.h"
+#include "write/ExitStatus.h"
 #include "write/LogoBitmap.h"
 #include "write/StatusPanel.h"
 #include "write/WriteControl.h"
@@ -44,17 +45,9 @@ using namespace velmora;
 
 namespace {
 
-constexpr int kExitUsage = 64;
-constexpr int kExitPortNotOpened = 3;
-constexpr int kExitUnreadableBitmap = 65;
-// Nothing to read: the logo file that is named is not there, or (records)
-// there is no record file to list.
-constexpr int kExitNoLogoFile = 66;
-constexpr int kExitNoRecord = 66;
-
 int Usage(const std::string& error) {
     std::fprintf(stderr, "velmora-cli: %s\n(see velmora-cli --help)\n", error.c_str());
-    return kExitUsage;
+    return ExitCode(ExitStatus::kUsage);
 }
 
 int ListPorts() {
@@ -67,14 +60,14 @@ int ListPorts() {
 int ListRecords(const CliOptions& options, const std::string& configPath) {
     if (const std::string missing = records::RecordsMissingCause(); !missing.empty()) {
         std::fprintf(stderr, "velmora-cli: no record to list: %s\n", missing.c_str());
-        return kExitNoRecord;
+        return ExitCode(ExitStatus::kNoRecord);
     }
     const records::RecorderSettings settings =
         RecorderSettingsFor(configPath, options.record, "velmora-cli");
     records::SqliteRecordStore store(settings.localPath);
     if (records::RecordError error = store.Open(false)) {
         std::fprintf(stderr, "velmora-cli: no record to list: %s\n", error.text.c_str());
-        return kExitNoRecord;
+        return ExitCode(ExitStatus::kNoRecord);
     }
     std::string text;
     records::RecordError error;
@@ -89,7 +82,7 @@ int ListRecords(const CliOptions& options, const std::string& configPath) {
     }
     if (error) {
         std::fprintf(stderr, "velmora-cli: %s\n", error.text.c_str());
-        return kExitNoRecord;
+        return ExitCode(ExitStatus::kNoRecord);
     }
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
@@ -248,7 +241,7 @@ int main(int argc, char** argv) {
             plan.args.insert(plan.args.end(), {"--logo-sha256", plan.setup.logoSha256});
         if (recordsMissing.empty())
             plan.record = RecorderSettingsFor(location.configPath, options.record, "velmora-cli");
-        return gang::RunGang(plan);
+        return ExitCode(gang::RunGang(plan));
     }
 
     // A station of a gang started with VELMORA_TRACE (by the gang window)
@@ -294,14 +287,15 @@ int main(int argc, char** argv) {
         if (const std::string logoPath = platform::AbsolutePath(*options.logo);
             platform::ReadSmallFile(logoPath, 0).status == platform::SmallFile::Status::kMissing) {
             ui.CannotStart("the logo file " + logoPath + " does not exist");
-            return kExitNoLogoFile;
+            return ExitCode(ExitStatus::kNoLogoFile);
         }
         ui.SetText(kPathEdit, *options.logo);
         if (!LoadLogo(ui, form.job)) {
             ui.CannotStart({});
             const int code = WriteResult.load();
-            return code == kResultWrongSize || code == kResultNotMonochrome ? code
-                                                                            : kExitUnreadableBitmap;
+            return code == kResultWrongSize || code == kResultNotMonochrome
+                       ? code
+                       : ExitCode(ExitStatus::kUnreadable);
         }
         // The write commands take the file again; they refuse it too when it
         // has changed since.
@@ -309,7 +303,7 @@ int main(int argc, char** argv) {
         if (!IsRequiredLogo(form, form.job.logo)) {
             ui.MessageBox(BoxKind::Form, kTextNotTheRequiredLogo);
             ui.CannotStart({});
-            return kExitUnreadableBitmap;
+            return ExitCode(ExitStatus::kUnreadable);
         }
     }
     modbus::ModbusLineModes lineModes = ReadModbusLineModes(location.configPath);
@@ -318,7 +312,7 @@ int main(int argc, char** argv) {
     ApplyModbusLineModes(modbusPort, lineModes);
     if (!OpenPortInForce(form)) {
         ui.CannotStart(ui.PortFailure());
-        return kExitPortNotOpened;
+        return ExitCode(ExitStatus::kPortNotOpened);
     }
 
     // Every board written or failed is recorded off the write's thread (where

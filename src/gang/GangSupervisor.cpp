@@ -23,9 +23,6 @@ namespace velmora::gang {
 
 namespace {
 
-constexpr int kExitNoStation = 3;
-constexpr int kExitRefused = 64;
-
 // VELMORA_STOP_WAIT_MS sets another limit than kStopAnswerMs.
 constexpr const char* kStopWaitVariable = "VELMORA_STOP_WAIT_MS";
 
@@ -161,14 +158,14 @@ std::vector<std::string> StationArgs(const std::vector<std::string>& args, int p
     return out;
 }
 
-int RunGang(const GangPlan& plan) {
+ExitStatus RunGang(const GangPlan& plan) {
     if (!platform::kChildProcessesSupported) {
         std::fprintf(stderr,
                      "velmora-cli: several --port (a gang of stations) is not available on "
                      "this system; run one velmora-cli per port\n");
-        return kExitRefused;
+        return ExitStatus::kUsage;
     }
-    if (!PortsFree(plan.ports)) return kExitRefused;
+    if (!PortsFree(plan.ports)) return ExitStatus::kUsage;
 
     // From here SIGINT and SIGTERM stop the stations after the board in hand.
     const platform::ManualResetEvent& stopRequest = platform::WatchTerminationSignals();
@@ -288,8 +285,8 @@ int RunGang(const GangPlan& plan) {
                    {{"written", written}, {"failed", failed}, {"stations", started}});
     else
         Print(stdout, SummaryTable(stations));
-    if (started == 0) return kExitNoStation;
-    return lost ? kExitStationLost : 0;
+    if (started == 0) return ExitStatus::kPortNotOpened;
+    return lost ? ExitStatus::kStationLost : ExitStatus::kDone;
 }
 
 }  // namespace velmora::gang

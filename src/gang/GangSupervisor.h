@@ -13,6 +13,7 @@
 
 #include "gang/LostBoard.h"
 #include "records/Recorder.h"
+#include "write/ExitStatus.h"
 
 namespace velmora::gang {
 
@@ -33,15 +34,12 @@ struct GangPlan {
     std::optional<records::RecorderSettings> record;
 };
 
-// The exit status of a gang one of whose stations ended unexpectedly (or was
-// ended for not answering its stop); its board in hand counts as failed.
-inline constexpr int kExitStationLost = 70;
-
 // Runs the gang until every station has ended (a stop request ends them after
-// the board in hand). Returns the exit status: 0, 3 when no station could
-// start, 64 when the gang was refused before anything was written,
-// kExitStationLost when a station ended unexpectedly.
-int RunGang(const GangPlan& plan);
+// the board in hand). Returns the exit status: kDone, kPortNotOpened when no
+// station could start, kUsage when the gang was refused before anything was
+// written, kStationLost when a station ended unexpectedly (or was ended for
+// not answering its stop; its board in hand counts as failed).
+ExitStatus RunGang(const GangPlan& plan);
 
 // The command line of the station on COM number port: the given arguments
 // without the ports and output choices, and with the station's own;

@@ -19,6 +19,7 @@
 #include "gang/GangSupervisor.h"
 #include "platform/SerialDevice.h"
 #include "records/Sha256.h"
+#include "write/ExitStatus.h"
 #include "write/LogoBitmap.h"
 #include "write/WriteControl.h"
 
@@ -219,7 +220,7 @@ TEST_F(CliGangTest, AFaultOnOneStationLeavesTheOthersWriting) {
     ASSERT_TRUE(WaitForAll({"COM2 " + kSucceeded}, kModbusWriteMs)) << AllTranscripts();
 
     cli.Signal(platform::ChildSignal::Terminate);
-    EXPECT_EQ(cli.Exit(kModbusWriteMs), gang::kExitStationLost);
+    EXPECT_EQ(cli.Exit(kModbusWriteMs), ExitCode(ExitStatus::kStationLost));
     const Lines rest = cli.Rest(1000);
     const std::string errors = cli.Errors(1000);
     EXPECT_NE(errors.find("COM3 station stopped unexpectedly (exit status 137)"), std::string::npos)
@@ -265,7 +266,7 @@ TEST_F(CliGangTest, ABoardWhoseStationIsKilledInItsMiddleIsRecordedAndCountedAsF
     ASSERT_EQ(::kill(station, SIGKILL), 0);
     ASSERT_NE(until("station_lost"), Child::kNone) << AllTranscripts();
     cli.Signal(platform::ChildSignal::Terminate);
-    EXPECT_EQ(cli.Exit(kModbusWriteMs), gang::kExitStationLost);
+    EXPECT_EQ(cli.Exit(kModbusWriteMs), ExitCode(ExitStatus::kStationLost));
     for (const std::string& line : cli.Rest(1000))
         seen.push_back(line);
 
@@ -318,7 +319,7 @@ TEST_F(CliGangTest, AStopFinishesTheBoardInHandOnEveryStation) {
     cli.Signal(platform::ChildSignal::Terminate);
     ASSERT_TRUE(WaitForAll({"COM1 " + kSucceeded, "COM2 " + kSucceeded}, kModbusWriteMs))
         << AllTranscripts();
-    EXPECT_EQ(cli.Exit(kModbusWriteMs), gang::kExitStationLost);
+    EXPECT_EQ(cli.Exit(kModbusWriteMs), ExitCode(ExitStatus::kStationLost));
     const Lines rest = cli.Rest(1000);
     EXPECT_EQ(TableRow(rest, "total").written, 2) << AllTranscripts();
     EXPECT_EQ(TableRow(rest, "COM3").last, "ended: did not answer the stop");
