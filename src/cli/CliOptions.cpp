@@ -5,6 +5,7 @@
 
 #include "procedures/ModbusAddress.h"
 #include "settings/WholeNumber.h"
+#include "write/LineDefaults.h"
 #include "write/WriteJob.h"
 
 #include "records/RecordFilter.h"
@@ -164,6 +165,16 @@ bool ParseNumber(const std::string& text, int& value) {
     return number.has_value();
 }
 
+// "1200, 2400, ... or 38400".
+std::string BaudRatesText() {
+    std::string text;
+    for (std::size_t i = 0; i < kModbusBaudRates.size(); ++i) {
+        if (i > 0) text += i + 1 < kModbusBaudRates.size() ? ", " : " or ";
+        text += std::to_string(kModbusBaudRates[i]);
+    }
+    return text;
+}
+
 std::string Lower(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -262,11 +273,8 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
             options.ports.push_back(number);
         } else if (name == "--baud") {
             if (!value(text)) return std::nullopt;
-            if (!ParseNumber(text, number) ||
-                (number != 1200 && number != 2400 && number != 4800 && number != 9600 &&
-                 number != 19200 && number != 38400)) {
-                error =
-                    "--baud must be 1200, 2400, 4800, 9600, 19200 or 38400, not \"" + text + "\"";
+            if (!ParseNumber(text, number) || !IsModbusBaudRate(number)) {
+                error = "--baud must be " + BaudRatesText() + ", not \"" + text + "\"";
                 return std::nullopt;
             }
             options.baud = number;

@@ -37,6 +37,7 @@
 #include "settings/LeadingInt.h"
 #include "trace/LineTrace.h"
 #include "write/ExitStatus.h"
+#include "write/LineDefaults.h"
 #include "write/LogoBitmap.h"
 #include "write/StatusPanel.h"
 #include "write/WriteControl.h"
@@ -125,8 +126,8 @@ bool CompleteFromSettings(CliOptions& options, const std::string& configPath, st
 gang::StationSetup GangSetup(const CliOptions& options) {
     gang::StationSetup setup;
     setup.protocol = *options.protocol;
-    setup.baud = options.baud.value_or(9600);
-    setup.address = options.address.value_or(1);
+    setup.baud = options.baud.value_or(DefaultsOf(kProtocolModbus).baud);
+    setup.address = options.address.value_or(DefaultsOf(kProtocolModbus).address);
     setup.displaySwitch = *options.displaySwitch;
     if (setup.displaySwitch == kDisplaySwitchOn) {
         setup.logoPath = platform::AbsolutePath(*options.logo);
@@ -149,8 +150,11 @@ void PrepareForm(FormState& form, const CliOptions& options) {
     form.previousProtocol = form.job.protocol;
     form.ui.ComboSelectByData(kProtocolBox, form.job.protocol);
     const bool hart = form.job.protocol == kProtocolHart;
-    form.ui.ComboSelectByData(kBaudBox, hart ? 1200 : options.baud.value_or(9600));
-    form.job.address = static_cast<std::uint8_t>(hart ? 0 : options.address.value_or(1));
+    const LineDefaults defaults = DefaultsOf(form.job.protocol);
+    form.ui.ComboSelectByData(kBaudBox,
+                              hart ? defaults.baud : options.baud.value_or(defaults.baud));
+    form.job.address = static_cast<std::uint8_t>(hart ? defaults.address
+                                                      : options.address.value_or(defaults.address));
     form.ui.SetText(kAddressEdit, std::to_string(form.job.address));
     form.job.displaySwitch = *options.displaySwitch;
     form.ui.ComboSelectByData(kDisplaySwitchBox, form.job.displaySwitch);

@@ -10,6 +10,7 @@
 
 #include "records/BoardRecord.h"
 #include "records/Recorder.h"
+#include "write/LineDefaults.h"
 
 namespace velmora::gang {
 
@@ -20,8 +21,8 @@ inline constexpr const char* kTextBoardLost = "工位意外停止，当前板卡
 struct StationSetup {
     int protocol = 0;  // ProtocolKind
     int comNumber = 0;
-    int baud = 9600;
-    int address = 1;
+    int baud = DefaultsOf(kProtocolModbus).baud;
+    int address = DefaultsOf(kProtocolModbus).address;
     int displaySwitch = 1;
     std::string logoPath;    // absolute; with the display switch on
     std::string logoSha256;  // of the frame the station was told to write
