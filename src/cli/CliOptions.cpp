@@ -1,10 +1,12 @@
 #include "cli/CliOptions.h"
 
 #include <cctype>
+#include <cstdio>
 #include <optional>
 
 #include "procedures/ModbusAddress.h"
 #include "settings/WholeNumber.h"
+#include "write/ExitStatus.h"
 #include "write/LineDefaults.h"
 #include "write/WriteJob.h"
 
@@ -155,6 +157,11 @@ const char* const kCliUsage =
 std::string SettingsUsage(const std::string& configPath, bool besideExecutable) {
     return "\nconfig.ini here: " + configPath +
            (besideExecutable ? " (beside the executable)\n" : " (the user's settings)\n");
+}
+
+int UsageError(const std::string& error) {
+    std::fprintf(stderr, "velmora-cli: %s\n(see velmora-cli --help)\n", error.c_str());
+    return ExitCode(ExitStatus::kUsage);
 }
 
 namespace {

@@ -54,6 +54,10 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
 
 extern const char* const kCliUsage;
 
+// Prints a usage error to standard error, with a pointer to --help; returns
+// the usage status (ExitStatus::kUsage).
+int UsageError(const std::string& error);
+
 // The usage text's closing lines: where config.ini is for this process.
 std::string SettingsUsage(const std::string& configPath, bool besideExecutable);
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/CliOptions.h"
 #include "logo/ConvertOptionsText.h"
 #include "logo/HalfBlockArt.h"
 #include "logo/LogoBmp.h"
@@ -110,11 +111,6 @@ ExitStatus RefusedAsLogo(const std::string& path, int width, int height) {
         default:
             return ExitStatus::kUnreadable;
     }
-}
-
-int PictureUsageError(const std::string& error) {
-    std::fprintf(stderr, "velmora-cli: %s\n(see velmora-cli --help)\n", error.c_str());
-    return ExitCode(ExitStatus::kUsage);
 }
 
 // Parses args into parsed; returns what is wrong, or nothing.
@@ -291,7 +287,7 @@ PictureRead ReadPictureOrHandOver(const std::string& path, const std::vector<std
 
 int RunPictureCommand(const std::vector<std::string>& args, const PictureReader& read) {
     PictureArgs parsed;
-    if (const auto error = ParsePictureArgs(args, parsed)) return PictureUsageError(*error);
+    if (const auto error = ParsePictureArgs(args, parsed)) return UsageError(*error);
     if (parsed.convert && !parsed.force && PathTaken(parsed.out)) {
         std::fprintf(stderr, "velmora-cli: %s exists; give --force to replace it\n",
                      parsed.out.c_str());
