@@ -52,7 +52,8 @@ struct CliOptions {
 // into error.
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error);
 
-extern const char* const kCliUsage;
+// The usage text of velmora-cli (convert and show aside: kPictureUsage).
+std::string CliUsage();
 
 // Prints a usage error to standard error, with a pointer to --help; returns
 // the usage status (ExitStatus::kUsage).

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/CliOptionTable.h"
 #include "cli/ConsoleFormSeam.h"
 #include "cli/EventFormSeam.h"
+#include "cli/StationArgs.h"
 #include "gang/GangSupervisor.h"
 #include "hart/tagHartComm.h"
 #include "modbus/CAsyncSerialPort.h"
@@ -167,13 +169,16 @@ int RunWriteCommand(CliOptions options, const std::vector<std::string>& args,
     if (options.ports.size() > 1) {
         gang::GangPlan plan;
         plan.program = platform::ExecutableDir() + "velmora-cli";
-        plan.args = args;
         plan.ports = options.ports;
         plan.events = options.events;
         plan.setup = GangSetup(options);
         // Every station writes the one logo the gang was started with.
+        std::vector<std::string> gangArgs = args;
         if (!plan.setup.logoSha256.empty() && !options.logoSha256)
-            plan.args.insert(plan.args.end(), {"--logo-sha256", plan.setup.logoSha256});
+            gangArgs.insert(
+                gangArgs.end(),
+                {std::string(CliOptionOf(CliOptionId::kLogoSha256).name), plan.setup.logoSha256});
+        plan.stationArgs = [gangArgs](int port) { return StationArgs(gangArgs, port); };
         if (recordsMissing.empty())
             plan.record = RecorderSettingsFor(location.configPath, options.record, "velmora-cli");
         return ExitCode(gang::RunGang(plan));

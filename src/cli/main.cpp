@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     if (!parsed) return UsageError(error);
     const ConfigLocation location = InitConfigPath();
     if (parsed->help) {
-        std::fputs(kCliUsage, stdout);
+        std::fputs(CliUsage().c_str(), stdout);
         std::fputs(kPictureUsage, stdout);
         std::fputs(
             SettingsUsage(location.configPath, location.configDir == location.moduleDir).c_str(),

@@ -51,12 +51,6 @@ struct Station {
     std::int64_t boardStartNs = 0;
 };
 
-bool TakesValue(const std::string& name) {
-    return name == "--port" || name == "--protocol" || name == "--baud" || name == "--address" ||
-           name == "--switch" || name == "--logo" || name == "--logo-sha256" ||
-           name == "--reply-end" || name == "--rts-keying" || name == "--record";
-}
-
 void Print(std::FILE* stream, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fflush(stream);
@@ -135,29 +129,6 @@ std::string StationFileName(const std::string& path, const std::string& comName)
     return path.substr(0, dot) + "-" + comName + path.substr(dot);
 }
 
-std::vector<std::string> StationArgs(const std::vector<std::string>& args, int port) {
-    const std::string comName = "COM" + std::to_string(port);
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const std::size_t eq = arg.find('=');
-        const std::string name = arg.substr(0, eq);
-        if (name == "--port" || name == "--events" || name == "--keep-going") {
-            if (eq == std::string::npos && TakesValue(name)) ++i;
-            continue;
-        }
-        if (name == "--trace" && eq != std::string::npos) {
-            out.push_back("--trace=" + StationFileName(arg.substr(eq + 1), comName));
-            continue;
-        }
-        out.push_back(arg);
-        if (eq == std::string::npos && TakesValue(name) && i + 1 < args.size())
-            out.push_back(args[++i]);
-    }
-    out.insert(out.end(), {"--keep-going", "--events", "--port", comName});
-    return out;
-}
-
 ExitStatus RunGang(const GangPlan& plan) {
     if (!platform::kChildProcessesSupported) {
         std::fprintf(stderr,
@@ -178,7 +149,7 @@ ExitStatus RunGang(const GangPlan& plan) {
         auto s = std::make_unique<Station>();
         s->port = port;
         s->name = "COM" + std::to_string(port);
-        if (const platform::SysError e = s->child.Start(plan.program, StationArgs(plan.args, port),
+        if (const platform::SysError e = s->child.Start(plan.program, plan.stationArgs(port),
                                                         platform::ChildErrors::Inherit)) {
             s->startError = e.Text();
         } else {

@@ -7,6 +7,7 @@
 // on SIGINT/SIGTERM and prints a summary.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,10 +25,11 @@ namespace velmora::gang {
 inline constexpr int kStopAnswerMs = 60'000;
 
 struct GangPlan {
-    std::string program;            // this executable, started once per station
-    std::vector<std::string> args;  // the command line as given (without argv[0])
-    std::vector<int> ports;         // COM numbers, each named once
-    bool events = false;            // pass the stations' JSON Lines through
+    std::string program;  // this executable, started once per station
+    // The command line (without argv[0]) of the station on COM number port.
+    std::function<std::vector<std::string>(int port)> stationArgs;
+    std::vector<int> ports;  // COM numbers, each named once
+    bool events = false;     // pass the stations' JSON Lines through
     // What every station writes (the port aside), and where a board that a
     // station lost in its middle is recorded (nowhere without settings).
     StationSetup setup;
@@ -40,12 +42,6 @@ struct GangPlan {
 // written, kStationLost when a station ended unexpectedly (or was ended for
 // not answering its stop; its board in hand counts as failed).
 ExitStatus RunGang(const GangPlan& plan);
-
-// The command line of the station on COM number port: the given arguments
-// without the ports and output choices, and with the station's own;
-// --trace=FILE becomes one file per station (FILE with "-COMn" before its
-// extension).
-std::vector<std::string> StationArgs(const std::vector<std::string>& args, int port);
 
 // "trace.txt" for COM4 -> "trace-COM4.txt".
 std::string StationFileName(const std::string& path, const std::string& comName);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CliFixture.h"
+#include "cli/StationArgs.h"
 #include "gang/GangSupervisor.h"
 #include "platform/SerialDevice.h"
 #include "records/Sha256.h"
@@ -433,9 +434,9 @@ TEST_F(CliGangTest, WithEventsTheStationsObjectsArePassedThrough) {
 }
 
 TEST(GangStationArgs, EachStationGetsItsPortItsStreamAndItsOwnTraceFile) {
-    EXPECT_EQ(gang::StationArgs({"--auto", "--port", "COM3", "--baud", "9600", "--port=4",
-                                 "--events", "--trace=/tmp/t.log", "--logo", "a.bmp", "--trace"},
-                                4),
+    EXPECT_EQ(StationArgs({"--auto", "--port", "COM3", "--baud", "9600", "--port=4", "--events",
+                           "--trace=/tmp/t.log", "--logo", "a.bmp", "--trace"},
+                          4),
               (Lines{"--auto", "--baud", "9600", "--trace=/tmp/t-COM4.log", "--logo", "a.bmp",
                      "--trace", "--keep-going", "--events", "--port", "COM4"}));
     EXPECT_EQ(gang::StationFileName("trace", "COM4"), "trace-COM4");
