@@ -52,7 +52,7 @@ struct CliOptions {
 // into error.
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error);
 
-// The usage text of velmora-cli (convert and show aside: kPictureUsage).
+// The usage text of velmora-cli (convert and show aside: PictureUsage()).
 std::string CliUsage();
 
 // Prints a usage error to standard error, with a pointer to --help; returns

@@ -45,6 +45,6 @@ PictureRead ReadMonoBmpPicture(const std::string& path);
 PictureRead ReadPictureOrHandOver(const std::string& path, const std::vector<std::string>& args);
 
 // The part of velmora-cli's --help about convert and show.
-extern const char* const kPictureUsage;
+std::string PictureUsage();
 
 }  // namespace velmora

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (!IsPictureCommand(args)) {
         std::fprintf(stderr, "velmora-picture: run by velmora-cli for convert and show\n%s",
-                     kPictureUsage);
+                     PictureUsage().c_str());
         return ExitCode(ExitStatus::kUsage);
     }
     qInstallMessageHandler(QuietMessages);

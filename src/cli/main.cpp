@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     const ConfigLocation location = InitConfigPath();
     if (parsed->help) {
         std::fputs(CliUsage().c_str(), stdout);
-        std::fputs(kPictureUsage, stdout);
+        std::fputs(PictureUsage().c_str(), stdout);
         std::fputs(
             SettingsUsage(location.configPath, location.configDir == location.moduleDir).c_str(),
             stdout);

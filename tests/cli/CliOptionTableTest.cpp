@@ -17,6 +17,7 @@
 #include "cli/CliOptionTable.h"
 #include "cli/CliOptions.h"
 #include "cli/StationArgs.h"
+#include "logo/ConvertOptionsText.h"
 #include "write/ExitStatus.h"
 
 using namespace velmora;
@@ -242,9 +243,10 @@ TEST(CliOptionTable, AnOptionGivenWhereItDoesNotApplyIsAUsageError) {
         << error;
 }
 
-// velmora-cli --help lists every option of the table; the manual page lists
-// every one, in the section of its command, with a value where it takes one,
-// and no option the table lacks.
+// velmora-cli --help lists every option of the tables (convert's and show's
+// conversion options among them); the manual page lists every one, in the
+// section of its command, with a value where it takes one, and no option the
+// tables lack.
 TEST(CliOptionTable, HelpAndManualPageListEveryOptionAndNoOther) {
     const std::string help = OutputOf(VELMORA_CLI, {"--help"});
     const std::string page = ManPage("velmora-cli.1");
@@ -269,9 +271,22 @@ TEST(CliOptionTable, HelpAndManualPageListEveryOptionAndNoOther) {
         EXPECT_EQ(found->second.value, option.value != CliValue::kNone);
         EXPECT_EQ(found->second.attached, option.value == CliValue::kAttached);
     }
-    for (const char* section : {"OPTIONS", "RECORDS"})
+    // The conversion's flags, with convert's and show's own.
+    std::map<std::string, bool> conversion;
+    for (const logo::ConvertFlag& flag : logo::ConvertFlags())
+        conversion[flag.name] = !flag.placeholder.empty();
+    for (const auto& [name, value] : conversion) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(std::regex_search(help, std::regex("\n  " + name + "[ \n]")))
+            << "not in --help";
+        const auto found = shown["PICTURES"].find(name);
+        ASSERT_NE(found, shown["PICTURES"].end()) << "not in the manual page's PICTURES";
+        EXPECT_EQ(found->second.value, value);
+    }
+    for (const char* section : {"OPTIONS", "RECORDS", "PICTURES"})
         for (const auto& [name, how] : shown[section])
-            EXPECT_NE(FindCliOption(name), nullptr) << name << " of " << section;
+            EXPECT_TRUE(FindCliOption(name) != nullptr || conversion.count(name))
+                << name << " of " << section;
 }
 
 // Every status velmora-cli ends with is explained by --help and by the
