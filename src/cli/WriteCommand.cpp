@@ -41,6 +41,15 @@
 
 namespace velmora {
 
+// A board that failed ends velmora-cli with its result code.
+static_assert(ExitCode(ExitStatus::kRequestFailed) == kResultRequestFailed &&
+              ExitCode(ExitStatus::kCommOverflow) == kResultCommOverflow &&
+              ExitCode(ExitStatus::kNotSupported) == kResultNotSupported &&
+              ExitCode(ExitStatus::kWriteProtected) == kResultWriteProtected &&
+              ExitCode(ExitStatus::kNoIdentification) == kResultNoIdentification &&
+              ExitCode(ExitStatus::kWrongSize) == kResultWrongSize &&
+              ExitCode(ExitStatus::kNotMonochrome) == kResultNotMonochrome);
+
 namespace {
 
 // The saved choices of the desktop tool stand in for missing options.
