@@ -141,13 +141,20 @@ std::string Term(const CliOption& option) {
 
 }  // namespace
 
-std::string BaudRatesText() {
+std::string Enumeration(const std::vector<std::string>& words, std::string_view conjunction) {
     std::string text;
-    for (std::size_t i = 0; i < kModbusBaudRates.size(); ++i) {
-        if (i > 0) text += i + 1 < kModbusBaudRates.size() ? ", " : " or ";
-        text += std::to_string(kModbusBaudRates[i]);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) text += i + 1 < words.size() ? ", " : " " + std::string(conjunction) + " ";
+        text += words[i];
     }
     return text;
+}
+
+std::string BaudRatesText() {
+    std::vector<std::string> rates;
+    for (const int baud : kModbusBaudRates)
+        rates.push_back(std::to_string(baud));
+    return Enumeration(rates, "or");
 }
 
 std::span<const CliOption> CliOptionTable() {

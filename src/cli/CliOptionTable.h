@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora {
 
@@ -89,6 +90,9 @@ const CliOption& CliOptionOf(CliOptionId id);
 // "  --baud RATE             MODBUS baud rate: ..." (the help at column 26,
 // on a line of its own under a name longer than that allows).
 std::string CliOptionsUsage(CliScope scope);
+
+// "a, b or c" (conjunction "or"), "a and b".
+std::string Enumeration(const std::vector<std::string>& words, std::string_view conjunction);
 
 // "1200, 2400, 4800, 9600, 19200 or 38400".
 std::string BaudRatesText();

@@ -309,16 +309,11 @@ bool TakeOption(const CliOption& option, const std::string& name, std::string te
 
 // "--a, --b and --c": the names of the options of these scopes.
 std::string NamesIn(std::initializer_list<CliScope> scopes) {
-    std::vector<std::string_view> names;
+    std::vector<std::string> names;
     for (const CliOption& option : CliOptionTable())
         if (std::find(scopes.begin(), scopes.end(), option.scope) != scopes.end())
-            names.push_back(option.name);
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) text += i + 1 < names.size() ? ", " : " and ";
-        text += names[i];
-    }
-    return text;
+            names.emplace_back(option.name);
+    return Enumeration(names, "and");
 }
 
 }  // namespace
