@@ -25,6 +25,7 @@
 #include "records/RecordSupport.h"
 #include "records/Recorder.h"
 #include "settings/ConfigPath.h"
+#include "write/ExitStatus.h"
 
 // The icon is compiled into the GUI library; a static library must register
 // its resources itself.
@@ -65,7 +66,7 @@ bool CTolvaneApp::TakeInstanceLock() {
 }
 
 std::optional<int> CTolvaneApp::InitInstance() {
-    if (!TakeInstanceLock()) return kExitAlreadyRunning;
+    if (!TakeInstanceLock()) return ExitCode(ExitStatus::kAlreadyRunning);
     const std::string configPath = InitConfigPath().configPath;
     if (records::RecordsMissingCause().empty()) {
         records::RecorderSettings settings =
@@ -114,7 +115,7 @@ int CTolvaneApp::Run(std::int64_t startNs) {
 
 std::optional<int> CTolvaneApp::InitGang() {
     // One bench tool at a time, whichever window it shows.
-    if (!TakeInstanceLock()) return kExitAlreadyRunning;
+    if (!TakeInstanceLock()) return ExitCode(ExitStatus::kAlreadyRunning);
     auto* view = new GangView;
     view->OnInitialUpdate();
     gang_ = std::make_unique<GangFrame>(view);

@@ -29,8 +29,6 @@ class BoardRecorder;
 inline constexpr const char* kAppTitle = "Velmora";
 inline constexpr const char* kMainCaption = "Velmora V2.0";
 inline constexpr const char* kAlreadyRunning = "程序正在运行 ! ! !";
-// The exit status of a second instance.
-inline constexpr int kExitAlreadyRunning = 1;
 
 class CTolvaneApp {
   public:
@@ -41,7 +39,7 @@ class CTolvaneApp {
 
     // Start-up: the single-instance check, then the frame and the form with
     // their initial update. An exit status when the program must end here
-    // (kExitAlreadyRunning for a second instance), nothing when it runs.
+    // (ExitStatus::kAlreadyRunning for a second instance), nothing when it runs.
     std::optional<int> InitInstance();
 
     // InitInstance, then the event loop; the program's exit status. startNs

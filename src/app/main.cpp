@@ -12,12 +12,11 @@
 #include "platform/OutputFile.h"
 #include "records/RecordTime.h"
 #include "trace/LineTrace.h"
+#include "write/ExitStatus.h"
 
 namespace {
 
 constexpr std::string_view kGangOption = "--gang";
-
-constexpr int kExitNoDisplay = 69;
 
 constexpr const char* kUsage =
     "Usage: velmora [--gang] [Qt options]\n"
@@ -92,7 +91,7 @@ int main(int argc, char** argv) {
             "needs one. Start it in a desktop session (or give -platform offscreen);\n"
             "velmora-cli writes boards without a window (velmora-cli --help).\n",
             stderr);
-        return kExitNoDisplay;
+        return velmora::ExitCode(velmora::ExitStatus::kNoDisplay);
     }
 
     // --gang: the window of several stations. Each station is a velmora-cli

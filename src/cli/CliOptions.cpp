@@ -1,78 +1,41 @@
 #include "cli/CliOptions.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <initializer_list>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "cli/CliOptionTable.h"
 #include "procedures/ModbusAddress.h"
 #include "settings/WholeNumber.h"
+#include "write/ExitStatus.h"
+#include "write/LineDefaults.h"
 #include "write/WriteJob.h"
 
 #include "records/RecordFilter.h"
 
 namespace velmora {
 
-const char* const kCliUsage =
+namespace {
+
+// The usage text around the option lists, which CliOptionTable() gives.
+constexpr const char* kUsageHead =
     "Usage: velmora-cli [options]\n"
     "       velmora-cli --auto --port COMa --port COMb ... [options]   (a gang)\n"
     "       velmora-cli records [--since T] [--until T] [--station S] [--result R]\n"
     "                           [--csv | --summary [--by port]] [--record TARGET]\n"
     "Writes the start-up logo into a display board, once or board after board; every\n"
     "board is recorded. \"records\" lists the record.\n"
-    "\n"
-    "  --protocol modbus|hart  protocol (default: the one saved by the desktop tool, else modbus)\n"
-    "  --port COMn | n         serial port (default: the one saved by the desktop tool);\n"
-    "                          given more than once (with --auto): a gang, see below\n"
-    "  --baud RATE             MODBUS baud rate: 1200, 2400, 4800, 9600, 19200 or 38400\n"
-    "                          (default 9600; HART always uses 1200)\n"
-    "  --address N             MODBUS device address 1-247 (default 1; HART uses polling\n"
-    "                          address 0)\n"
-    "  --switch on|off         start-up picture on (write the logo, then switch on) or off\n"
-    "                          (only switch off); default on\n"
-    "  --logo FILE             128x48 1-bit BMP (default: the one saved by the desktop tool)\n"
-    "  --logo-sha256 HEX       write only if the logo's 768-byte frame has this SHA-256 (as\n"
-    "                          the record's logo_sha256 holds it); a logo file changed since\n"
-    "                          is refused (status 65). The gang window starts its stations\n"
-    "                          so, so that they write the logo it shows\n"
-    "  --reply-end gap|length  MODBUS: a reply is complete after 60 ms of silence (gap, the\n"
-    "                          default) or at its last byte, once its length and CRC show\n"
-    "                          it whole (length: faster; try it on the board type first)\n"
-    "  --rts-keying hold|driver\n"
-    "                          MODBUS: RTS keyed by the tool (hold, the default) or by the\n"
-    "                          serial driver's RS-485 mode where it has one (driver; where\n"
-    "                          the driver refuses, a notice says so and the tool keys RTS)\n"
-    "  --auto                  write board after board until SIGINT/SIGTERM or a board\n"
-    "                          fails in a way that ends the run\n"
-    "  --keep-going            with --auto: a failed board does not end the run; it is\n"
-    "                          reported, and once it has been taken off the fixture the\n"
-    "                          run goes on with the next board (a failed board is never\n"
-    "                          written again unless it is taken off and put back)\n"
-    "  --events                JSON Lines on standard output in place of the lines below\n"
-    "                          (\"Events\")\n"
-    "  --list-ports            list the COM ports present and free, one \"COMn<TAB>device\"\n"
-    "                          a line (a port another program holds is not listed)\n"
-    "  --trace[=FILE]          print every frame sent and received, one line each (time\n"
-    "                          in ms since the start, device, TX/RX, bytes in hex, a short\n"
-    "                          decode), to standard error or to FILE (appended to, each\n"
-    "                          run under a line with the UTC time it started)\n"
-    "  --record TARGET         where boards are recorded: a PostgreSQL URL\n"
-    "                          (postgresql://user@host/db, postgresql:///db?host=/socket/dir)\n"
-    "                          shared by several benches, with records.sqlite as the\n"
-    "                          outbox while the server cannot be reached; or a SQLite file\n"
-    "                          in place of records.sqlite (default: RECORDS/DATABASE of\n"
-    "                          config.ini, else records.sqlite beside config.ini)\n"
-    "  --help                  this text\n"
+    "\n";
+constexpr const char* kUsageRecords =
     "  Options also take the form --name=value.\n"
     "\n"
     "records: the boards recorded in the bench's SQLite file (records.sqlite, or the file\n"
-    "--record names; with a PostgreSQL target, this bench's own rows in records.sqlite):\n"
-    "  --since T, --until T    UTC times as recorded (2026-12-15T08:30:00.000Z) or a\n"
-    "                          prefix (2026-12-15, 2026-12-15T08); --until takes in every\n"
-    "                          time that begins with it, so a day means the whole day\n"
-    "  --station NAME          one bench (RECORDS/STATION of config.ini, else host name)\n"
-    "  --result R              written, failed, or a result code (2, 5, 6, 9, ...)\n"
-    "  --csv                   every column as CSV (UTF-8) on standard output\n"
-    "  --summary               boards written and failed per day and station\n"
-    "  --by port               with --summary: per day, station and COM port\n"
+    "--record names; with a PostgreSQL target, this bench's own rows in records.sqlite):\n";
+constexpr const char* kUsageRest =
     "\n"
     "COM numbers: $VELMORA_PORTS/comN when VELMORA_PORTS names a directory, else\n"
     "COM1-32 /dev/ttyS0-31, COM33-64 /dev/ttyUSB0-31, COM65-96 /dev/ttyACM0-31.\n"
@@ -151,9 +114,21 @@ const char* const kCliUsage =
     "exist (named with its absolute path), or (records) no record file to list; 64 usage\n"
     "error; 70 (a gang) a station stopped unexpectedly.\n";
 
+}  // namespace
+
+std::string CliUsage() {
+    return kUsageHead + CliOptionsUsage(CliScope::kWrite) + kUsageRecords +
+           CliOptionsUsage(CliScope::kRecords) + kUsageRest;
+}
+
 std::string SettingsUsage(const std::string& configPath, bool besideExecutable) {
     return "\nconfig.ini here: " + configPath +
            (besideExecutable ? " (beside the executable)\n" : " (the user's settings)\n");
+}
+
+int UsageError(const std::string& error) {
+    std::fprintf(stderr, "velmora-cli: %s\n(see velmora-cli --help)\n", error.c_str());
+    return ExitCode(ExitStatus::kUsage);
 }
 
 namespace {
@@ -168,6 +143,177 @@ std::string Lower(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
+}
+
+// Takes the value text of one option (empty for a flag, and for --trace
+// without =FILE) into options. False, with error, when it is not one the
+// option takes.
+bool TakeOption(const CliOption& option, const std::string& name, std::string text,
+                CliOptions& options, std::string& error) {
+    int number = 0;
+    switch (option.id) {
+        case CliOptionId::kHelp:
+            options.help = true;
+            break;
+        case CliOptionId::kAuto:
+            options.automatic = true;
+            break;
+        case CliOptionId::kKeepGoing:
+            options.keepGoing = true;
+            break;
+        case CliOptionId::kEvents:
+            options.events = true;
+            break;
+        case CliOptionId::kListPorts:
+            options.listPorts = true;
+            break;
+        case CliOptionId::kTrace:
+            options.trace = text;
+            break;
+        case CliOptionId::kProtocol:
+            text = Lower(text);
+            if (text == "modbus")
+                options.protocol = 0;
+            else if (text == "hart")
+                options.protocol = 1;
+            else {
+                error = "--protocol must be modbus or hart, not \"" + text + "\"";
+                return false;
+            }
+            break;
+        case CliOptionId::kPort: {
+            std::string digits = Lower(text);
+            if (digits.rfind("com", 0) == 0) digits = digits.substr(3);
+            if (!ParseNumber(digits, number) || number < 1 || number > 255) {
+                error = "--port must be COM1 to COM255 (or 1 to 255), not \"" + text + "\"";
+                return false;
+            }
+            options.port = number;
+            options.ports.push_back(number);
+            break;
+        }
+        case CliOptionId::kBaud:
+            if (!ParseNumber(text, number) || !IsModbusBaudRate(number)) {
+                error = "--baud must be " + BaudRatesText() + ", not \"" + text + "\"";
+                return false;
+            }
+            options.baud = number;
+            break;
+        case CliOptionId::kAddress: {
+            const std::optional<std::uint8_t> address = ParseModbusAddress(text);
+            if (!address) {
+                error = "--address must be a whole number from " +
+                        std::to_string(kModbusAddressMin) + " to " +
+                        std::to_string(kModbusAddressMax) + ", not \"" + text + "\"";
+                return false;
+            }
+            options.address = *address;
+            break;
+        }
+        case CliOptionId::kSwitch:
+            text = Lower(text);
+            if (text == "on")
+                options.displaySwitch = 1;
+            else if (text == "off")
+                options.displaySwitch = 0;
+            else {
+                error = "--switch must be on or off, not \"" + text + "\"";
+                return false;
+            }
+            break;
+        case CliOptionId::kLogo:
+            if (text.empty()) {
+                error = "--logo needs a file name";
+                return false;
+            }
+            options.logo = text;
+            break;
+        case CliOptionId::kLogoSha256:
+            text = Lower(text);
+            if (text.size() != 64 ||
+                text.find_first_not_of("0123456789abcdef") != std::string::npos) {
+                error = "--logo-sha256 must be 64 hex digits, not \"" + text + "\"";
+                return false;
+            }
+            options.logoSha256 = text;
+            break;
+        case CliOptionId::kReplyEnd:
+            options.replyEnd = modbus::ReplyEndRuleNamed(text);
+            if (!options.replyEnd) {
+                error = "--reply-end must be gap or length, not \"" + text + "\"";
+                return false;
+            }
+            break;
+        case CliOptionId::kRtsKeying:
+            options.rtsKeying = modbus::RtsKeyingNamed(text);
+            if (!options.rtsKeying) {
+                error = "--rts-keying must be hold or driver, not \"" + text + "\"";
+                return false;
+            }
+            break;
+        case CliOptionId::kRecord:
+            if (text.empty()) {
+                error = "--record needs a PostgreSQL URL or a file name";
+                return false;
+            }
+            options.record = text;
+            break;
+        case CliOptionId::kSince:
+        case CliOptionId::kUntil:
+            if (!records::IsRecordTime(text)) {
+                error = name + " must be a UTC time like 2026-12-15T08:30 or a day like " +
+                        "2026-12-15, not \"" + text + "\"";
+                return false;
+            }
+            (option.id == CliOptionId::kSince ? options.filter.since : options.filter.until) = text;
+            break;
+        case CliOptionId::kStation:
+            options.filter.station = text;
+            break;
+        case CliOptionId::kResult:
+            text = Lower(text);
+            if (text == "written" || text == "failed") {
+                options.filter.written = text == "written";
+            } else if (const auto code = ParseWholeNumber(text, 0, 255)) {
+                options.filter.result = static_cast<int>(*code);
+            } else {
+                error = "--result must be written, failed or a result code, not \"" + text + "\"";
+                return false;
+            }
+            break;
+        case CliOptionId::kCsv:
+            options.csv = true;
+            break;
+        case CliOptionId::kSummary:
+            options.summary = true;
+            break;
+        case CliOptionId::kBy:
+            text = Lower(text);
+            if (text == "port")
+                options.summaryGroups = records::SummaryGroups::ByPort;
+            else if (text == "station")
+                options.summaryGroups = records::SummaryGroups::ByStation;
+            else {
+                error = "--by must be port or station, not \"" + text + "\"";
+                return false;
+            }
+            break;
+        case CliOptionId::kAutoOptions:
+        case CliOptionId::kForce:
+        case CliOptionId::kQuiet:
+            // Options of convert and show, which never come here.
+            break;
+    }
+    return true;
+}
+
+// "--a, --b and --c": the names of the options of these scopes.
+std::string NamesIn(std::initializer_list<CliScope> scopes) {
+    std::vector<std::string> names;
+    for (const CliOption& option : CliOptionTable())
+        if (std::find(scopes.begin(), scopes.end(), option.scope) != scopes.end())
+            names.emplace_back(option.name);
+    return Enumeration(names, "and");
 }
 
 }  // namespace
@@ -190,199 +336,49 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
             inlineValue = name.substr(eq + 1);
             name = name.substr(0, eq);
         }
-        const auto value = [&](std::string& out) {
-            if (inlineValue) {
-                out = *inlineValue;
-                return true;
-            }
-            if (i + 1 >= args.size()) {
-                error = name + " needs a value";
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
-        const auto flag = [&] {
-            if (inlineValue) {
-                error = name + " takes no value";
-                return false;
-            }
-            return true;
-        };
-
-        std::string text;
-        int number = 0;
-        const bool forRecords = name == "--since" || name == "--until" || name == "--station" ||
-                                name == "--result" || name == "--csv" || name == "--summary" ||
-                                name == "--by";
-        const bool forBoth = name == "--help" || name == "-h" || name == "--record";
-        if (forRecords) recordsOption = true;
-        if (!forRecords && !forBoth) writeOption = true;
-        if (name == "--help" || name == "-h") {
-            if (!flag()) return std::nullopt;
-            options.help = true;
-        } else if (name == "--auto") {
-            if (!flag()) return std::nullopt;
-            options.automatic = true;
-        } else if (name == "--keep-going") {
-            if (!flag()) return std::nullopt;
-            options.keepGoing = true;
-        } else if (name == "--events") {
-            if (!flag()) return std::nullopt;
-            options.events = true;
-        } else if (name == "--list-ports") {
-            if (!flag()) return std::nullopt;
-            options.listPorts = true;
-        } else if (name == "--trace") {
-            if (inlineValue && inlineValue->empty()) {
-                error = "--trace=FILE needs a file name";
-                return std::nullopt;
-            }
-            options.trace = inlineValue.value_or("");
-        } else if (name == "--protocol") {
-            if (!value(text)) return std::nullopt;
-            text = Lower(text);
-            if (text == "modbus")
-                options.protocol = 0;
-            else if (text == "hart")
-                options.protocol = 1;
-            else {
-                error = "--protocol must be modbus or hart, not \"" + text + "\"";
-                return std::nullopt;
-            }
-        } else if (name == "--port") {
-            if (!value(text)) return std::nullopt;
-            std::string digits = Lower(text);
-            if (digits.rfind("com", 0) == 0) digits = digits.substr(3);
-            if (!ParseNumber(digits, number) || number < 1 || number > 255) {
-                error = "--port must be COM1 to COM255 (or 1 to 255), not \"" + text + "\"";
-                return std::nullopt;
-            }
-            options.port = number;
-            options.ports.push_back(number);
-        } else if (name == "--baud") {
-            if (!value(text)) return std::nullopt;
-            if (!ParseNumber(text, number) ||
-                (number != 1200 && number != 2400 && number != 4800 && number != 9600 &&
-                 number != 19200 && number != 38400)) {
-                error =
-                    "--baud must be 1200, 2400, 4800, 9600, 19200 or 38400, not \"" + text + "\"";
-                return std::nullopt;
-            }
-            options.baud = number;
-        } else if (name == "--address") {
-            if (!value(text)) return std::nullopt;
-            const std::optional<std::uint8_t> address = ParseModbusAddress(text);
-            if (!address) {
-                error = "--address must be a whole number from " +
-                        std::to_string(kModbusAddressMin) + " to " +
-                        std::to_string(kModbusAddressMax) + ", not \"" + text + "\"";
-                return std::nullopt;
-            }
-            options.address = *address;
-        } else if (name == "--switch") {
-            if (!value(text)) return std::nullopt;
-            text = Lower(text);
-            if (text == "on")
-                options.displaySwitch = 1;
-            else if (text == "off")
-                options.displaySwitch = 0;
-            else {
-                error = "--switch must be on or off, not \"" + text + "\"";
-                return std::nullopt;
-            }
-        } else if (name == "--logo") {
-            if (!value(text)) return std::nullopt;
-            if (text.empty()) {
-                error = "--logo needs a file name";
-                return std::nullopt;
-            }
-            options.logo = text;
-        } else if (name == "--logo-sha256") {
-            if (!value(text)) return std::nullopt;
-            text = Lower(text);
-            if (text.size() != 64 ||
-                text.find_first_not_of("0123456789abcdef") != std::string::npos) {
-                error = "--logo-sha256 must be 64 hex digits, not \"" + text + "\"";
-                return std::nullopt;
-            }
-            options.logoSha256 = text;
-        } else if (name == "--reply-end") {
-            if (!value(text)) return std::nullopt;
-            options.replyEnd = modbus::ReplyEndRuleNamed(text);
-            if (!options.replyEnd) {
-                error = "--reply-end must be gap or length, not \"" + text + "\"";
-                return std::nullopt;
-            }
-        } else if (name == "--rts-keying") {
-            if (!value(text)) return std::nullopt;
-            options.rtsKeying = modbus::RtsKeyingNamed(text);
-            if (!options.rtsKeying) {
-                error = "--rts-keying must be hold or driver, not \"" + text + "\"";
-                return std::nullopt;
-            }
-        } else if (name == "--record") {
-            if (!value(text)) return std::nullopt;
-            if (text.empty()) {
-                error = "--record needs a PostgreSQL URL or a file name";
-                return std::nullopt;
-            }
-            options.record = text;
-        } else if (name == "--since" || name == "--until") {
-            if (!value(text)) return std::nullopt;
-            if (!records::IsRecordTime(text)) {
-                error = name + " must be a UTC time like 2026-12-15T08:30 or a day like " +
-                        "2026-12-15, not \"" + text + "\"";
-                return std::nullopt;
-            }
-            (name == "--since" ? options.filter.since : options.filter.until) = text;
-        } else if (name == "--station") {
-            if (!value(text)) return std::nullopt;
-            options.filter.station = text;
-        } else if (name == "--result") {
-            if (!value(text)) return std::nullopt;
-            text = Lower(text);
-            if (text == "written" || text == "failed") {
-                options.filter.written = text == "written";
-            } else if (const auto code = ParseWholeNumber(text, 0, 255)) {
-                options.filter.result = static_cast<int>(*code);
-            } else {
-                error = "--result must be written, failed or a result code, not \"" + text + "\"";
-                return std::nullopt;
-            }
-        } else if (name == "--csv") {
-            if (!flag()) return std::nullopt;
-            options.csv = true;
-        } else if (name == "--summary") {
-            if (!flag()) return std::nullopt;
-            options.summary = true;
-        } else if (name == "--by") {
-            if (!value(text)) return std::nullopt;
-            text = Lower(text);
-            if (text == "port")
-                options.summaryGroups = records::SummaryGroups::ByPort;
-            else if (text == "station")
-                options.summaryGroups = records::SummaryGroups::ByStation;
-            else {
-                error = "--by must be port or station, not \"" + text + "\"";
-                return std::nullopt;
-            }
-            byGiven = true;
-        } else {
+        const CliOption* option = FindCliOption(name);
+        if (option == nullptr || option->scope == CliScope::kPicture ||
+            option->scope == CliScope::kConvert) {
             error = "unknown option \"" + args[i] + "\"";
             return std::nullopt;
         }
+        recordsOption |= option->scope == CliScope::kRecords;
+        writeOption |= option->scope == CliScope::kWrite;
+        byGiven |= option->id == CliOptionId::kBy;
+        std::string text;
+        switch (option->value) {
+            case CliValue::kNone:
+                if (inlineValue) {
+                    error = name + " takes no value";
+                    return std::nullopt;
+                }
+                break;
+            case CliValue::kRequired:
+                if (inlineValue) {
+                    text = *inlineValue;
+                } else if (i + 1 < args.size()) {
+                    text = args[++i];
+                } else {
+                    error = name + " needs a value";
+                    return std::nullopt;
+                }
+                break;
+            case CliValue::kAttached:
+                if (inlineValue && inlineValue->empty()) {
+                    error = name + "=" + std::string(option->placeholder) + " needs a file name";
+                    return std::nullopt;
+                }
+                text = inlineValue.value_or("");
+                break;
+        }
+        if (!TakeOption(*option, name, text, options, error)) return std::nullopt;
     }
     if (options.listRecords && writeOption) {
-        error =
-            "records takes only --since, --until, --station, --result, --csv, --summary, "
-            "--by and --record";
+        error = "records takes only " + NamesIn({CliScope::kBoth, CliScope::kRecords});
         return std::nullopt;
     }
     if (!options.listRecords && recordsOption) {
-        error =
-            "--since, --until, --station, --result, --csv, --summary and --by belong to "
-            "\"velmora-cli records\"";
+        error = NamesIn({CliScope::kRecords}) + " belong to \"velmora-cli records\"";
         return std::nullopt;
     }
     if (options.logoSha256 && options.displaySwitch == kDisplaySwitchOff) {

@@ -52,7 +52,12 @@ struct CliOptions {
 // into error.
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error);
 
-extern const char* const kCliUsage;
+// The usage text of velmora-cli (convert and show aside: PictureUsage()).
+std::string CliUsage();
+
+// Prints a usage error to standard error, with a pointer to --help; returns
+// the usage status (ExitStatus::kUsage).
+int UsageError(const std::string& error);
 
 // The usage text's closing lines: where config.ini is for this process.
 std::string SettingsUsage(const std::string& configPath, bool besideExecutable);

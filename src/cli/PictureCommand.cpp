@@ -1,5 +1,6 @@
 #include "cli/PictureCommand.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -7,7 +8,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "cli/CliOptionTable.h"
+#include "cli/CliOptions.h"
 #include "logo/ConvertOptionsText.h"
 #include "logo/HalfBlockArt.h"
 #include "logo/LogoBmp.h"
@@ -22,42 +27,15 @@
 
 namespace velmora {
 
-const char* const kPictureUsage =
-    "\n"
-    "       velmora-cli convert IN OUT.bmp [--fit|--fill|--stretch|--original]\n"
-    "                   [--threshold N|auto] [--dither KIND] [--invert] [--rotate DEG]\n"
-    "                   [--mirror h|v] [--background white|black] [--auto-options]\n"
-    "                   [--force] [--quiet]\n"
-    "       velmora-cli show FILE [the options of convert]\n"
+namespace {
+
+// The usage text around the option lists, which the option tables give.
+constexpr const char* kPictureUsageShow = "       velmora-cli show FILE [the options of convert]\n";
+constexpr const char* kPictureUsageAbout =
     "convert makes any picture (PNG, JPEG, GIF, BMP, SVG, WebP, TIFF) into the 128x48\n"
     "1-bit BMP that --logo takes, and prints it as the board will show it; show only\n"
-    "prints it (a logo BMP as it is, any other picture converted).\n"
-    "  --fit                   the whole picture inside 128x48, aspect kept, padded\n"
-    "  --fill                  covers 128x48, aspect kept, the middle kept\n"
-    "  --stretch               to 128x48\n"
-    "  --original              no scaling, centred, cropped (default for a picture that\n"
-    "                          fits; a larger one is fitted)\n"
-    "  --threshold N|auto      a dot where the brightness (0-255, in linear light encoded\n"
-    "                          back to sRGB) is below N (default 128); auto: Otsu's\n"
-    "  --dither KIND           none (default), floyd-steinberg, atkinson, bayer (8x8)\n"
-    "  --invert                dots and blanks swapped\n"
-    "  --rotate DEG            0, 90, 180 or 270 degrees clockwise, before scaling\n"
-    "  --mirror h|v            mirror left-right (h) or top-bottom (v), after rotating\n"
-    "  --background white|black  the padding and what shows through transparency\n"
-    "                          (default white)\n"
-    "  --auto-options          choose the options from the picture's brightness: two\n"
-    "                          main levels or a few flat ones (a logo, line art, text)\n"
-    "                          --threshold auto --dither none; many levels (a photo, a\n"
-    "                          shaded illustration) --threshold 128 --dither atkinson;\n"
-    "                          --fit for a picture larger than 128x48, else\n"
-    "                          --original; --background changed only\n"
-    "                          where a transparent field would hide the picture. Options\n"
-    "                          given as well win. The first line printed names the\n"
-    "                          options used, as they can be given again: \"options:\n"
-    "                          --fit --background white --threshold auto --dither none\n"
-    "                          (two main levels: a logo, line art or text)\"\n"
-    "  --force                 replace OUT when it exists (never done without)\n"
-    "  --quiet                 print nothing but errors\n"
+    "prints it (a logo BMP as it is, any other picture converted).\n";
+constexpr const char* kPictureUsageRest =
     "Output: 24 lines of 128 characters, each two dots one above the other (\"▀\" the\n"
     "upper, \"▄\" the lower, \"█\" both, a space neither).\n"
     "OUT must end in .bmp (any case): what convert writes is a BMP.\n"
@@ -69,6 +47,50 @@ const char* const kPictureUsage =
     "large); 69 this build reads only 1-bit BMP files (velmora-picture missing, or\n"
     "Windows); 73 OUT exists (without --force) or cannot be written; 10, 11 or 65\n"
     "(show) a BMP that --logo refuses.\n";
+
+// The synopsis of convert: every option in brackets, the scaling flags in
+// one, in lines of at most 80 characters.
+std::string ConvertSynopsis(const std::vector<logo::ConvertFlag>& flags) {
+    std::vector<std::string> items;
+    std::string scalings;
+    for (const logo::ConvertFlag& flag : flags) {
+        if (flag.option == logo::ConvertOption::kScaling) {
+            scalings += (scalings.empty() ? "" : "|") + flag.name;
+            continue;
+        }
+        if (!scalings.empty()) items.push_back("[" + std::exchange(scalings, "") + "]");
+        items.push_back("[" + flag.name + (flag.placeholder.empty() ? "" : " " + flag.placeholder) +
+                        "]");
+    }
+    for (const CliOption& option : CliOptionTable())
+        if (option.scope == CliScope::kPicture || option.scope == CliScope::kConvert)
+            items.push_back("[" + std::string(option.name) + "]");
+    constexpr std::size_t kWidth = 80;
+    const std::string indent(19, ' ');
+    std::string text;
+    std::string line = "       velmora-cli convert IN OUT.bmp";
+    for (const std::string& item : items) {
+        if (line.size() + 1 + item.size() > kWidth) {
+            text += line + "\n";
+            line = indent + item;
+        } else {
+            line += " " + item;
+        }
+    }
+    return text + line + "\n";
+}
+
+}  // namespace
+
+std::string PictureUsage() {
+    const std::vector<logo::ConvertFlag> flags = logo::ConvertFlags();
+    std::string text = "\n" + ConvertSynopsis(flags) + kPictureUsageShow + kPictureUsageAbout;
+    for (const logo::ConvertFlag& flag : flags)
+        text += UsageEntry(
+            flag.placeholder.empty() ? flag.name : flag.name + " " + flag.placeholder, flag.help);
+    return text + CliOptionsUsage(CliScope::kPicture) + CliOptionsUsage(CliScope::kConvert) +
+           kPictureUsageRest;
+}
 
 namespace {
 
@@ -94,10 +116,10 @@ bool HasBmpExtension(const std::string& path) {
 // BMP but of another size or depth, or any .bmp it cannot read): what --logo
 // would say, and the write's status for it. 0 when the loader takes the file
 // or it is no BMP at all.
-int RefusedAsLogo(const std::string& path, int width, int height) {
+ExitStatus RefusedAsLogo(const std::string& path, int width, int height) {
     const LogoFile file = ReadLogoFile(path);
-    if (file.error == LogoError::kNone) return 0;
-    if (file.error == LogoError::kCannotLoad && !HasBmpExtension(path)) return 0;
+    if (file.error == LogoError::kNone) return ExitStatus::kDone;
+    if (file.error == LogoError::kCannotLoad && !HasBmpExtension(path)) return ExitStatus::kDone;
     std::string why = OneLine(LogoErrorText(file.error));
     if (file.error == LogoError::kWrongSize)
         why += " (" + std::to_string(width) + " x " + std::to_string(height) + ")";
@@ -105,17 +127,13 @@ int RefusedAsLogo(const std::string& path, int width, int height) {
     return LogoErrorExitStatus(file.error);
 }
 
-int PictureUsageError(const std::string& error) {
-    std::fprintf(stderr, "velmora-cli: %s\n(see velmora-cli --help)\n", error.c_str());
-    return kExitPictureUsage;
-}
-
 // Parses args into parsed; returns what is wrong, or nothing.
 std::optional<std::string> ParsePictureArgs(const std::vector<std::string>& args,
                                             PictureArgs& parsed) {
     parsed.convert = args[0] == "convert";
+    const std::vector<logo::ConvertFlag> flags = logo::ConvertFlags();
     std::vector<std::string> files;
-    std::optional<logo::Scaling> scaling;
+    std::optional<std::string> scalingFlag;
     for (std::size_t i = 1; i < args.size(); ++i) {
         std::string name = args[i];
         std::optional<std::string> inlineValue;
@@ -123,63 +141,43 @@ std::optional<std::string> ParsePictureArgs(const std::vector<std::string>& args
             inlineValue = name.substr(eq + 1);
             name.resize(eq);
         }
-        auto value = [&](std::string& out) {
-            if (inlineValue) {
-                out = *inlineValue;
-                return true;
+        const auto flag = std::find_if(flags.begin(), flags.end(),
+                                       [&](const logo::ConvertFlag& f) { return f.name == name; });
+        if (flag != flags.end()) {
+            std::string value;
+            if (flag->placeholder.empty()) {
+                if (inlineValue) return name + " takes no value";
+            } else if (inlineValue) {
+                value = *inlineValue;
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
             }
-            if (i + 1 >= args.size()) return false;
-            out = args[++i];
-            return true;
-        };
-        std::string text;
-        auto setScaling = [&](logo::Scaling s) -> std::optional<std::string> {
-            if (scaling && *scaling != s)
-                return "give only one of --fit, --fill, --stretch, --original";
-            scaling = s;
-            return std::nullopt;
-        };
-        if (name == "--fit" || name == "--fill" || name == "--stretch" || name == "--original") {
-            if (auto error = setScaling(*logo::ParseScaling(std::string_view(name).substr(2))))
-                return error;
-        } else if (name == "--threshold") {
-            if (!value(text) || !logo::ParseThreshold(text, parsed.options.threshold))
-                return "--threshold takes 0-255 or auto";
-        } else if (name == "--dither") {
-            const auto dither = value(text) ? logo::ParseDither(text) : std::nullopt;
-            if (!dither) return "--dither takes " + std::string(logo::DitherChoices());
-            parsed.options.dither = *dither;
-        } else if (name == "--invert") {
-            parsed.options.invert = true;
-        } else if (name == "--rotate") {
-            const auto rotation = value(text) ? logo::ParseRotation(text) : std::nullopt;
-            if (!rotation) return "--rotate takes 0, 90, 180 or 270";
-            parsed.options.rotation = *rotation;
-        } else if (name == "--mirror") {
-            if (!value(text) || (text != "h" && text != "v")) return "--mirror takes h or v";
-            (text == "h" ? parsed.options.mirrorHorizontal : parsed.options.mirrorVertical) = true;
-        } else if (name == "--background") {
-            const auto background = value(text) ? logo::ParseBackground(text) : std::nullopt;
-            if (!background) return "--background takes white or black";
-            parsed.options.background = *background;
-        } else if (name == "--auto-options") {
-            if (inlineValue) return name + " takes no value";
-            parsed.autoOptions = true;
-        } else if (name == "--force" && parsed.convert) {
-            parsed.force = true;
-        } else if (name == "--quiet" && parsed.convert) {
-            parsed.quiet = true;
-        } else if (name.rfind("-", 0) == 0 && name != "-") {
-            return "unknown option \"" + args[i] + "\" for " + args[0];
-        } else {
-            files.push_back(args[i]);
+            if (flag->option == logo::ConvertOption::kScaling) {
+                if (scalingFlag && *scalingFlag != name) {
+                    std::string names;
+                    for (const logo::ConvertFlag& f : flags)
+                        if (f.option == logo::ConvertOption::kScaling)
+                            names += (names.empty() ? "" : ", ") + f.name;
+                    return "give only one of " + names;
+                }
+                scalingFlag = name;
+            }
+            if (auto error = logo::TakeConvertFlag(name, value, parsed.options)) return error;
+            continue;
         }
-        if (inlineValue &&
-            (name == "--fit" || name == "--fill" || name == "--stretch" || name == "--original" ||
-             name == "--invert" || name == "--force" || name == "--quiet"))
-            return name + " takes no value";
+        const CliOption* option = FindCliOption(name);
+        if (option != nullptr && (option->scope == CliScope::kPicture ||
+                                  (option->scope == CliScope::kConvert && parsed.convert))) {
+            if (inlineValue) return name + " takes no value";
+            parsed.autoOptions |= option->id == CliOptionId::kAutoOptions;
+            parsed.force |= option->id == CliOptionId::kForce;
+            parsed.quiet |= option->id == CliOptionId::kQuiet;
+            continue;
+        }
+        if (name.rfind("-", 0) == 0 && name != "-")
+            return "unknown option \"" + args[i] + "\" for " + args[0];
+        files.push_back(args[i]);
     }
-    if (scaling) parsed.options.scaling = *scaling;
     const std::size_t wanted = parsed.convert ? 2 : 1;
     if (files.size() != wanted)
         return parsed.convert ? "convert takes a picture and the BMP file to write"
@@ -196,19 +194,17 @@ std::optional<std::string> ParsePictureArgs(const std::vector<std::string>& args
 // The options as the command line gives them, so that a run can be repeated
 // with them.
 std::string OptionArguments(const logo::ConvertOptions& o) {
+    using enum logo::ConvertOption;
     std::string text;
-    const auto add = [&](const std::string& part) {
+    for (const logo::ConvertOption option : {kScaling, kBackground, kThreshold, kDither, kRotation,
+                                             kMirrorHorizontal, kMirrorVertical, kInvert}) {
+        // No rotation is said by leaving it out.
+        if (option == kRotation && o.rotation == 0) continue;
+        const std::string argument = logo::ConvertArgument(option, o);
+        if (argument.empty()) continue;
         if (!text.empty()) text += ' ';
-        text += part;
-    };
-    if (o.scaling != logo::Scaling::kAuto) add("--" + std::string(logo::ScalingName(o.scaling)));
-    add("--background " + std::string(logo::BackgroundName(o.background)));
-    add("--threshold " + logo::ThresholdText(o.threshold));
-    add("--dither " + std::string(logo::DitherName(o.dither)));
-    if (o.rotation != 0) add("--rotate " + logo::RotationText(o.rotation));
-    if (o.mirrorHorizontal) add("--mirror h");
-    if (o.mirrorVertical) add("--mirror v");
-    if (o.invert) add("--invert");
+        text += argument;
+    }
     return text;
 }
 
@@ -240,7 +236,7 @@ PictureRead ReadMonoBmpPicture(const std::string& path) {
     constexpr std::size_t kMostBmpBytes = 64u << 20;
     const platform::SmallFile file = platform::ReadSmallFile(path, kMostBmpBytes);
     if (!file.Read()) {
-        result.status = kExitPictureUnreadable;
+        result.status = ExitStatus::kUnreadable;
         result.error = path + ": " +
                        (file.status == platform::SmallFile::Status::kMissing ? "no such file"
                                                                              : file.error.Text());
@@ -251,11 +247,11 @@ PictureRead ReadMonoBmpPicture(const std::string& path) {
     const BmpReadResult bmp = ReadBmp(
         std::span(reinterpret_cast<const std::uint8_t*>(file.bytes.data()), file.bytes.size()));
     if (!bmp.Ok() || bmp.picture.bitsPerPixel != 1) {
-        result.status = kExitPictureUnavailable;
+        result.status = ExitStatus::kPictureUnavailable;
         return result;
     }
     if (std::int64_t{bmp.picture.width} * bmp.picture.height * 4 > logo::kMostPictureBytes) {
-        result.status = kExitPictureUnreadable;
+        result.status = ExitStatus::kUnreadable;
         result.error = path + ": picture too large: " + std::to_string(bmp.picture.width) + " x " +
                        std::to_string(bmp.picture.height) + " pixels";
         return result;
@@ -266,7 +262,7 @@ PictureRead ReadMonoBmpPicture(const std::string& path) {
 
 PictureRead ReadPictureOrHandOver(const std::string& path, const std::vector<std::string>& args) {
     PictureRead result = ReadMonoBmpPicture(path);
-    if (result.status != kExitPictureUnavailable) return result;
+    if (result.status != ExitStatus::kPictureUnavailable) return result;
     const std::string dir = platform::ExecutableDir();
     std::string tool = VELMORA_LIBEXEC_DIR "/velmora-picture";
     for (const std::string& beside :
@@ -284,16 +280,16 @@ PictureRead ReadPictureOrHandOver(const std::string& path, const std::vector<std
 
 int RunPictureCommand(const std::vector<std::string>& args, const PictureReader& read) {
     PictureArgs parsed;
-    if (const auto error = ParsePictureArgs(args, parsed)) return PictureUsageError(*error);
+    if (const auto error = ParsePictureArgs(args, parsed)) return UsageError(*error);
     if (parsed.convert && !parsed.force && PathTaken(parsed.out)) {
         std::fprintf(stderr, "velmora-cli: %s exists; give --force to replace it\n",
                      parsed.out.c_str());
-        return kExitOutputNotWritten;
+        return ExitCode(ExitStatus::kOutputNotWritten);
     }
     PictureRead picture = read(parsed.in, parsed.options);
-    if (picture.status != 0) {
+    if (picture.status != ExitStatus::kDone) {
         std::fprintf(stderr, "velmora-cli: %s\n", picture.error.c_str());
-        return picture.status;
+        return ExitCode(picture.status);
     }
     const int width = picture.picture.width;
     const int height = picture.picture.height;
@@ -317,7 +313,7 @@ int RunPictureCommand(const std::vector<std::string>& args, const PictureReader&
                 std::string_view(reinterpret_cast<const char*>(bmp.data()), bmp.size()))) {
             std::fprintf(stderr, "velmora-cli: cannot write %s: %s\n", parsed.out.c_str(),
                          failed.Text().c_str());
-            return kExitOutputNotWritten;
+            return ExitCode(ExitStatus::kOutputNotWritten);
         }
     }
     if (!parsed.quiet) {
@@ -325,7 +321,7 @@ int RunPictureCommand(const std::vector<std::string>& args, const PictureReader&
         std::fwrite(art.data(), 1, art.size(), stdout);
         std::fflush(stdout);
     }
-    return parsed.convert ? 0 : RefusedAsLogo(parsed.in, width, height);
+    return ExitCode(parsed.convert ? ExitStatus::kDone : RefusedAsLogo(parsed.in, width, height));
 }
 
 }  // namespace velmora

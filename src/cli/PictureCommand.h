@@ -10,16 +10,13 @@
 
 #include "logo/ConvertOptions.h"
 #include "logo/RgbaPicture.h"
+#include "write/ExitStatus.h"
 
 namespace velmora {
 
-inline constexpr int kExitPictureUsage = 64;
-inline constexpr int kExitPictureUnreadable = 65;
-inline constexpr int kExitPictureUnavailable = 69;
-inline constexpr int kExitOutputNotWritten = 73;
-
 struct PictureRead {
-    int status = 0;  // 0, kExitPictureUnreadable or kExitPictureUnavailable
+    // kDone, kUnreadable or kPictureUnavailable.
+    ExitStatus status = ExitStatus::kDone;
     std::string error;
     logo::RgbaPicture picture;
 };
@@ -36,18 +33,18 @@ bool IsPictureCommand(const std::vector<std::string>& args);
 int RunPictureCommand(const std::vector<std::string>& args, const PictureReader& read);
 
 // A 1-bit BMP read as the logo loader reads it (status 0). Anything else:
-// status kExitPictureUnavailable and no error text when the file is there but
-// something other than a 1-bit BMP, kExitPictureUnreadable with the cause
+// status kPictureUnavailable and no error text when the file is there but
+// something other than a 1-bit BMP, kUnreadable with the cause
 // when it cannot be read at all.
 PictureRead ReadMonoBmpPicture(const std::string& path);
 
 // velmora-cli's reader: a 1-bit BMP itself; any other picture by running
 // velmora-picture with args in place of this process (beside the executable,
 // else where it is installed). Where that cannot be done (Windows, or
-// velmora-picture missing), status kExitPictureUnavailable with the reason.
+// velmora-picture missing), status kPictureUnavailable with the reason.
 PictureRead ReadPictureOrHandOver(const std::string& path, const std::vector<std::string>& args);
 
 // The part of velmora-cli's --help about convert and show.
-extern const char* const kPictureUsage;
+std::string PictureUsage();
 
 }  // namespace velmora

@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (!IsPictureCommand(args)) {
         std::fprintf(stderr, "velmora-picture: run by velmora-cli for convert and show\n%s",
-                     kPictureUsage);
-        return kExitPictureUsage;
+                     PictureUsage().c_str());
+        return ExitCode(ExitStatus::kUsage);
     }
     qInstallMessageHandler(QuietMessages);
     // Fonts for text in SVG pictures; no display needed.
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
             PictureRead read;
             picture::DecodedPicture decoded = picture::DecodePicture(path, options);
             if (!decoded.Ok()) {
-                read.status = kExitPictureUnreadable;
+                read.status = ExitStatus::kUnreadable;
                 read.error = decoded.text;
                 return read;
             }

@@ -1,213 +1,18 @@
-// velmora-cli: the write procedures of the desktop tool without a window.
+// velmora-cli: the write procedures of the desktop tool without a window,
+// and the commands beside them. main() only chooses the command.
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/CliOptions.h"
-#include "cli/ConsoleFormSeam.h"
-#include "cli/EventFormSeam.h"
+#include "cli/ListPortsCommand.h"
 #include "cli/PictureCommand.h"
-#include "gang/GangSupervisor.h"
-#include "hart/tagHartComm.h"
-#include "modbus/CAsyncSerialPort.h"
-#include "platform/ComPorts.h"
-#include "platform/ExecutableDir.h"
-#include "platform/Files.h"
-#include "platform/ManualResetEvent.h"
-#include "platform/OutputFile.h"
-#include "platform/TerminationSignals.h"
-#include "procedures/BoardRecorder.h"
-#include "procedures/CommParams.h"
-#include "procedures/ModbusLineSettings.h"
-#include "procedures/RecordSetup.h"
-#include "procedures/WriteCommands.h"
-#include "records/RecordListing.h"
-#include "records/RecordSupport.h"
-#include "records/RecordTarget.h"
-#include "records/RecordTime.h"
-#include "records/Recorder.h"
-#include "records/Sha256.h"
-#include "records/SqliteRecordStore.h"
-#include "settings/ConfigFile.h"
-#include "settings/ConfigKeys.h"
+#include "cli/RecordsCommand.h"
+#include "cli/WriteCommand.h"
 #include "settings/ConfigPath.h"
-#include "settings/LeadingInt.h"
-#include "trace/LineTrace.h"
-#include "write/LogoBitmap.h"
-#include "write/StatusPanel.h"
-#include "write/WriteControl.h"
+#include "write/ExitStatus.h"
 
 using namespace velmora;
-
-namespace {
-
-constexpr int kExitUsage = 64;
-constexpr int kExitPortNotOpened = 3;
-// A board that did not answer (HART), a HART revision error, a write refused.
-constexpr int kExitBoardNotAnswered = 1;
-constexpr int kExitUnreadableBitmap = 65;
-// Nothing to read: the logo file that is named is not there, or (records)
-// there is no record file to list.
-constexpr int kExitNoLogoFile = 66;
-constexpr int kExitNoRecord = 66;
-
-int Usage(const std::string& error) {
-    std::fprintf(stderr, "velmora-cli: %s\n(see velmora-cli --help)\n", error.c_str());
-    return kExitUsage;
-}
-
-int ListPorts() {
-    for (int n : platform::ListComPorts())
-        std::printf("COM%d\t%s\n", n, platform::ComDevicePath(n).c_str());
-    return 0;
-}
-
-// velmora-cli records: the bench's own file, filtered, as a table, CSV or summary.
-int ListRecords(const CliOptions& options, const std::string& configPath) {
-    if (const std::string missing = records::RecordsMissingCause(); !missing.empty()) {
-        std::fprintf(stderr, "velmora-cli: no record to list: %s\n", missing.c_str());
-        return kExitNoRecord;
-    }
-    const records::RecorderSettings settings =
-        RecorderSettingsFor(configPath, options.record, "velmora-cli");
-    records::SqliteRecordStore store(settings.localPath);
-    if (records::RecordError error = store.Open(false)) {
-        std::fprintf(stderr, "velmora-cli: no record to list: %s\n", error.text.c_str());
-        return kExitNoRecord;
-    }
-    std::string text;
-    records::RecordError error;
-    if (options.summary) {
-        std::vector<records::DaySummary> days;
-        error = store.Summarise(options.filter, days, options.summaryGroups);
-        text = records::SummaryTable(days, options.summaryGroups);
-    } else {
-        std::vector<records::StoredRow> rows;
-        error = store.Select(options.filter, rows);
-        text = options.csv ? records::RecordCsv(rows) : records::RecordTable(rows);
-    }
-    if (error) {
-        std::fprintf(stderr, "velmora-cli: %s\n", error.text.c_str());
-        return kExitNoRecord;
-    }
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return 0;
-}
-
-// The saved choices of the desktop tool stand in for missing options.
-bool CompleteFromSettings(CliOptions& options, const std::string& configPath, std::string& error) {
-    if (!options.protocol) {
-        const std::string saved = ReadConfigValue(kSectionComm, kKeyProtocol, configPath);
-        const int kind = saved.empty() ? kProtocolModbus : LeadingInt(saved);
-        if (kind == kProtocolProfibusPa) {
-            error = "the saved protocol is PROFIBUS PA, which writes nothing; give --protocol";
-            return false;
-        }
-        options.protocol = kind == kProtocolHart ? kProtocolHart : kProtocolModbus;
-    }
-    if (!options.port) {
-        const int saved = LeadingInt(ReadConfigValue(kSectionComm, kKeyPort, configPath));
-        if (saved < 1 || saved > 255) {
-            error = "no serial port: give --port (no port is saved in " + configPath + ")";
-            return false;
-        }
-        options.port = saved;
-    }
-    if (!options.displaySwitch) options.displaySwitch = 1;
-    if (*options.displaySwitch == kDisplaySwitchOn && !options.logo) {
-        const std::string saved = ReadConfigValue(kSectionBitmap, kKeyBitmapPath, configPath);
-        if (saved.empty()) {
-            error = "no logo: give --logo (no bitmap is saved in " + configPath + ")";
-            return false;
-        }
-        options.logo = saved;
-    }
-    return true;
-}
-
-// What every station of a gang writes, for the record of a board that one of
-// them loses: the options, and the logo's frame as the stations will take it
-// (none when the file cannot be taken: the stations say why).
-gang::StationSetup GangSetup(const CliOptions& options) {
-    gang::StationSetup setup;
-    setup.protocol = *options.protocol;
-    setup.baud = options.baud.value_or(9600);
-    setup.address = options.address.value_or(1);
-    setup.displaySwitch = *options.displaySwitch;
-    if (setup.displaySwitch == kDisplaySwitchOn) {
-        setup.logoPath = platform::AbsolutePath(*options.logo);
-        if (options.logoSha256) {
-            setup.logoSha256 = *options.logoSha256;
-        } else if (const LogoFile file = ReadLogoFile(*options.logo);
-                   file.error == LogoError::kNone) {
-            setup.logoSha256 = records::Sha256Hex(LogoFrameOf(file));
-        }
-    }
-    return setup;
-}
-
-// Sets the form up as an operator would have it before pressing a button.
-void PrepareForm(FormState& form, const CliOptions& options) {
-    FillProtocolList(form);
-    FillBaudList(form);
-    FillDisplaySwitchList(form);
-    form.job.protocol = *options.protocol;
-    form.previousProtocol = form.job.protocol;
-    form.ui.ComboSelectByData(kProtocolBox, form.job.protocol);
-    const bool hart = form.job.protocol == kProtocolHart;
-    form.ui.ComboSelectByData(kBaudBox, hart ? 1200 : options.baud.value_or(9600));
-    form.job.address = static_cast<std::uint8_t>(hart ? 0 : options.address.value_or(1));
-    form.ui.SetText(kAddressEdit, std::to_string(form.job.address));
-    form.job.displaySwitch = *options.displaySwitch;
-    form.ui.ComboSelectByData(kDisplaySwitchBox, form.job.displaySwitch);
-    form.ui.ComboAdd(kComBox, "COM" + std::to_string(*options.port), *options.port);
-    form.ui.ComboSelectByData(kComBox, *options.port);
-}
-
-int SingleWrite(FormState& form, CliFormSeam& ui) {
-    const std::string refusal = SingleWriteCommand(form);
-    StopWritersForDestroy(form);  // waits for the single write to end
-    if (!refusal.empty()) {
-        ui.CannotStart(refusal, true);
-        ui.SingleResult(std::nullopt);
-        return kExitBoardNotAnswered;
-    }
-    const std::optional<BoardOutcome> outcome = ui.LastOutcome();
-    ui.SingleResult(outcome);
-    return outcome ? FactsOf(*outcome).exitStatus : kExitBoardNotAnswered;
-}
-
-int AutomaticWrite(FormState& form, CliFormSeam& ui) {
-    // SIGINT and SIGTERM end the run after the board in hand.
-    const platform::ManualResetEvent& stopRequest = platform::WatchTerminationSignals();
-
-    const std::string refusal = AutoWriteCommand(form);
-    int status = 0;
-    if (!refusal.empty()) {
-        ui.CannotStart(refusal, true);
-        status = kExitBoardNotAnswered;
-    } else if (platform::WaitForAny({&StopEvent(kSlot), &stopRequest}, platform::kWaitForever) ==
-               1) {
-        ui.Stopping();
-        // Only RunFlag here: the one wait for the loop's end is the one below.
-        // A second wait (StopCommand, then StopWritersForDestroy) could find
-        // StopEvent already reset while the loop has not yet cleared
-        // WriteThreadHandle, and would then wait for ever.
-        RunFlag.store(0);
-    } else {
-        // The loop ended by itself: on a failed board, or a HART revision error.
-        const std::optional<BoardOutcome> last = ui.LastOutcome();
-        status = last && FactsOf(*last).endsRun ? FactsOf(*last).exitStatus : kExitBoardNotAnswered;
-    }
-    StopWritersForDestroy(form);
-    ui.RunEnd();
-    return status;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -219,127 +24,17 @@ int main(int argc, char** argv) {
     }
     std::string error;
     const auto parsed = ParseCliOptions(args, error);
-    if (!parsed) return Usage(error);
-    CliOptions options = *parsed;
+    if (!parsed) return UsageError(error);
     const ConfigLocation location = InitConfigPath();
-    if (options.help) {
-        std::fputs(kCliUsage, stdout);
-        std::fputs(kPictureUsage, stdout);
+    if (parsed->help) {
+        std::fputs(CliUsage().c_str(), stdout);
+        std::fputs(PictureUsage().c_str(), stdout);
         std::fputs(
             SettingsUsage(location.configPath, location.configDir == location.moduleDir).c_str(),
             stdout);
-        return 0;
+        return ExitCode(ExitStatus::kDone);
     }
-    if (options.listPorts) return ListPorts();
-
-    if (options.listRecords) return ListRecords(options, location.configPath);
-    if (!CompleteFromSettings(options, location.configPath, error)) return Usage(error);
-    const std::string recordsMissing = records::RecordsMissingCause();
-    if (options.record && !recordsMissing.empty())
-        return Usage("cannot record to " + records::MaskedTarget(*options.record) + ": " +
-                     recordsMissing);
-
-    if (options.ports.size() > 1) {
-        gang::GangPlan plan;
-        plan.program = platform::ExecutableDir() + "velmora-cli";
-        plan.args.assign(argv + 1, argv + argc);
-        plan.ports = options.ports;
-        plan.events = options.events;
-        plan.setup = GangSetup(options);
-        // Every station writes the one logo the gang was started with.
-        if (!plan.setup.logoSha256.empty() && !options.logoSha256)
-            plan.args.insert(plan.args.end(), {"--logo-sha256", plan.setup.logoSha256});
-        if (recordsMissing.empty())
-            plan.record = RecorderSettingsFor(location.configPath, options.record, "velmora-cli");
-        return gang::RunGang(plan);
-    }
-
-    // A station of a gang started with VELMORA_TRACE (by the gang window)
-    // keeps a trace file of its own.
-    if (const char* path = std::getenv(trace::kTraceVariable);
-        options.events && !options.trace && path != nullptr && path[0] != '\0')
-        options.trace = gang::StationFileName(path, "COM" + std::to_string(*options.port));
-    platform::OutputFile traceOutput;
-    std::optional<trace::LineTrace> lineTrace;
-    if (options.trace) {
-        if (options.trace->empty()) {
-            traceOutput.UseStandardError();
-        } else if (const platform::SysError failed = traceOutput.Append(*options.trace)) {
-            return Usage("cannot write the trace to " + *options.trace + ": " + failed.Text());
-        } else {
-            traceOutput.Write(
-                trace::TraceStartLine("velmora-cli", records::UtcTimestamp(records::UtcNowMs())));
-        }
-        lineTrace.emplace([&traceOutput](std::string_view line) { traceOutput.Write(line); });
-    }
-
-    std::unique_ptr<CliFormSeam> seam;
-    const std::string portName = "COM" + std::to_string(*options.port);
-    if (options.events)
-        seam = std::make_unique<EventFormSeam>(portName);
-    else
-        seam = std::make_unique<ConsoleFormSeam>(portName);
-    // A station's stream has one reader, the process that started it: with
-    // that gone, the run ends as on SIGTERM.
-    if (options.events && options.automatic) platform::EndWithParent();
-    CliFormSeam& ui = *seam;
-    modbus::CAsyncSerialPort modbusPort;
-    hart::tagHartComm hartPort;
-    FormState form(ui, modbusPort, hartPort);
-    form.observers.Add(&ui);
-    form.moduleDir = location.moduleDir;
-    form.configPath = location.configPath;
-    PrepareForm(form, options);
-    form.keepGoing = options.keepGoing;
-
-    if (form.job.WritesPicture()) {
-        // A name typed wrong is told as such, not as a bitmap that cannot be
-        // read (a limit of 0 bytes: only whether the file is there is asked).
-        if (const std::string logoPath = platform::AbsolutePath(*options.logo);
-            platform::ReadSmallFile(logoPath, 0).status == platform::SmallFile::Status::kMissing) {
-            ui.CannotStart("the logo file " + logoPath + " does not exist", false);
-            return kExitNoLogoFile;
-        }
-        ui.SetText(kPathEdit, *options.logo);
-        const LogoFile file = ReadLogoFile(*options.logo);
-        NoteLogoCheck(file.error);
-        if (file.error != LogoError::kNone) {
-            ui.MessageBox(BoxKind::Form, LogoErrorText(file.error));
-            ui.CannotStart(LogoErrorText(file.error), true);
-            return LogoErrorExitStatus(file.error);
-        }
-        // The write commands take the file again; they refuse it too when it
-        // has changed since.
-        form.requiredLogoSha256 = options.logoSha256.value_or("");
-        if (!IsRequiredLogo(form, LogoFrameOf(file))) {
-            ui.MessageBox(BoxKind::Form, kTextNotTheRequiredLogo);
-            ui.CannotStart(kTextNotTheRequiredLogo, true);
-            return kExitUnreadableBitmap;
-        }
-        TakeLogo(file, *options.logo, form.job);
-    }
-    modbus::ModbusLineModes lineModes = ReadModbusLineModes(location.configPath);
-    if (options.replyEnd) lineModes.replyEnd = *options.replyEnd;
-    if (options.rtsKeying) lineModes.rtsKeying = *options.rtsKeying;
-    ApplyModbusLineModes(modbusPort, lineModes);
-    if (!OpenPortInForce(form)) {
-        ui.CannotStart(ui.PortFailure(), false);
-        return kExitPortNotOpened;
-    }
-
-    // Every board written or failed is recorded off the write's thread (where
-    // this build keeps records); the rows in hand are stored before the
-    // program ends.
-    std::optional<records::Recorder> recorder;
-    std::optional<BoardRecorder> boardRecorder;
-    if (recordsMissing.empty()) {
-        recorder.emplace(RecorderSettingsFor(location.configPath, options.record, "velmora-cli"));
-        boardRecorder.emplace(*recorder);
-        form.observers.Add(&*boardRecorder);
-    }
-    const int status = options.automatic ? AutomaticWrite(form, ui) : SingleWrite(form, ui);
-    if (recorder) recorder->Finish();
-    modbusPort.Close();
-    hartPort.Close();
-    return status;
+    if (parsed->listPorts) return RunListPortsCommand();
+    if (parsed->listRecords) return RunRecordsCommand(*parsed, location.configPath);
+    return RunWriteCommand(*parsed, args, location);
 }

@@ -29,6 +29,7 @@
 
 #include "form/LogoDisplayImage.h"
 #include "form/LogoFileDialog.h"
+#include "logo/ConvertOptionsText.h"
 #include "logo/LogoBmp.h"
 #include "platform/Files.h"
 
@@ -39,48 +40,41 @@ namespace {
 using logo::Background;
 using logo::ConvertOptions;
 using logo::Dither;
-using logo::Scaling;
 
 constexpr int kSourceBoxWidth = 256;
 constexpr int kSourceBoxHeight = 192;
 constexpr int kEnlarged = 4;
 constexpr int kAutoThresholdShown = 128;  // where the slider rests while "自动" is on
 
-// The entries of the three lists, in their order, with what each one means.
-constexpr std::pair<const char*, Scaling> kScalings[] = {
-    {"自动（小图原样，大图适应）", Scaling::kAuto}, {"适应（完整显示，留边）", Scaling::kFit},
-    {"填充（铺满，裁去多余）", Scaling::kFill},     {"拉伸（铺满，不保持比例）", Scaling::kStretch},
-    {"原始大小（居中，裁切）", Scaling::kOriginal},
-};
-constexpr std::pair<const char*, Dither> kDithers[] = {
-    {"无", Dither::kNone},
-    {"Floyd–Steinberg 误差扩散", Dither::kFloydSteinberg},
-    {"Atkinson 误差扩散", Dither::kAtkinson},
-    {"Bayer 8×8 有序抖动", Dither::kBayer},
-};
-constexpr std::pair<const char*, int> kRotations[] = {
-    {"不旋转", 0},
-    {"顺时针 90°", 90},
-    {"180°", 180},
-    {"顺时针 270°", 270},
-};
-
+// A list's entries are the labels of its option's values, in their order.
 template <typename Value, std::size_t N>
-void Fill(QComboBox* box, const std::pair<const char*, Value> (&entries)[N]) {
-    for (const auto& entry : entries)
-        box->addItem(QString::fromUtf8(entry.first));
+void Fill(QComboBox* box, const logo::OptionChoice<Value> (&choices)[N]) {
+    for (const auto& choice : choices)
+        box->addItem(QString::fromUtf8(choice.label.data(), qsizetype(choice.label.size())));
 }
 
 template <typename Value, std::size_t N>
-int IndexOf(const std::pair<const char*, Value> (&entries)[N], Value value) {
+int IndexOf(const logo::OptionChoice<Value> (&choices)[N], Value value) {
     for (std::size_t i = 0; i < N; ++i)
-        if (entries[i].second == value) return static_cast<int>(i);
+        if (choices[i].value == value) return static_cast<int>(i);
     return 0;
 }
 
 template <typename Value, std::size_t N>
-Value ValueAt(const std::pair<const char*, Value> (&entries)[N], int index) {
-    return entries[index >= 0 && index < static_cast<int>(N) ? index : 0].second;
+Value ValueAt(const logo::OptionChoice<Value> (&choices)[N], int index) {
+    return choices[index >= 0 && index < static_cast<int>(N) ? index : 0].value;
+}
+
+template <typename Value, std::size_t N>
+QString LabelOf(const logo::OptionChoice<Value> (&choices)[N], Value value) {
+    const std::string_view label = choices[IndexOf(choices, value)].label;
+    return QString::fromUtf8(label.data(), qsizetype(label.size()));
+}
+
+// The label of an option's control.
+QString LabelOf(logo::ConvertOption option) {
+    const std::string_view label = logo::TextOf(option).label;
+    return QString::fromUtf8(label.data(), qsizetype(label.size()));
 }
 
 // The source at the size it is shown, with its alpha. A photo of many
@@ -137,15 +131,13 @@ QString RecommendationText(const logo::Recommendation& r, bool inForce) {
             break;
     }
     QStringList chosen;
-    chosen << QStringLiteral("缩放：") +
-                  QString::fromUtf8(kScalings[IndexOf(kScalings, r.options.scaling)].first)
-                      .section(QStringLiteral("（"), 0, 0);
+    chosen << QStringLiteral("缩放：") + LabelOf(logo::kScalingChoices, r.options.scaling)
+                                             .section(QStringLiteral("（"), 0, 0);
     if (r.options.background == Background::kBlack) chosen << QStringLiteral("黑色背景");
     chosen << (r.options.threshold ? QStringLiteral("亮度阈值 %1").arg(*r.options.threshold)
                                    : QStringLiteral("自动阈值"));
-    chosen << (r.options.dither == Dither::kNone
-                   ? QStringLiteral("不抖动")
-                   : QString::fromUtf8(kDithers[IndexOf(kDithers, r.options.dither)].first));
+    chosen << (r.options.dither == Dither::kNone ? QStringLiteral("不抖动")
+                                                 : LabelOf(logo::kDitherChoices, r.options.dither));
     return (inForce ? QStringLiteral("推荐设置（已采用）：") : QStringLiteral("推荐设置：")) +
            kind + QStringLiteral("\n") + chosen.join(QStringLiteral("，"));
 }
@@ -234,8 +226,8 @@ void ConvertPictureDialog::BuildControls() {
 
     auto* optionsBox = new QGroupBox(QStringLiteral("转换选项"), body);
     auto* grid = new QGridLayout(optionsBox);
-    auto label = [&](const char* text, QWidget* buddy, int row, int column) {
-        auto* l = new QLabel(QString::fromUtf8(text), optionsBox);
+    auto label = [&](logo::ConvertOption option, QWidget* buddy, int row, int column) {
+        auto* l = new QLabel(LabelOf(option), optionsBox);
         l->setBuddy(buddy);
         grid->addWidget(l, row, column, Qt::AlignRight);
     };
@@ -244,21 +236,23 @@ void ConvertPictureDialog::BuildControls() {
         box->setObjectName(QString::fromUtf8(name));
         return box;
     };
-    auto check = [&](const char* text, const char* name) {
-        auto* box = new QCheckBox(QString::fromUtf8(text), optionsBox);
+    auto check = [&](const QString& text, const char* name) {
+        auto* box = new QCheckBox(text, optionsBox);
         box->setObjectName(QString::fromUtf8(name));
         return box;
     };
 
     scaling_ = combo("scaling");
-    Fill(scaling_, kScalings);
+    Fill(scaling_, logo::kScalingChoices);
     background_ = combo("background");
-    background_->addItems({QStringLiteral("白色"), QStringLiteral("黑色")});
+    Fill(background_, logo::kBackgroundChoices);
     dither_ = combo("dither");
-    Fill(dither_, kDithers);
+    Fill(dither_, logo::kDitherChoices);
     rotation_ = combo("rotation");
-    Fill(rotation_, kRotations);
-    autoThreshold_ = check("自动(&A)", "autoThreshold");
+    Fill(rotation_, logo::kRotationChoices);
+    autoThreshold_ = check(QString::fromUtf8(logo::kAutoThreshold.label.data(),
+                                             qsizetype(logo::kAutoThreshold.label.size())),
+                           "autoThreshold");
     threshold_ = new QSlider(Qt::Horizontal, optionsBox);
     threshold_->setObjectName(QStringLiteral("threshold"));
     threshold_->setRange(0, 255);
@@ -266,21 +260,21 @@ void ConvertPictureDialog::BuildControls() {
     thresholdValue_ = new QSpinBox(optionsBox);
     thresholdValue_->setObjectName(QStringLiteral("thresholdValue"));
     thresholdValue_->setRange(0, 255);
-    invert_ = check("反色(&I)", "invert");
-    mirrorHorizontal_ = check("水平镜像(&H)", "mirrorHorizontal");
-    mirrorVertical_ = check("垂直镜像(&V)", "mirrorVertical");
+    invert_ = check(LabelOf(logo::ConvertOption::kInvert), "invert");
+    mirrorHorizontal_ = check(LabelOf(logo::ConvertOption::kMirrorHorizontal), "mirrorHorizontal");
+    mirrorVertical_ = check(LabelOf(logo::ConvertOption::kMirrorVertical), "mirrorVertical");
 
-    label("缩放(&S)：", scaling_, 0, 0);
+    label(logo::ConvertOption::kScaling, scaling_, 0, 0);
     grid->addWidget(scaling_, 0, 1, 1, 3);
-    label("背景(&B)：", background_, 1, 0);
+    label(logo::ConvertOption::kBackground, background_, 1, 0);
     grid->addWidget(background_, 1, 1, 1, 3);
-    label("亮度阈值(&T)：", threshold_, 2, 0);
+    label(logo::ConvertOption::kThreshold, threshold_, 2, 0);
     grid->addWidget(threshold_, 2, 1);
     grid->addWidget(thresholdValue_, 2, 2);
     grid->addWidget(autoThreshold_, 2, 3);
-    label("抖动(&D)：", dither_, 3, 0);
+    label(logo::ConvertOption::kDither, dither_, 3, 0);
     grid->addWidget(dither_, 3, 1, 1, 3);
-    label("旋转(&R)：", rotation_, 4, 0);
+    label(logo::ConvertOption::kRotation, rotation_, 4, 0);
     grid->addWidget(rotation_, 4, 1, 1, 3);
     auto* flags = new QHBoxLayout;
     flags->addWidget(invert_);
@@ -347,12 +341,12 @@ void ConvertPictureDialog::BuildControls() {
 
 void ConvertPictureDialog::ShowOptions() {
     showing_ = true;
-    scaling_->setCurrentIndex(IndexOf(kScalings, options_.scaling));
-    background_->setCurrentIndex(options_.background == Background::kBlack ? 1 : 0);
+    scaling_->setCurrentIndex(IndexOf(logo::kScalingChoices, options_.scaling));
+    background_->setCurrentIndex(IndexOf(logo::kBackgroundChoices, options_.background));
     autoThreshold_->setChecked(!options_.threshold.has_value());
     thresholdValue_->setValue(options_.threshold.value_or(kAutoThresholdShown));
-    dither_->setCurrentIndex(IndexOf(kDithers, options_.dither));
-    rotation_->setCurrentIndex(IndexOf(kRotations, options_.rotation));
+    dither_->setCurrentIndex(IndexOf(logo::kDitherChoices, options_.dither));
+    rotation_->setCurrentIndex(IndexOf(logo::kRotationChoices, options_.rotation));
     invert_->setChecked(options_.invert);
     mirrorHorizontal_->setChecked(options_.mirrorHorizontal);
     mirrorVertical_->setChecked(options_.mirrorVertical);
@@ -362,13 +356,12 @@ void ConvertPictureDialog::ShowOptions() {
 void ConvertPictureDialog::TakeControls() {
     if (showing_) return;
     const ConvertOptions before = options_;
-    options_.scaling = ValueAt(kScalings, scaling_->currentIndex());
-    options_.background =
-        background_->currentIndex() == 1 ? Background::kBlack : Background::kWhite;
+    options_.scaling = ValueAt(logo::kScalingChoices, scaling_->currentIndex());
+    options_.background = ValueAt(logo::kBackgroundChoices, background_->currentIndex());
     options_.threshold =
         autoThreshold_->isChecked() ? std::nullopt : std::optional<int>(thresholdValue_->value());
-    options_.dither = ValueAt(kDithers, dither_->currentIndex());
-    options_.rotation = ValueAt(kRotations, rotation_->currentIndex());
+    options_.dither = ValueAt(logo::kDitherChoices, dither_->currentIndex());
+    options_.rotation = ValueAt(logo::kRotationChoices, rotation_->currentIndex());
     options_.invert = invert_->isChecked();
     options_.mirrorHorizontal = mirrorHorizontal_->isChecked();
     options_.mirrorVertical = mirrorVertical_->isChecked();

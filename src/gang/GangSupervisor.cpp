@@ -21,9 +21,6 @@ namespace velmora::gang {
 
 namespace {
 
-constexpr int kExitNoStation = 3;
-constexpr int kExitRefused = 64;
-
 // VELMORA_STOP_WAIT_MS sets another limit than kStopAnswerMs.
 constexpr const char* kStopWaitVariable = "VELMORA_STOP_WAIT_MS";
 
@@ -50,12 +47,6 @@ struct Station {
     std::int64_t boardStartedAtMs = 0;
     std::int64_t boardStartNs = 0;
 };
-
-bool TakesValue(const std::string& name) {
-    return name == "--port" || name == "--protocol" || name == "--baud" || name == "--address" ||
-           name == "--switch" || name == "--logo" || name == "--logo-sha256" ||
-           name == "--reply-end" || name == "--rts-keying" || name == "--record";
-}
 
 void Print(std::FILE* stream, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stream);
@@ -124,37 +115,14 @@ std::string StationFileName(const std::string& path, const std::string& comName)
     return path.substr(0, dot) + "-" + comName + path.substr(dot);
 }
 
-std::vector<std::string> StationArgs(const std::vector<std::string>& args, int port) {
-    const std::string comName = "COM" + std::to_string(port);
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const std::size_t eq = arg.find('=');
-        const std::string name = arg.substr(0, eq);
-        if (name == "--port" || name == "--events" || name == "--keep-going") {
-            if (eq == std::string::npos && TakesValue(name)) ++i;
-            continue;
-        }
-        if (name == "--trace" && eq != std::string::npos) {
-            out.push_back("--trace=" + StationFileName(arg.substr(eq + 1), comName));
-            continue;
-        }
-        out.push_back(arg);
-        if (eq == std::string::npos && TakesValue(name) && i + 1 < args.size())
-            out.push_back(args[++i]);
-    }
-    out.insert(out.end(), {"--keep-going", "--events", "--port", comName});
-    return out;
-}
-
-int RunGang(const GangPlan& plan) {
+ExitStatus RunGang(const GangPlan& plan) {
     if (!platform::kChildProcessesSupported) {
         std::fprintf(stderr,
                      "velmora-cli: several --port (a gang of stations) is not available on "
                      "this system; run one velmora-cli per port\n");
-        return kExitRefused;
+        return ExitStatus::kUsage;
     }
-    if (!PortsFree(plan.ports)) return kExitRefused;
+    if (!PortsFree(plan.ports)) return ExitStatus::kUsage;
 
     // From here SIGINT and SIGTERM stop the stations after the board in hand.
     const platform::ManualResetEvent& stopRequest = platform::WatchTerminationSignals();
@@ -168,7 +136,7 @@ int RunGang(const GangPlan& plan) {
         s->port = port;
         s->name = "COM" + std::to_string(port);
         s->state.Started();
-        if (const platform::SysError e = s->child.Start(plan.program, StationArgs(plan.args, port),
+        if (const platform::SysError e = s->child.Start(plan.program, plan.stationArgs(port),
                                                         platform::ChildErrors::Inherit))
             s->state.FailedToStart(e.Text());
         else
@@ -277,8 +245,8 @@ int RunGang(const GangPlan& plan) {
         tell(end);
     else
         Print(stdout, SummaryTable(stations));
-    if (started == 0) return kExitNoStation;
-    return lost ? kExitStationLost : 0;
+    if (started == 0) return ExitStatus::kPortNotOpened;
+    return lost ? ExitStatus::kStationLost : ExitStatus::kDone;
 }
 
 }  // namespace velmora::gang

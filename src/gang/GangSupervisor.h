@@ -7,12 +7,14 @@
 // on SIGINT/SIGTERM and prints a summary.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "gang/LostBoard.h"
 #include "records/Recorder.h"
+#include "write/ExitStatus.h"
 
 namespace velmora::gang {
 
@@ -23,31 +25,23 @@ namespace velmora::gang {
 inline constexpr int kStopAnswerMs = 60'000;
 
 struct GangPlan {
-    std::string program;            // this executable, started once per station
-    std::vector<std::string> args;  // the command line as given (without argv[0])
-    std::vector<int> ports;         // COM numbers, each named once
-    bool events = false;            // pass the stations' JSON Lines through
+    std::string program;  // this executable, started once per station
+    // The command line (without argv[0]) of the station on COM number port.
+    std::function<std::vector<std::string>(int port)> stationArgs;
+    std::vector<int> ports;  // COM numbers, each named once
+    bool events = false;     // pass the stations' JSON Lines through
     // What every station writes (the port aside), and where a board that a
     // station lost in its middle is recorded (nowhere without settings).
     StationSetup setup;
     std::optional<records::RecorderSettings> record;
 };
 
-// The exit status of a gang one of whose stations ended unexpectedly (or was
-// ended for not answering its stop); its board in hand counts as failed.
-inline constexpr int kExitStationLost = 70;
-
 // Runs the gang until every station has ended (a stop request ends them after
-// the board in hand). Returns the exit status: 0, 3 when no station could
-// start, 64 when the gang was refused before anything was written,
-// kExitStationLost when a station ended unexpectedly.
-int RunGang(const GangPlan& plan);
-
-// The command line of the station on COM number port: the given arguments
-// without the ports and output choices, and with the station's own;
-// --trace=FILE becomes one file per station (FILE with "-COMn" before its
-// extension).
-std::vector<std::string> StationArgs(const std::vector<std::string>& args, int port);
+// the board in hand). Returns the exit status: kDone, kPortNotOpened when no
+// station could start, kUsage when the gang was refused before anything was
+// written, kStationLost when a station ended unexpectedly (or was ended for
+// not answering its stop; its board in hand counts as failed).
+ExitStatus RunGang(const GangPlan& plan);
 
 // "trace.txt" for COM4 -> "trace-COM4.txt".
 std::string StationFileName(const std::string& path, const std::string& comName);

@@ -10,6 +10,7 @@
 
 #include "records/BoardRecord.h"
 #include "records/Recorder.h"
+#include "write/LineDefaults.h"
 
 namespace velmora::gang {
 
@@ -17,8 +18,8 @@ namespace velmora::gang {
 struct StationSetup {
     int protocol = 0;  // ProtocolKind
     int comNumber = 0;
-    int baud = 9600;
-    int address = 1;
+    int baud = DefaultsOf(kProtocolModbus).baud;
+    int address = DefaultsOf(kProtocolModbus).address;
     int displaySwitch = 1;
     std::string logoPath;    // absolute; with the display switch on
     std::string logoSha256;  // of the frame the station was told to write

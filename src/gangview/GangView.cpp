@@ -36,6 +36,7 @@
 #include "settings/ConfigKeys.h"
 #include "settings/ConfigPath.h"
 #include "settings/LeadingInt.h"
+#include "write/LineDefaults.h"
 #include "write/LogoBitmap.h"
 #include "write/WriteJob.h"
 
@@ -102,7 +103,7 @@ void GangView::CreateControls() {
     protocolBox_->addItem(QStringLiteral("HART"), kProtocolHart);
     baudBox_ = new QComboBox(sharedGroup_);
     baudBox_->setObjectName(QStringLiteral("baud"));
-    for (const int baud : {1200, 2400, 4800, 9600, 19200, 38400})
+    for (const int baud : kModbusBaudRates)
         baudBox_->addItem(QString::number(baud), baud);
     addressEdit_ = new QLineEdit(sharedGroup_);
     addressEdit_->setObjectName(QStringLiteral("address"));
@@ -222,9 +223,10 @@ void GangView::OnInitialUpdate() {
 
 void GangView::ShowProtocolDefaults() {
     const bool hart = protocolBox_->currentData().toInt() == kProtocolHart;
-    // As on the main form: HART runs at 1200 baud on polling address 0.
-    baudBox_->setCurrentIndex(baudBox_->findData(hart ? 1200 : 9600));
-    addressEdit_->setText(hart ? QStringLiteral("0") : QStringLiteral("1"));
+    // As on the main form.
+    const LineDefaults defaults = DefaultsOf(hart ? kProtocolHart : kProtocolModbus);
+    baudBox_->setCurrentIndex(baudBox_->findData(defaults.baud));
+    addressEdit_->setText(QString::number(defaults.address));
     baudBox_->setEnabled(!hart);
     addressEdit_->setEnabled(!hart);
 }

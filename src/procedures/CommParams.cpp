@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "hart/CMySerialPort.h"
 #include "hart/tagHartComm.h"
 #include "modbus/CAsyncSerialPort.h"
 #include "platform/Clock.h"
@@ -15,9 +16,13 @@
 #include "settings/ConfigKeys.h"
 #include "settings/LeadingInt.h"
 #include "write/ComName.h"
+#include "write/LineDefaults.h"
 #include "write/StatusPanel.h"
 
 namespace velmora {
+
+// The HART line has one speed, which the form's HART defaults show.
+static_assert(DefaultsOf(kProtocolHart).baud == hart::CMySerialPort::kHartBaud);
 
 bool OpenPortInForce(FormState& form) {
     switch (form.job.protocol) {
@@ -43,7 +48,7 @@ void FillProtocolList(FormState& form) {
 
 void FillBaudList(FormState& form) {
     form.ui.ComboClear(kBaudBox);
-    for (int baud : {1200, 2400, 4800, 9600, 19200, 38400})
+    for (int baud : kModbusBaudRates)
         form.ui.ComboAdd(kBaudBox, std::to_string(baud), baud);
 }
 
@@ -79,10 +84,7 @@ void ApplySavedProtocol(FormState& form) {
 }
 
 void ShowDefaultAddress(FormState& form) {
-    const char* text = form.job.protocol == kProtocolHart         ? "0"
-                       : form.job.protocol == kProtocolProfibusPa ? "126"
-                                                                  : "1";
-    form.ui.SetText(kAddressEdit, text);
+    form.ui.SetText(kAddressEdit, std::to_string(DefaultsOf(form.job.protocol).address));
 }
 
 void SelectDisplaySwitchOn(FormState& form) {
@@ -91,10 +93,7 @@ void SelectDisplaySwitchOn(FormState& form) {
 }
 
 void SelectDefaultBaud(FormState& form) {
-    const int baud = form.job.protocol == kProtocolHart         ? 1200
-                     : form.job.protocol == kProtocolProfibusPa ? 19200
-                                                                : 9600;
-    form.ui.ComboSelectByData(kBaudBox, baud);
+    form.ui.ComboSelectByData(kBaudBox, DefaultsOf(form.job.protocol).baud);
 }
 
 namespace {
@@ -151,21 +150,21 @@ void OnCbnSelchangeProtocol(FormState& form) {
 
     if (form.ui.Text(kProtocolBox) == "HART") {
         form.job.protocol = kProtocolHart;
-        form.job.address = 0;
-        form.job.baudText = "1200";
+        form.job.address = DefaultsOf(kProtocolHart).address;
+        form.job.baudText = std::to_string(DefaultsOf(kProtocolHart).baud);
         form.ui.SetEnabled(kBaudBox, false);
         form.ui.SetEnabled(kAddressEdit, false);
-        form.ui.ComboSelectByData(kBaudBox, 1200);
+        form.ui.ComboSelectByData(kBaudBox, DefaultsOf(kProtocolHart).baud);
         form.ui.SetText(kAddressEdit, std::to_string(form.job.address));
         OpenHartFromControls(form);
     } else {
         form.job.protocol = kProtocolModbus;
-        form.job.address = 1;
-        form.job.baudText = "9600";
+        form.job.address = DefaultsOf(kProtocolModbus).address;
+        form.job.baudText = std::to_string(DefaultsOf(kProtocolModbus).baud);
         form.ui.SetEnabled(kBaudBox, true);
         form.ui.SetEnabled(kAddressEdit, true);
-        form.ui.ComboSelectByData(kBaudBox, 9600);
-        form.ui.SetText(kAddressEdit, "1");
+        form.ui.ComboSelectByData(kBaudBox, DefaultsOf(kProtocolModbus).baud);
+        form.ui.SetText(kAddressEdit, std::to_string(form.job.address));
         OpenModbusFromControls(form);
     }
     form.previousProtocol = form.job.protocol;

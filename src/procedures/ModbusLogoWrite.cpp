@@ -16,6 +16,7 @@
 #include "settings/ConfigKeys.h"
 #include "settings/LeadingInt.h"
 #include "write/ComName.h"
+#include "write/LineDefaults.h"
 #include "write/PortOpenFailure.h"
 #include "write/StatusPanel.h"
 #include "write/WriteControl.h"
@@ -114,7 +115,7 @@ void OpenModbusFromSettings(FormState& form) {
         return;
     }
     if (n >= 1 && n <= 255) {
-        if (OpenModbusPort(form, 9600, n)) {
+        if (OpenModbusPort(form, DefaultsOf(kProtocolModbus).baud, n)) {
             form.observers.PortOpened(nullptr);
             form.job.portOpen = 1;
         } else {

@@ -24,15 +24,8 @@ inline constexpr const char* kKeyGangPortPrefix = "PORT";
 
 // The options "转换图片" was last closed with by 确定, each spelt as
 // velmora-cli convert takes it; a missing or unknown value means its default.
+// The keys are those of logo/ConvertOptionsText.h's kConvertOptionTexts.
 inline constexpr const char* kSectionPictureImport = "PICTURE_IMPORT";
-inline constexpr const char* kKeyImportScaling = "SCALING";  // auto, fit, fill, stretch, original
-inline constexpr const char* kKeyImportBackground = "BACKGROUND";  // white, black
-inline constexpr const char* kKeyImportThreshold = "THRESHOLD";    // 0..255 or auto
-inline constexpr const char* kKeyImportDither = "DITHER";  // none, floyd-steinberg, atkinson, bayer
-inline constexpr const char* kKeyImportInvert = "INVERT";  // 1 or 0
-inline constexpr const char* kKeyImportRotate = "ROTATE";  // 0, 90, 180, 270 clockwise
-inline constexpr const char* kKeyImportMirrorH = "MIRROR_H";  // 1 or 0: left and right swapped
-inline constexpr const char* kKeyImportMirrorV = "MIRROR_V";  // 1 or 0: top and bottom swapped
 
 // The record of boards written. Read only, never written by the tool.
 inline constexpr const char* kSectionRecords = "RECORDS";

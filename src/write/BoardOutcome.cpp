@@ -9,30 +9,33 @@ namespace velmora {
 
 namespace {
 
-// The exit status of velmora-cli for a single write: the result code where
-// the write leaves one, else 1 (a HART board that did not answer). A board
-// lost by its station ends its gang with 70.
-constexpr int kExitNoAnswer = 1;
-constexpr int kExitStationLost = 70;
-
 constexpr std::array<OutcomeFacts, 8> kOutcomes = {{
-    {BoardOutcome::kWritten, kResultNone, "written", true, false, kResultNone, 0,
+    {BoardOutcome::kWritten, kResultNone, "written", true, false, kResultNone, ExitStatus::kDone,
      BannerState::Succeeded, kTextSucceeded},
-    {BoardOutcome::kNoAnswer, 1, "no_answer", false, false, kResultNone, kExitNoAnswer,
+    {BoardOutcome::kNoAnswer, 1, "no_answer", false, false, kResultNone, ExitStatus::kNotWritten,
      BannerState::Failed, kTextFailed},
     {BoardOutcome::kRequestFailed, kResultRequestFailed, "request_failed", false, true,
-     kResultRequestFailed, kResultRequestFailed, BannerState::Failed, kTextFailed},
+     kResultRequestFailed, ExitStatus::kRequestFailed, BannerState::Failed, kTextFailed},
     {BoardOutcome::kCommOverflow, kResultCommOverflow, "comm_overflow", false, false,
-     kResultCommOverflow, kResultCommOverflow, BannerState::Failed, kTextNotSupported},
+     kResultCommOverflow, ExitStatus::kCommOverflow, BannerState::Failed, kTextNotSupported},
     {BoardOutcome::kNotSupported, kResultNotSupported, "not_supported", false, false,
-     kResultNotSupported, kResultNotSupported, BannerState::Failed, kTextNotSupported},
+     kResultNotSupported, ExitStatus::kNotSupported, BannerState::Failed, kTextNotSupported},
     {BoardOutcome::kWriteProtected, kResultWriteProtected, "write_protected", false, false,
-     kResultWriteProtected, kResultWriteProtected, BannerState::Failed, kTextWriteProtected},
+     kResultWriteProtected, ExitStatus::kWriteProtected, BannerState::Failed, kTextWriteProtected},
     {BoardOutcome::kNoIdentification, kResultNoIdentification, "no_identification", false, true,
-     kResultNoIdentification, kResultNoIdentification, BannerState::Failed, kTextFailed},
+     kResultNoIdentification, ExitStatus::kNoIdentification, BannerState::Failed, kTextFailed},
     {BoardOutcome::kStationLost, kResultStationLost, "station_lost", false, false,
-     kResultStationLost, kExitStationLost, BannerState::Failed, kTextBoardLost},
+     kResultStationLost, ExitStatus::kStationLost, BannerState::Failed, kTextBoardLost},
 }};
+
+// A failed board's velmora-cli status is its result code.
+static_assert([] {
+    for (const OutcomeFacts& facts : kOutcomes)
+        if (!facts.written && facts.outcome != BoardOutcome::kNoAnswer &&
+            facts.outcome != BoardOutcome::kStationLost && ExitCode(facts.exitStatus) != facts.code)
+            return false;
+    return true;
+}());
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "write/ExitStatus.h"
 #include "write/FormSeam.h"
 
 namespace velmora {
@@ -35,8 +36,8 @@ struct OutcomeFacts {
     // A plain failure: it ends an automatic run, unless the run goes on past
     // failed boards.
     bool endsRun;
-    int writeResult;  // WriteResult as the procedures leave it
-    int exitStatus;   // velmora-cli's, when a single write ends so
+    int writeResult;        // WriteResult as the procedures leave it
+    ExitStatus exitStatus;  // velmora-cli's, when a single write ends so
     BannerState banner;
     const char* bannerText;  // the result banner's text
 };

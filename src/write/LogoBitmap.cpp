@@ -20,20 +20,19 @@ struct LogoErrorFacts {
     LogoError error;
     const char* boxText;
     const char* automaticRunText;
-    int writeResult;  // kResultNone: the code of the last check stays
-    int exitStatus;   // velmora-cli's, for a logo it refuses
+    int writeResult;        // kResultNone: the code of the last check stays
+    ExitStatus exitStatus;  // velmora-cli's, for a logo it refuses
 };
-
-// A file that is no bitmap we can read: the status of unreadable data.
-constexpr int kExitCannotLoad = 65;
 
 constexpr const char* kCannotLoadText = "错误: 请确认位图文件是否正确!";
 constexpr LogoErrorFacts kLogoErrors[] = {
-    {LogoError::kCannotLoad, kCannotLoadText, kCannotLoadText, kResultNone, kExitCannotLoad},
+    {LogoError::kCannotLoad, kCannotLoadText, kCannotLoadText, kResultNone,
+     ExitStatus::kUnreadable},
     {LogoError::kWrongSize, "错误: 当前位图格式错误, 位图格式必须是128*48点阵!\n请重新选择位图!",
-     "错误: 当前位图格式错误, 位图格式必须是128*48点阵!", kResultWrongSize, kResultWrongSize},
+     "错误: 当前位图格式错误, 位图格式必须是128*48点阵!", kResultWrongSize, ExitStatus::kWrongSize},
     {LogoError::kNotMonochrome, "错误: 当前位图格式错误, 位图像素必须为单色!\n请重新选择位图!",
-     "错误: 当前位图格式错误, 位图像素必须为单色!", kResultNotMonochrome, kResultNotMonochrome},
+     "错误: 当前位图格式错误, 位图像素必须为单色!", kResultNotMonochrome,
+     ExitStatus::kNotMonochrome},
 };
 
 const LogoErrorFacts* LogoErrorFactsOf(LogoError error) {
@@ -75,9 +74,9 @@ const char* AutomaticRunLogoErrorText(LogoError error) {
     return facts != nullptr ? facts->automaticRunText : "";
 }
 
-int LogoErrorExitStatus(LogoError error) {
+ExitStatus LogoErrorExitStatus(LogoError error) {
     const LogoErrorFacts* facts = LogoErrorFactsOf(error);
-    return facts != nullptr ? facts->exitStatus : 0;
+    return facts != nullptr ? facts->exitStatus : ExitStatus::kDone;
 }
 
 void NoteLogoCheck(LogoError error) {

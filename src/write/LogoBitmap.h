@@ -6,6 +6,7 @@
 #include <string>
 
 #include "write/BmpReader.h"
+#include "write/ExitStatus.h"
 #include "write/FormSeam.h"
 #include "write/WriteJob.h"
 
@@ -33,9 +34,9 @@ const char* LogoErrorText(LogoError error);
 // The same for "自动写入", which says it in an application box without the
 // form box's last line ("请重新选择位图!").
 const char* AutomaticRunLogoErrorText(LogoError error);
-// velmora-cli's exit status for a logo it refuses: 10, 11 (the WriteResult
-// of the check), 65 for a file that cannot be read as a bitmap; 0 for none.
-int LogoErrorExitStatus(LogoError error);
+// velmora-cli's exit status for a logo it refuses: the WriteResult of the
+// check (10, 11), or unreadable data for a file that is no bitmap we read.
+ExitStatus LogoErrorExitStatus(LogoError error);
 
 // Records a file's check in WriteResult as a load does: 10 or 11 for a
 // failed check, a 10 or 11 cleared when the file was taken.

@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "CliFixture.h"
+#include "cli/StationArgs.h"
 #include "gang/GangSupervisor.h"
 #include "platform/SerialDevice.h"
 #include "records/Sha256.h"
+#include "write/ExitStatus.h"
 #include "write/LogoBitmap.h"
 #include "write/WriteControl.h"
 
@@ -219,7 +221,7 @@ TEST_F(CliGangTest, AFaultOnOneStationLeavesTheOthersWriting) {
     ASSERT_TRUE(WaitForAll({"COM2 " + kSucceeded}, kModbusWriteMs)) << AllTranscripts();
 
     cli.Signal(platform::ChildSignal::Terminate);
-    EXPECT_EQ(cli.Exit(kModbusWriteMs), gang::kExitStationLost);
+    EXPECT_EQ(cli.Exit(kModbusWriteMs), ExitCode(ExitStatus::kStationLost));
     const Lines rest = cli.Rest(1000);
     const std::string errors = cli.Errors(1000);
     EXPECT_NE(errors.find("COM3 station stopped unexpectedly (exit status 137)"), std::string::npos)
@@ -265,7 +267,7 @@ TEST_F(CliGangTest, ABoardWhoseStationIsKilledInItsMiddleIsRecordedAndCountedAsF
     ASSERT_EQ(::kill(station, SIGKILL), 0);
     ASSERT_NE(until("station_lost"), Child::kNone) << AllTranscripts();
     cli.Signal(platform::ChildSignal::Terminate);
-    EXPECT_EQ(cli.Exit(kModbusWriteMs), gang::kExitStationLost);
+    EXPECT_EQ(cli.Exit(kModbusWriteMs), ExitCode(ExitStatus::kStationLost));
     for (const std::string& line : cli.Rest(1000))
         seen.push_back(line);
 
@@ -318,7 +320,7 @@ TEST_F(CliGangTest, AStopFinishesTheBoardInHandOnEveryStation) {
     cli.Signal(platform::ChildSignal::Terminate);
     ASSERT_TRUE(WaitForAll({"COM1 " + kSucceeded, "COM2 " + kSucceeded}, kModbusWriteMs))
         << AllTranscripts();
-    EXPECT_EQ(cli.Exit(kModbusWriteMs), gang::kExitStationLost);
+    EXPECT_EQ(cli.Exit(kModbusWriteMs), ExitCode(ExitStatus::kStationLost));
     const Lines rest = cli.Rest(1000);
     EXPECT_EQ(TableRow(rest, "total").written, 2) << AllTranscripts();
     EXPECT_EQ(TableRow(rest, "COM3").last, "ended: did not answer the stop");
@@ -432,9 +434,9 @@ TEST_F(CliGangTest, WithEventsTheStationsObjectsArePassedThrough) {
 }
 
 TEST(GangStationArgs, EachStationGetsItsPortItsStreamAndItsOwnTraceFile) {
-    EXPECT_EQ(gang::StationArgs({"--auto", "--port", "COM3", "--baud", "9600", "--port=4",
-                                 "--events", "--trace=/tmp/t.log", "--logo", "a.bmp", "--trace"},
-                                4),
+    EXPECT_EQ(StationArgs({"--auto", "--port", "COM3", "--baud", "9600", "--port=4", "--events",
+                           "--trace=/tmp/t.log", "--logo", "a.bmp", "--trace"},
+                          4),
               (Lines{"--auto", "--baud", "9600", "--trace=/tmp/t-COM4.log", "--logo", "a.bmp",
                      "--trace", "--keep-going", "--events", "--port", "COM4"}));
     EXPECT_EQ(gang::StationFileName("trace", "COM4"), "trace-COM4");

@@ -129,7 +129,7 @@ TEST_F(CliStationTest, EachOutcomeGivesTheTablesStatusEventRecordAndBanner) {
             args.insert(args.end(), {"--record", records});
             if (asEvents) args.push_back("--events");
             StartCli(args);
-            EXPECT_EQ(cli.Exit(kHartWriteMs), facts.exitStatus) << Transcripts();
+            EXPECT_EQ(cli.Exit(kHartWriteMs), ExitCode(facts.exitStatus)) << Transcripts();
             const Lines out = cli.Rest(1000);
             const std::string errors = cli.Errors(1000);
             if (asEvents) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,6 +139,94 @@ TEST(ConvertOptionsTextTest, EveryNameReadsBackAndNothingElseIsTaken) {
     EXPECT_FALSE(ParseDither("floyd"));
     EXPECT_FALSE(ParseBackground("grey"));
     EXPECT_FALSE(ParseFlag("2"));
+}
+
+// Every value of every option, spelt as config.ini keeps it and as the
+// command-line argument that "options: ..." prints, reads back as itself.
+TEST(ConvertOptionsTextTest, EveryValueReadsBackFromConfigIniAndFromTheCommandLine) {
+    std::vector<ConvertOptions> samples(1);
+    const auto sample = [&](auto change) {
+        ConvertOptions options;
+        change(options);
+        samples.push_back(options);
+    };
+    for (const auto& c : kScalingChoices)
+        sample([&](ConvertOptions& o) { o.scaling = c.value; });
+    for (const auto& c : kBackgroundChoices)
+        sample([&](ConvertOptions& o) { o.background = c.value; });
+    for (const auto& c : kDitherChoices)
+        sample([&](ConvertOptions& o) { o.dither = c.value; });
+    for (const auto& c : kRotationChoices)
+        sample([&](ConvertOptions& o) { o.rotation = c.value; });
+    for (const std::optional<int> t :
+         {std::optional<int>(), std::optional<int>(0), std::optional<int>(255)})
+        sample([&](ConvertOptions& o) { o.threshold = t; });
+    sample([](ConvertOptions& o) { o.invert = o.mirrorHorizontal = o.mirrorVertical = true; });
+    sample([](ConvertOptions& o) { o.mirrorVertical = true; });
+
+    for (const ConvertOptions& options : samples) {
+        ConvertOptions fromConfig;
+        ConvertOptions fromArguments;
+        std::string arguments;
+        for (const ConvertOptionText& text : kConvertOptionTexts) {
+            EXPECT_TRUE(
+                SetOptionValue(text.option, OptionValueText(text.option, options), fromConfig));
+            const std::string argument = ConvertArgument(text.option, options);
+            arguments += argument + " ";
+            if (argument.empty()) continue;
+            const std::size_t space = argument.find(' ');
+            const std::string value = space == std::string::npos ? "" : argument.substr(space + 1);
+            EXPECT_EQ(TakeConvertFlag(argument.substr(0, space), value, fromArguments),
+                      std::nullopt)
+                << argument;
+        }
+        EXPECT_EQ(fromConfig, options) << arguments;
+        EXPECT_EQ(fromArguments, options) << arguments;
+    }
+}
+
+// Each flag is one; each value of an option is named where its flag is
+// described, and a value it does not take is refused, saying which it does.
+TEST(ConvertOptionsTextTest, TheFlagsNameTheirValuesAndRefuseOthers) {
+    const std::vector<ConvertFlag> flags = ConvertFlags();
+    std::set<std::string> names;
+    for (const ConvertFlag& flag : flags)
+        EXPECT_TRUE(names.insert(flag.name).second) << flag.name;
+    std::set<std::string_view> keys;
+    for (const ConvertOptionText& text : kConvertOptionTexts)
+        EXPECT_TRUE(keys.insert(text.configKey).second) << text.configKey;
+    const auto described = [&](const char* name) {
+        const auto flag = std::find_if(flags.begin(), flags.end(),
+                                       [&](const ConvertFlag& f) { return f.name == name; });
+        return flag == flags.end() ? std::string()
+                                   : flag->placeholder + " " + std::string(flag->help);
+    };
+    for (const auto& c : kBackgroundChoices)
+        EXPECT_NE(described("--background").find(c.name), std::string::npos) << c.name;
+    for (const auto& c : kDitherChoices)
+        EXPECT_NE(described("--dither").find(c.name), std::string::npos) << c.name;
+    for (const auto& c : kRotationChoices)
+        EXPECT_NE(described("--rotate").find(c.name), std::string::npos) << c.name;
+    EXPECT_NE(described("--threshold").find(kAutoThreshold.name), std::string::npos);
+    for (const auto& c : kScalingChoices)
+        EXPECT_EQ(names.count("--" + std::string(c.name)), c.help.empty() ? 0u : 1u) << c.name;
+
+    struct Case {
+        const char* flag;
+        const char* value;
+        const char* says;
+    } cases[] = {
+        {"--rotate", "45", "--rotate takes 0, 90, 180 or 270"},
+        {"--mirror", "x", "--mirror takes h or v"},
+        {"--threshold", "", "--threshold takes 0-255 or auto"},
+        {"--background", "grey", "--background takes white or black"},
+        {"--dither", "floyd", "--dither takes none, floyd-steinberg, atkinson or bayer"},
+    };
+    for (const Case& c : cases) {
+        ConvertOptions options;
+        EXPECT_EQ(TakeConvertFlag(c.flag, c.value, options), c.says);
+        EXPECT_EQ(options, ConvertOptions{});
+    }
 }
 
 }  // namespace
