@@ -3,8 +3,8 @@
 #
 #   cmake -S . -B build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 #
-# The executables are linked statically (no MinGW DLLs to ship beside them)
-# and run under Wine for the tests (CMAKE_CROSSCOMPILING_EMULATOR).
+# The executables are linked statically (no MinGW DLLs to ship beside them),
+# unless VELMORA_MINGW_SHARED_RUNTIME is set (see below), and run under Wine for the tests (CMAKE_CROSSCOMPILING_EMULATOR).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -19,7 +19,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# VELMORA_MINGW_SHARED_RUNTIME=ON links against mingw-w64's runtime DLLs
+# (libstdc++-6, libgcc_s_seh-1, libwinpthread-1) instead: Qt's DLLs and the
+# executables that load them share one C++ runtime.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VELMORA_MINGW_SHARED_RUNTIME)
+if(NOT VELMORA_MINGW_SHARED_RUNTIME)
+    set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+endif()
 
 find_program(VELMORA_WINE NAMES wine wine64)
 if(VELMORA_WINE)
