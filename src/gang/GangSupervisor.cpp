@@ -153,12 +153,6 @@ std::vector<std::string> StationArgs(const std::vector<std::string>& args, int p
 }
 
 int RunGang(const GangPlan& plan) {
-    if (!platform::kChildProcessesSupported) {
-        std::fprintf(stderr,
-                     "velmora-cli: several --port (a gang of stations) is not available on "
-                     "this system; run one velmora-cli per port\n");
-        return kExitRefused;
-    }
     if (!PortsFree(plan.ports)) return kExitRefused;
 
     // From here SIGINT and SIGTERM stop the stations after the board in hand.

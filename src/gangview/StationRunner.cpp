@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "platform/TerminationSignals.h"
+
 namespace velmora {
 
 StationRunner::StationRunner(QObject* parent) : QObject(parent) {
@@ -42,7 +44,9 @@ void StationRunner::Stop() {
     state_.StopRequested();
     emit Changed();
     if (process_.state() == QProcess::NotRunning) return;
-    process_.terminate();
+    // Not QProcess::terminate: on Windows that posts WM_CLOSE, which a
+    // station without a window never gets.
+    platform::AskProcessToStop(process_.processId());
     stopWait_.start();
 }
 
