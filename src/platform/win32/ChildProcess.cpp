@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "CommandLine.h"
 #include "StopEvent.h"
-#include "Utf16.h"
 #include "platform/Clock.h"
 #include "platform/ManualResetEvent.h"
 
@@ -26,29 +26,6 @@ constexpr UINT kKilledExitCode = 137;
 void CloseIfOpen(HANDLE& handle) {
     if (handle != nullptr && handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
     handle = nullptr;
-}
-
-// One argument as the C runtime's command-line parser reads it back:
-// quoted when it holds blanks or quotes, backslashes doubled before a quote.
-void AppendQuoted(std::wstring& line, const std::wstring& arg) {
-    if (!line.empty()) line += L' ';
-    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        line += arg;
-        return;
-    }
-    line += L'"';
-    std::size_t backslashes = 0;
-    for (const wchar_t c : arg) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-        backslashes = 0;
-        line += c;
-    }
-    line.append(2 * backslashes, L'\\');
-    line += L'"';
 }
 
 // The job that every child of this process is put in: when the last handle to
@@ -212,10 +189,7 @@ HANDLE InheritableErrors() {
 // Starts the child suspended with exactly the three handles inherited.
 bool CreateSuspended(const std::string& program, const std::vector<std::string>& args, HANDLE in,
                      HANDLE out, HANDLE err, PROCESS_INFORMATION& info) {
-    std::wstring line;
-    AppendQuoted(line, Widen(program));
-    for (const std::string& a : args)
-        AppendQuoted(line, Widen(a));
+    std::wstring line = CommandLine(program, args);
 
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
@@ -238,9 +212,10 @@ bool CreateSuspended(const std::string& program, const std::vector<std::string>&
         startup.lpAttributeList = list;
         flags |= EXTENDED_STARTUPINFO_PRESENT;
     }
-    const std::wstring application = Widen(program);
-    const BOOL created = ::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                          flags, nullptr, nullptr, &startup.StartupInfo, &info);
+    // No application name: the system finds the program as the command line
+    // names it, ".exe" added.
+    const BOOL created = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags,
+                                          nullptr, nullptr, &startup.StartupInfo, &info);
     const DWORD error = ::GetLastError();
     if (listed) ::DeleteProcThreadAttributeList(list);
     ::SetLastError(error);
