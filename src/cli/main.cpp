@@ -203,10 +203,12 @@ int main(int argc, char** argv) {
 
     if (options.listRecords) return ListRecords(options, location.configPath);
     if (!CompleteFromSettings(options, location.configPath, error)) return Usage(error);
-    const std::string recordsMissing = records::RecordsMissingCause();
-    if (options.record && !recordsMissing.empty())
-        return Usage("cannot record to " + records::MaskedTarget(*options.record) + ": " +
-                     recordsMissing);
+    if (options.record) {
+        if (const std::string missing = records::RecordTargetMissingCause(*options.record);
+            !missing.empty())
+            return Usage("cannot record to " + records::MaskedTarget(*options.record) + ": " +
+                         missing);
+    }
 
     // A station of a gang started with VELMORA_TRACE (by the gang window)
     // keeps a trace file of its own.
@@ -273,7 +275,7 @@ int main(int argc, char** argv) {
     // this build keeps records); the rows in hand are stored before the
     // program ends.
     std::optional<records::Recorder> recorder;
-    if (recordsMissing.empty()) {
+    if (records::RecordsMissingCause().empty()) {
         recorder.emplace(RecorderSettingsFor(location.configPath, options.record, "velmora-cli"));
         AttachRecorder(&*recorder);
     }

@@ -117,14 +117,14 @@ TEST_F(CliWineWriteTest, ShowPrintsTheLogoInHalfBlocks) {
     EXPECT_EQ(cli.Rest(1000), expected);
 }
 
-// The Windows build keeps no record (it has neither SQLite nor libpq): asked
-// for one, it refuses before it opens a port and names the cause.
+// The Windows build has no PostgreSQL client library (nor SQLite, without
+// Qt's cache): asked to record into a database, it refuses before it opens a
+// port and names the cause.
 TEST_F(CliWineWriteTest, ARecordTargetIsRefusedWithItsCause) {
     StartCli({"--protocol", "modbus", "--port", "COM5", "--logo", logo, "--record",
               "postgresql://bench:secret@db/velmora"});
     EXPECT_EQ(cli.Exit(kWineWriteMs), 64) << cli.Transcript();
     const std::string errors = cli.Errors(1000);
     EXPECT_NE(errors.find("postgresql://bench:***@db/velmora"), std::string::npos) << errors;
-    EXPECT_NE(errors.find("neither SQLite nor the PostgreSQL client library"), std::string::npos)
-        << errors;
+    EXPECT_NE(errors.find("PostgreSQL client library (libpq)"), std::string::npos) << errors;
 }
