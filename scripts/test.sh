@@ -6,7 +6,9 @@
 #                           of their own
 #   scripts/test.sh --all   the CI gate: the above, then a build of the benchmarks, the soak run
 #                           and the screenshot tool; the Debian package, built and checked; the
-#                           Windows build and its tests under Wine; every test again under
+#                           Windows build and its tests under Wine; the Windows window (Qt for
+#                           Windows from its cache, velmora.exe under Wine, the zip and the
+#                           installer); every test again under
 #                           AddressSanitizer and UndefinedBehaviorSanitizer, and again under
 #                           ThreadSanitizer
 #
@@ -21,7 +23,7 @@ all=0
 for arg in "$@"; do
     case "$arg" in
         --all) all=1 ;;
-        -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "test.sh: unknown option $arg (see --help)" >&2; exit 64 ;;
     esac
 done
@@ -48,6 +50,7 @@ package() {
         scripts/check-package.sh build/package/velmora_*_*.deb
 }
 windows() { scripts/wine-test.sh; }
+windows_window() { scripts/wine-window-test.sh; }
 asan_build() {
     scripts/build.sh build/sanitize -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=address,undefined
 }
@@ -69,6 +72,7 @@ if [ "$all" = 1 ]; then
         "bench_build|benchmarks, soak run, screenshot tool: build"
         "package|Debian package: built, installed into a scratch root, checked"
         "windows|Windows build and its tests under Wine"
+        "windows_window|Windows window: Qt for Windows, velmora.exe, zip and installer under Wine"
         "asan_build|AddressSanitizer and UndefinedBehaviorSanitizer build"
         "asan_tests|AddressSanitizer and UndefinedBehaviorSanitizer tests"
         "tsan_build|ThreadSanitizer build"
