@@ -32,6 +32,7 @@ mkdir -p "$stage"
 # imports and the cache holds (the system's own DLLs are Windows').
 cp "$build/bin/velmora.exe" "$build/bin/velmora-cli.exe" "$build/bin/velmora-picture.exe" "$stage/"
 for plugin in platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qgif.dll \
+    imageformats/qwebp.dll imageformats/qtiff.dll \
     imageformats/qjpeg.dll imageformats/qico.dll; do
     [ -f "$qt/plugins/$plugin" ] || continue
     mkdir -p "$stage/$(dirname "$plugin")"
