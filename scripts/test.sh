@@ -6,8 +6,8 @@
 #                           of their own
 #   scripts/test.sh --all   the CI gate: the above, then a build of the benchmarks, the soak run
 #                           and the screenshot tool; the Debian package, built and checked; the
-#                           Windows build and its tests under Wine; the Windows window (Qt for
-#                           Windows from its cache, velmora.exe under Wine, the zip and the
+#                           Windows build and its tests under Wine; the Windows window (when Qt
+#                           for Windows is in its cache: velmora.exe under Wine, the zip and the
 #                           installer); every test again under
 #                           AddressSanitizer and UndefinedBehaviorSanitizer, and again under
 #                           ThreadSanitizer
@@ -50,7 +50,16 @@ package() {
         scripts/check-package.sh build/package/velmora_*_*.deb
 }
 windows() { scripts/wine-test.sh; }
-windows_window() { scripts/wine-window-test.sh; }
+# The window on Windows needs Qt for Windows, whose first build (about half an hour on two
+# idle cores) does not fit CI's time beside the rest: the stage runs when its cache is there
+# (scripts/qt-windows.sh builds it) or when VELMORA_QT_WINDOWS_BUILD=1 lets it build the cache.
+windows_window() {
+    if [ "${VELMORA_QT_WINDOWS_BUILD:-0}" = 1 ] || scripts/qt-windows.sh --check; then
+        scripts/wine-window-test.sh
+    else
+        echo "skipped: the Windows window needs Qt for Windows (scripts/qt-windows.sh builds it once)"
+    fi
+}
 asan_build() {
     scripts/build.sh build/sanitize -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=address,undefined
 }
