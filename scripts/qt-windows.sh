@@ -4,14 +4,18 @@
 #
 #   scripts/qt-windows.sh            build the cache when it is missing or stale, print where it is
 #   scripts/qt-windows.sh --prefix   print only the cache's folder (building it first if needed)
+#   scripts/qt-windows.sh --check    build nothing: status 0 when the cache is complete and
+#                                    current, else 1 and what is missing
 #
 # The cache is ~/.cache/velmora/qt-<version>-mingw (VELMORA_QT_WINDOWS names another). It holds
 # Qt Core, Gui, Widgets and Test as DLLs, the `windows` and `offscreen` platform plugins, the
-# image plugins that picture import needs (PNG and JPEG built into Qt Gui, GIF as a plugin, from
-# qtbase's bundled libraries), and SQLite as a static library. The host tools (moc, rcc, uic)
-# are Debian's own Qt of the same version (qt6-base-dev-tools). A stamp written last names the
-# version and the options: a cache without it (an interrupted build) or with other ones is
-# removed and built again, never used.
+# image plugins that picture import needs (PNG built into Qt Gui, JPEG and GIF, from qtbase's
+# bundled libraries; WebP and TIFF from qtimageformats with its bundled libraries), and SQLite
+# as a static library. Qt SVG is not there: Debian's archive serves no source of qt6-svg.
+# The host tools (moc, rcc, uic) are Debian's own Qt of the same version (qt6-base-dev-tools).
+# A stamp written last names the versions and the options: a cache without it (an interrupted
+# build) or with other ones is removed and built again, never used; the image formats have a
+# stamp of their own, so that they are built again alone.
 #
 # The sources come with `apt-get source` (a deb-src entry is added when the machine has none).
 # The build runs under `nice -n 10` with VELMORA_QT_JOBS jobs (2 by default).
@@ -19,10 +23,12 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
 prefix_only=0
+check_only=0
 for arg in "$@"; do
     case "$arg" in
         --prefix) prefix_only=1 ;;
-        -h | --help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        --check) check_only=1 ;;
+        -h | --help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "qt-windows.sh: unknown option $arg (see --help)" >&2; exit 64 ;;
     esac
 done
@@ -34,6 +40,7 @@ need() {  # need COMMAND PACKAGE
     command -v "$1" >/dev/null 2>&1 || die "$1 is missing: install the Debian package $2 (scripts/setup.sh installs it)"
 }
 need x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
+need apt-get apt
 need cmake cmake
 need ninja ninja-build
 need dpkg-source dpkg-dev
@@ -47,6 +54,8 @@ qt_deb_version="$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null)" ||
     die "Debian's Qt is missing: install the Debian package qt6-base-dev (scripts/setup.sh installs it)"
 qt_version="${qt_deb_version%%+*}"
 qt_version="${qt_version%%-*}"
+formats_deb_version="$(dpkg-query -W -f='${Version}' qt6-image-formats-plugins 2>/dev/null)" ||
+    die "Qt's image formats are missing: install the Debian package qt6-image-formats-plugins (scripts/setup.sh installs it)"
 sqlite_deb_version="$(dpkg-query -W -f='${Version}' libsqlite3-dev 2>/dev/null)" ||
     die "SQLite's headers are missing: install the Debian package libsqlite3-dev (scripts/setup.sh installs it)"
 
@@ -92,9 +101,104 @@ stamp_text="qt $qt_deb_version; sqlite $sqlite_deb_version; recipe $recipe
 qt: ${qt_options[*]}
 sqlite: ${sqlite_options[*]}"
 stamp="$cache/velmora-qt-windows.stamp"
+formats_options=(
+    -DCMAKE_BUILD_TYPE=Release
+    -DFEATURE_tiff=ON -DFEATURE_system_tiff=OFF
+    -DFEATURE_webp=ON -DFEATURE_system_webp=OFF
+    -DFEATURE_jasper=OFF -DFEATURE_mng=OFF
+)
+formats_stamp_text="qtimageformats $formats_deb_version; ${formats_options[*]}"
+formats_stamp="$cache/velmora-qtimageformats.stamp"
+
+has_deb_src() {
+    grep -rqsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/
+}
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+deb_src() {
+    has_deb_src && return 0
+    say "No deb-src entry in /etc/apt: adding /etc/apt/sources.list.d/velmora-deb-src.sources (source packages of bookworm) and running apt-get update"
+    $sudo tee /etc/apt/sources.list.d/velmora-deb-src.sources >/dev/null <<'SOURCES'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+    $sudo apt-get update -qq
+}
+fetch() {  # fetch SOURCE-PACKAGE VERSION FOLDER
+    say "apt-get source $1=$2"
+    (cd "$work/src" && apt-get source -qq "$1=$2" >"$work/src/$1.log" 2>&1) || {
+        cat "$work/src/$1.log" >&2
+        die "apt-get source $1=$2 failed: the source package $1 is needed (a deb-src entry for bookworm and apt-get update)"
+    }
+    local dir
+    dir="$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name "$1-*" | head -n 1)"
+    [ -n "$dir" ] || die "apt-get source $1 unpacked nothing"
+    mv "$dir" "$work/src/$3"
+}
+started=$(date +%s)
+elapsed() { echo "$(($(date +%s) - started)) s"; }
+work="$cache.work"
+
+# qtimageformats, into a cache that has qtbase: WebP and TIFF.
+build_formats() {
+    rm -rf "$work"
+    mkdir -p "$work/src"
+    deb_src
+    fetch qt6-imageformats "$formats_deb_version" qtimageformats
+    say "building qtimageformats (WebP, TIFF)"
+    nice -n 10 cmake -S "$work/src/qtimageformats" -B "$work/formats-build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+        -DVELMORA_WINDOWS_QT="$cache" -DCMAKE_INSTALL_PREFIX="$cache" \
+        "${formats_options[@]}" >"$work/formats-configure.log" 2>&1 || {
+        tail -n 60 "$work/formats-configure.log" >&2
+        die "configuring qtimageformats failed (log: $work/formats-configure.log)"
+    }
+    nice -n 10 cmake --build "$work/formats-build" -j "$jobs" >"$work/formats-build.log" 2>&1 || {
+        grep -E -B2 -A20 'error|FAILED' "$work/formats-build.log" | head -n 80 >&2
+        die "building qtimageformats failed (log: $work/formats-build.log)"
+    }
+    cmake --install "$work/formats-build" --strip >"$work/formats-install.log" 2>&1 ||
+        die "installing qtimageformats failed (log: $work/formats-install.log)"
+    rm -rf "$work"
+    echo "$formats_stamp_text" >"$formats_stamp"
+    say "qtimageformats built: $(elapsed)"
+}
+
+if [ "$check_only" = 1 ]; then
+    if [ "$(cat "$stamp" 2>/dev/null)" = "$stamp_text" ] &&
+        [ "$(cat "$formats_stamp" 2>/dev/null)" = "$formats_stamp_text" ]; then
+        echo "Qt $qt_version for Windows: ready in $cache"
+        exit 0
+    fi
+    echo "Qt $qt_version for Windows: no complete, current cache in $cache (scripts/qt-windows.sh builds it)"
+    exit 1
+fi
+
+# One build of the cache at a time: a second run waits for the first.
+mkdir -p "$(dirname "$cache")"
+exec {lock}>"$cache.lock"
+if ! flock -n "$lock"; then
+    say "Qt $qt_version for Windows: another run is building $cache; waiting for it"
+    flock "$lock"
+fi
 
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$stamp_text" ]; then
-    say "Qt $qt_version for Windows: up to date in $cache"
+    if [ -f "$formats_stamp" ] && [ "$(cat "$formats_stamp")" = "$formats_stamp_text" ]; then
+        say "Qt $qt_version for Windows: up to date in $cache"
+    else
+        say "Qt $qt_version for Windows: in $cache, without its image formats (or with other ones)"
+        build_formats
+        say "Qt $qt_version for Windows: ready in $cache ($(du -sh "$cache" | cut -f1))"
+    fi
     [ "$prefix_only" = 1 ] && echo "$cache"
     exit 0
 fi
@@ -107,49 +211,23 @@ if [ -e "$cache" ]; then
     rm -rf "$cache"
 fi
 
-started=$(date +%s)
-elapsed() { echo "$(($(date +%s) - started)) s"; }
-work="$cache.work"
 rm -rf "$work"
 mkdir -p "$work/src"
 
 # --- the sources, from Debian's archive
-has_deb_src() {
-    grep -rqsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/
-}
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-if ! has_deb_src; then
-    say "No deb-src entry in /etc/apt: adding /etc/apt/sources.list.d/velmora-deb-src.sources (source packages of bookworm) and running apt-get update"
-    $sudo tee /etc/apt/sources.list.d/velmora-deb-src.sources >/dev/null <<'EOF'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb-src
-URIs: http://deb.debian.org/debian-security
-Suites: bookworm-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-    $sudo apt-get update -qq
-fi
-fetch() {  # fetch SOURCE-PACKAGE VERSION FOLDER
-    say "apt-get source $1=$2"
-    (cd "$work/src" && apt-get source -qq "$1=$2" >"$work/src/$1.log" 2>&1) || {
-        cat "$work/src/$1.log" >&2
-        die "apt-get source $1=$2 failed: the source package $1 is needed (a deb-src entry for bookworm and apt-get update)"
-    }
-    local dir
-    dir="$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name "$1-*" | head -n 1)"
-    [ -n "$dir" ] || die "apt-get source $1 unpacked nothing"
-    mv "$dir" "$work/src/$3"
-}
+deb_src
 fetch qt6-base "$qt_deb_version" qtbase
 fetch sqlite3 "$sqlite_deb_version" sqlite
 say "sources: $(elapsed)"
+# Two places of Qt 6.4.2's Windows platform plugin do not build with what is left out here,
+# guarded as the rest of the plugin is: it reaches for the OpenGL context of "dynamic GL" when
+# OpenGL is off (dynamicgl stays on), and for the DirectWrite font database, which Qt Gui
+# builds only with Direct2D (the plugin then uses the GDI font database, as by default).
+windows_plugin="$work/src/qtbase/src/plugins/platforms/windows"
+sed -i 's/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(opengl)/' \
+    "$windows_plugin/qwindowswindow.cpp"
+sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
+    "$windows_plugin/qwindowsintegration.cpp"
 
 # --- SQLite: the amalgamation made from Debian's source tree with the host's
 # tools, compiled with the cross compiler into a static library.
@@ -199,6 +277,8 @@ done
 
 rm -rf "$work"
 echo "$stamp_text" >"$stamp"
+say "qtbase and SQLite: $(elapsed)"
+build_formats
 say "Qt $qt_version for Windows: built in $(elapsed) into $cache ($(du -sh "$cache" | cut -f1))"
 [ "$prefix_only" = 1 ] && echo "$cache"
 exit 0
