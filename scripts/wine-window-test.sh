@@ -9,7 +9,7 @@
 #   4. the unpacked zip under Xvfb with Qt's `windows` platform plugin: Wine's
 #      COM5 (and COM6) linked to velmora-board-sim's pseudo-terminal; velmora.exe
 #      shows "Velmora V2.0", a click on 单次写入 writes the board byte-exact;
-#      velmora.exe --gang writes the boards of two stations; closing during a
+#      velmora.exe --gang writes the boards of two stations (开始 on each); closing during a
 #      write lets the board in hand finish; screenshots into build/win64-qt/shots
 #   5. the installer: silent install, the installed velmora.exe writes a board,
 #      silent uninstall leaves no program file behind
@@ -162,6 +162,16 @@ unzip -q "$root"/build/package-windows/velmora-*-windows-x64.zip -d "$work/unzip
 mv "$work/unzip"/velmora-*-windows-x64 "$portable"
 configure "$portable" 'C:\velmora-portable'
 
+# velmora-cli.exe of the zip: a picture made a logo through velmora-picture.exe,
+# and SVG refused by name.
+pnmtopng "$work/reference.pbm" >"$portable/picture.png"
+check "velmora-cli.exe convert makes the logo BMP of a PNG" \
+    eval '(cd "$portable" && wine velmora-cli.exe convert picture.png converted.bmp >"$work/convert.log" 2>&1) && test -s "$portable/converted.bmp"'
+printf '<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"/>\n' >"$portable/picture.svg"
+(cd "$portable" && wine velmora-cli.exe show picture.svg >"$work/svg.log" 2>&1) || true
+check "velmora-cli.exe refuses SVG by name" grep -q "SVG pictures cannot be read by this build" "$work/svg.log"
+rm -f "$portable/picture.png" "$portable/picture.svg" "$portable/converted.bmp"
+
 start_board 5
 start_velmora "$portable"
 w="$(window "Velmora V2.0" 60)"
@@ -195,9 +205,11 @@ check 'velmora.exe --gang shows "Velmora V2.0 多工位"' test -n "$w"
 if [ -n "$w" ]; then
     sleep 2
     shot "$w" gang
-    xdotool mousemove --window "$w" "${GANG_START_X:-0}" "${GANG_START_Y:-0}" click 1
-    check "全部开始: the board of COM5 is written" wait_for "$work/sim5.log" "^logo written to" 90
-    check "全部开始: the board of COM6 is written" wait_for "$work/sim6.log" "^logo written to" 90
+    # 开始 of station 1 (COM5) and of station 2 (COM6), at the window's default size.
+    xdotool mousemove --window "$w" 204 376 click 1
+    xdotool mousemove --window "$w" 601 376 click 1
+    check "开始 on two stations: the board of COM5 is written" wait_for "$work/sim5.log" "^logo written to" 90
+    check "开始 on two stations: the board of COM6 is written" wait_for "$work/sim6.log" "^logo written to" 90
     check "both boards byte-exact" eval 'same_logo "$work/com5.pbm" && same_logo "$work/com6.pbm"'
     sleep 2
     shot "$w" gang-written
