@@ -49,6 +49,8 @@ while [ ${#queue[@]} -gt 0 ]; do
         queue+=("$stage/$dll")
     done < <(imports "$file")
 done
+# Without their symbols (mingw-w64's libstdc++ comes with them: 24 MB instead of 2).
+find "$stage" -name '*.dll' -o -name '*.exe' | xargs x86_64-w64-mingw32-strip --strip-unneeded
 mkdir -p "$stage/translations"
 cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$stage/translations/"
 cp resources/backgrnd.jpg "$stage/"
@@ -65,7 +67,8 @@ mkdir -p "$lists"
 (
     cd "$stage"
     for d in . $(find . -mindepth 1 -type d | sort); do
-        rel="${d#./}"
+        rel="${d#.}"
+        rel="${rel#/}"
         win="\$INSTDIR${rel:+\\${rel//\//\\}}"
         echo "SetOutPath \"$win\""
         find "$d" -maxdepth 1 -type f | sort | while read -r f; do echo "File \"$stage/${f#./}\""; done

@@ -4,7 +4,8 @@
 ; Installs for all users into Program Files\Velmora, with Start-menu entries for
 ; the window and the gang window and an uninstaller. Settings (config.ini) and
 ; records are not the installer's files: upgrade and uninstall leave them.
-Unicode true
+; A 64-bit installer: it runs where only 64-bit programs do (a 64-bit Wine prefix).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
