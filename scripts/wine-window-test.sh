@@ -44,7 +44,13 @@ mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
 ln -sf /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$WINEPREFIX/drive_c/windows/Fonts/wqy-microhei.ttc"
 
 echo "== Windows tests of the window under Wine (offscreen)"
-(unset DISPLAY; ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300)
+# Wine's desktop process starts with the first program that makes a window and inherits its
+# standard streams: started by a test, it would hold CTest's pipe. So it starts here.
+(unset DISPLAY; wine explorer.exe </dev/null >/dev/null 2>&1 &)
+# Not yet under Wine: these fail or hang there on the offscreen platform (a window never
+# reported exposed, paint counts, a modal box, a second velmora.exe): see the README.
+not_under_wine="color_static_test|fail_prompt_test|tolvane_view_test|main_frame_test|single_instance_test|form_look_test"
+(unset DISPLAY; ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 -E "^($not_under_wine)\$")
 elapsed
 
 echo "== Windows package"
@@ -79,6 +85,15 @@ trap cleanup EXIT
 export DISPLAY="$display"
 unset QT_QPA_PLATFORM
 sleep 1
+# A wineserver of its own for the display: the desktop process of the offscreen tests has no
+# display driver, and every window made through it would be nowhere.
+wineserver -k 2>/dev/null || true
+sleep 1
+wine_server "$build/wineserver-x.log"
+trap cleanup EXIT  # wine_server set its own
+# Its desktop on the display, before any program needs it (see the tests above).
+(wine explorer.exe </dev/null >/dev/null 2>&1 &)
+sleep 3
 
 # A simulated MODBUS board on Wine's COMn (9600 baud); its events in
 # $work/simN.log, the logo it received in $work/comN.pbm.
@@ -222,6 +237,7 @@ elapsed
 echo "== the installer: silent install, a write, silent uninstall"
 installed="$WINEPREFIX/drive_c/Program Files/Velmora"
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Velmora"
+rm -rf "$installed" "$menu"  # what an earlier run may have left
 wine "$root"/build/package-windows/velmora-*-windows-x64-setup.exe /S >"$work/setup.log" 2>&1 || true
 check "setup.exe /S installs velmora.exe" test -f "$installed/velmora.exe"
 check "Start-menu entries for the window and the gang window" \
