@@ -15,6 +15,7 @@ packages=(
     xvfb xauth
     dpkg-dev lintian desktop-file-utils man-db file
     g++-mingw-w64-x86-64-posix wine wine64
+    tcl nsis zip xdotool x11-apps netpbm
 )
 
 missing=()

@@ -6,7 +6,9 @@
 #                           of their own
 #   scripts/test.sh --all   the CI gate: the above, then a build of the benchmarks, the soak run
 #                           and the screenshot tool; the Debian package, built and checked; the
-#                           Windows build and its tests under Wine; every test again under
+#                           Windows build and its tests under Wine; the Windows window (with
+#                           VELMORA_WINDOWS_WINDOW=1: Qt for Windows, velmora.exe under Wine,
+#                           the zip and the installer); every test again under
 #                           AddressSanitizer and UndefinedBehaviorSanitizer, and again under
 #                           ThreadSanitizer
 #
@@ -21,7 +23,7 @@ all=0
 for arg in "$@"; do
     case "$arg" in
         --all) all=1 ;;
-        -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "test.sh: unknown option $arg (see --help)" >&2; exit 64 ;;
     esac
 done
@@ -48,6 +50,18 @@ package() {
         scripts/check-package.sh build/package/velmora_*_*.deb
 }
 windows() { scripts/wine-test.sh; }
+# The window on Windows needs Qt for Windows, whose first build (about half an hour on two
+# idle cores) does not fit CI's time beside the rest, and its end-to-end part under Wine is not
+# yet reliable: the stage runs only when asked, VELMORA_WINDOWS_WINDOW=1 (it then builds the
+# cache of scripts/qt-windows.sh when that is missing).
+windows_window() {
+    if [ "${VELMORA_WINDOWS_WINDOW:-0}" = 1 ]; then
+        scripts/wine-window-test.sh
+    else
+        echo "skipped: the Windows window stage runs with VELMORA_WINDOWS_WINDOW=1"
+        scripts/qt-windows.sh --check || true
+    fi
+}
 asan_build() {
     scripts/build.sh build/sanitize -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=address,undefined
 }
@@ -69,6 +83,7 @@ if [ "$all" = 1 ]; then
         "bench_build|benchmarks, soak run, screenshot tool: build"
         "package|Debian package: built, installed into a scratch root, checked"
         "windows|Windows build and its tests under Wine"
+        "windows_window|Windows window: Qt for Windows, velmora.exe, zip and installer under Wine"
         "asan_build|AddressSanitizer and UndefinedBehaviorSanitizer build"
         "asan_tests|AddressSanitizer and UndefinedBehaviorSanitizer tests"
         "tsan_build|ThreadSanitizer build"

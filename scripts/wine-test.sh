@@ -13,9 +13,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 win="$root/build/win64"
-export WINEDEBUG=-all
-export WINEPREFIX="$win/wine-prefix"
-export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko prompts in a headless boot
+source "$root/scripts/wine-env.sh"
 unset DISPLAY WAYLAND_DISPLAY
 
 stage_start=$(date +%s)
@@ -25,23 +23,9 @@ echo "== Windows build (mingw-w64)"
 scripts/build.sh "$win" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_GUI=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
 
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "== Wine prefix"
-    start=$(date +%s)
-    wineboot -i
-    wineserver -w
-    echo "wineboot: $(( $(date +%s) - start )) s"
-fi
+wine_prefix
 elapsed
-# One wineserver for the whole stage: each test starts in a second, not ten.
-# What it says goes to a file of its own.
-wineserver -p >"$win/wineserver.log" 2>&1
-trap 'wineserver -k || true' EXIT
-# Wine's own services (services.exe, winedevice.exe, ...) start with the first
-# Windows program and outlive it, keeping its standard output and error open:
-# started under a test, they would hold CTest's pipe, and CTest would wait for
-# the test until its time-out. So they start here, with nothing to hold.
-wine cmd.exe /c exit </dev/null >/dev/null 2>&1
+wine_server "$win/wineserver.log"
 
 echo "== Windows tests under Wine"
 ctest --test-dir "$win" --output-on-failure -j "$(nproc)" --timeout 120

@@ -4,6 +4,9 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#ifdef _WIN32
+#include <QWinEventNotifier>
+#endif
 
 #include "app/CMainFrame.h"
 #include "app/QtTranslations.h"
@@ -97,8 +100,17 @@ namespace {
 // does: the boards in hand are finished first.
 int RunUntilClosed(QWidget& window) {
     const platform::ManualResetEvent& signalled = platform::WatchTerminationSignals();
+    // The event as the system gives it: a descriptor that turns readable, or
+    // on Windows an event object (Ctrl+C, Ctrl+Break, a stop asked by another
+    // process).
+#ifdef _WIN32
+    QWinEventNotifier signalWatch(signalled.Handle());
+    using Notifier = QWinEventNotifier;
+#else
     QSocketNotifier signalWatch(signalled.Fd(), QSocketNotifier::Read);
-    QObject::connect(&signalWatch, &QSocketNotifier::activated, &window, [&window, &signalWatch] {
+    using Notifier = QSocketNotifier;
+#endif
+    QObject::connect(&signalWatch, &Notifier::activated, &window, [&window, &signalWatch] {
         signalWatch.setEnabled(false);  // the event stays set; one close request is enough
         window.close();
     });

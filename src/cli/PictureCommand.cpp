@@ -267,7 +267,7 @@ PictureRead ReadPictureOrHandOver(const std::string& path, const std::vector<std
     std::string tool = VELMORA_LIBEXEC_DIR "/velmora-picture";
     for (const std::string& beside :
          {dir + "velmora-picture", dir + VELMORA_LIBEXEC_FROM_BIN "/velmora-picture"}) {
-        if (PathTaken(beside)) {
+        if (PathTaken(beside + platform::kProgramSuffix)) {
             tool = beside;
             break;
         }

@@ -165,9 +165,12 @@ int RunWriteCommand(CliOptions options, const std::vector<std::string>& args,
     std::string error;
     if (!CompleteFromSettings(options, location.configPath, error)) return UsageError(error);
     const std::string recordsMissing = records::RecordsMissingCause();
-    if (options.record && !recordsMissing.empty())
-        return UsageError("cannot record to " + records::MaskedTarget(*options.record) + ": " +
-                          recordsMissing);
+    if (options.record) {
+        if (const std::string missing = records::RecordTargetMissingCause(*options.record);
+            !missing.empty())
+            return UsageError("cannot record to " + records::MaskedTarget(*options.record) + ": " +
+                              missing);
+    }
 
     if (options.ports.size() > 1) {
         gang::GangPlan plan;

@@ -116,12 +116,6 @@ std::string StationFileName(const std::string& path, const std::string& comName)
 }
 
 ExitStatus RunGang(const GangPlan& plan) {
-    if (!platform::kChildProcessesSupported) {
-        std::fprintf(stderr,
-                     "velmora-cli: several --port (a gang of stations) is not available on "
-                     "this system; run one velmora-cli per port\n");
-        return ExitStatus::kUsage;
-    }
     if (!PortsFree(plan.ports)) return ExitStatus::kUsage;
 
     // From here SIGINT and SIGTERM stop the stations after the board in hand.

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/Clock.h"
+#include "platform/TerminationSignals.h"
 #include "records/RecordTime.h"
 
 namespace velmora {
@@ -47,7 +48,9 @@ void StationRunner::Stop() {
     state_.StopRequested();
     emit Changed();
     if (process_.state() == QProcess::NotRunning) return;
-    process_.terminate();
+    // Not QProcess::terminate: on Windows that posts WM_CLOSE, which a
+    // station without a window never gets.
+    platform::AskProcessToStop(process_.processId());
     stopWait_.start();
 }
 

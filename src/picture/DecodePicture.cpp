@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#ifdef VELMORA_QT_SVG
 #include <QSvgRenderer>
+#endif
 #include <cstddef>
 #include <cstring>
 
@@ -43,6 +45,12 @@ bool LooksLikeSvg(const QByteArray& bytes) {
     return head.contains("<svg") && (head.trimmed().startsWith('<'));
 }
 
+#ifndef VELMORA_QT_SVG
+DecodedPicture DrawSvg(const QByteArray&, const logo::ConvertOptions&, const DecodeLimits&) {
+    return Refused(DecodeError::kUnknownFormat,
+                   "SVG pictures cannot be read by this build (it has no Qt SVG)");
+}
+#else
 DecodedPicture DrawSvg(const QByteArray& bytes, const logo::ConvertOptions& options,
                        const DecodeLimits& limits) {
     QSvgRenderer renderer(bytes);
@@ -66,6 +74,20 @@ DecodedPicture DrawSvg(const QByteArray& bytes, const logo::ConvertOptions& opti
     result.scalable = true;
     return result;
 }
+#endif
+
+// A format that this build's Qt has no image plugin for (WebP and TIFF come
+// from qtimageformats, which the Windows build leaves out), told by its
+// first bytes: its name, or empty.
+QByteArray FormatWithoutPlugin(const QByteArray& bytes) {
+    QByteArray format;
+    if (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        format = "webp";
+    else if (bytes.startsWith(QByteArray("II*\0", 4)) || bytes.startsWith(QByteArray("MM\0*", 4)))
+        format = "tiff";
+    if (format.isEmpty() || QImageReader::supportedImageFormats().contains(format)) return {};
+    return format;
+}
 
 // 32-bit pixels as QImage holds them (0xAARRGGBB words) into R, G, B, A
 // bytes, in place.
@@ -88,8 +110,14 @@ DecodedPicture ReadRaster(const QByteArray& bytes, const DecodeLimits& limits) {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);  // the EXIF orientation
-    if (!reader.canRead())
+    if (!reader.canRead()) {
+        if (const QByteArray missing = FormatWithoutPlugin(bytes); !missing.isEmpty())
+            return Refused(DecodeError::kUnknownFormat,
+                           missing.toUpper().toStdString() +
+                               " pictures cannot be read by this build (it has no " +
+                               missing.toUpper().toStdString() + " image plugin)");
         return Refused(DecodeError::kUnknownFormat, "not a picture format we can read");
+    }
     const QSize size = reader.size();
     if (size.isValid()) {
         if (size.width() <= 0 || size.height() <= 0)

@@ -3,6 +3,7 @@
 // standard input and read its output line by line.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,14 +12,6 @@
 
 namespace velmora::platform {
 
-// Child processes are a POSIX facility here: on Windows Start fails with
-// ERROR_NOT_SUPPORTED, and callers say so.
-#ifdef _WIN32
-inline constexpr bool kChildProcessesSupported = false;
-#else
-inline constexpr bool kChildProcessesSupported = true;
-#endif
-
 // Where a child's standard error goes.
 enum class ChildErrors { Pipe, Inherit };
 
@@ -26,13 +19,15 @@ enum class ChildSignal { Interrupt, Terminate, Kill };
 
 class ChildProcess {
   public:
-    ChildProcess() = default;
+    ChildProcess();
     ~ChildProcess();  // kills and reaps a child that is still running
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // Starts program (a path) with the given arguments; standard input,
     // output and error are pipes to this object. The environment is inherited.
+    // On Windows the child is also put in a job object that ends it when this
+    // process ends, however this one ends.
     // Once a child has ended (Wait), the object can start another.
     // With ChildErrors::Inherit, the child writes to this process's standard
     // error and ReadErrors returns nothing.
@@ -50,6 +45,8 @@ class ChildProcess {
     // All of standard error up to its end (the child's exit), at most timeoutMs.
     std::string ReadErrors(int timeoutMs);
 
+    // Interrupt and Terminate ask the child to stop as SIGINT and SIGTERM do
+    // (on Windows: AskProcessToStop); Kill ends it at once.
     void Signal(ChildSignal signal);
 
     // Waits up to timeoutMs for the child to end. exitCode is its exit status,
@@ -66,9 +63,14 @@ class ChildProcess {
 
   private:
     int pid_ = -1;
+#ifdef _WIN32
+    struct Pipes;  // the process's handle and its pipes (win32/ChildProcess.cpp)
+    std::unique_ptr<Pipes> pipes_;
+#else
     int input_ = -1;
     int output_ = -1;
     int errors_ = -1;
+#endif
     std::string outputBuffer_;
     bool outputEnded_ = false;
 };

@@ -2,8 +2,10 @@
 // standard streams and environment.
 //
 // Contract: ExecInstead returns only when the program could not be started
-// (no such file, not executable; on Windows always, as it has no such call);
-// on success this process's image is replaced and nothing after the call runs.
+// (no such file, not executable); on success this process's image is replaced
+// and nothing after the call runs. Windows has no such call: there the
+// program runs as a child on this process's standard streams and console,
+// and this process ends with its exit status once it has ended.
 #pragma once
 
 #include <string>

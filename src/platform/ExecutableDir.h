@@ -9,4 +9,11 @@ namespace velmora::platform {
 // current directory).
 std::string ExecutableDir();
 
+// What a program's file name ends in: ".exe" on Windows.
+#ifdef _WIN32
+inline constexpr const char* kProgramSuffix = ".exe";
+#else
+inline constexpr const char* kProgramSuffix = "";
+#endif
+
 }  // namespace velmora::platform

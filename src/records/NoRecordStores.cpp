@@ -1,9 +1,8 @@
-// The stores of a build without SQLite and libpq (the Windows build): every
-// call fails with the cause, so that nothing can take a missing record for an
-// empty one.
+// The SQLite store of a build without SQLite (the Windows build without Qt's
+// cache): every call fails with the cause, so that nothing can take a missing
+// record for an empty one. NoPostgresRecordStore.cpp answers for PostgreSQL.
 #include <utility>
 
-#include "records/PostgresRecordStore.h"
 #include "records/RecordSupport.h"
 #include "records/SqliteRecordStore.h"
 
@@ -42,19 +41,6 @@ RecordError SqliteRecordStore::Select(const RecordFilter&, std::vector<StoredRow
 }
 RecordError SqliteRecordStore::Summarise(const RecordFilter&, std::vector<DaySummary>&,
                                          SummaryGroups) {
-    return Missing();
-}
-
-PostgresRecordStore::PostgresRecordStore(std::string url) : url_(std::move(url)) {}
-PostgresRecordStore::~PostgresRecordStore() = default;
-RecordError PostgresRecordStore::Connect() {
-    return Missing();
-}
-bool PostgresRecordStore::IsConnected() const {
-    return false;
-}
-void PostgresRecordStore::Disconnect() {}
-RecordError PostgresRecordStore::Send(const std::vector<StoredRow>&) {
     return Missing();
 }
 

@@ -164,4 +164,9 @@ RecordError PostgresRecordStore::Send(const std::vector<StoredRow>& rows) {
     return Exec("COMMIT");
 }
 
+// This build has libpq (NoPostgresRecordStore.cpp is the other answer).
+std::string PostgresMissingCause() {
+    return {};
+}
+
 }  // namespace velmora::records

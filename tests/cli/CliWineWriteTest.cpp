@@ -4,6 +4,7 @@
 // that the Linux build is tested on, and the board must receive the same logo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -26,9 +27,13 @@ class CliWineWriteTest : public CliFixture {
             GTEST_SKIP() << "no Windows build or Wine prefix yet";
         CliFixture::SetUp();
         linkDir = std::string(VELMORA_WINE_PREFIX) + "/dosdevices";
-        std::filesystem::remove(linkDir + "/com5");
+        RemoveLinks();
     }
-    void TearDown() override { std::filesystem::remove(linkDir + "/com5"); }
+    void TearDown() override { RemoveLinks(); }
+    void RemoveLinks() {
+        for (const char* com : {"/com5", "/com6"})
+            std::filesystem::remove(linkDir + com);
+    }
 
     ScopedEnv prefix{"WINEPREFIX", VELMORA_WINE_PREFIX};
     ScopedEnv quiet{"WINEDEBUG", "-all"};
@@ -62,6 +67,38 @@ TEST_F(CliWineWriteTest, AComPortThatDoesNotExistEnds3) {
     EXPECT_EQ(cli.Exit(kWineWriteMs), 3) << cli.Transcript() << cli.Errors(1000);
 }
 
+// Two stations, each a velmora-cli.exe that the supervisor started through
+// CreateProcess: both boards get the logo; Ctrl+C (SIGINT, which Wine hands
+// to the console) reaches every station through its stop event, and the
+// summary counts both boards.
+TEST_F(CliWineWriteTest, AGangOfTwoStationsWritesBothBoards) {
+    Child second{"velmora-board-sim COM6"};
+    const std::string pbm5 = dir / "com5.pbm";
+    const std::string pbm6 = dir / "com6.pbm";
+    StartSim("modbus", {"--baud", "38400", "--logo-out", pbm5}, 5);
+    ASSERT_TRUE(second.Start(VELMORA_BOARD_SIM, {"--protocol", "modbus", "--baud", "38400",
+                                                  "--link", linkDir + "/com6", "--logo-out", pbm6}));
+    ASSERT_TRUE(StartsWith(second.WaitForPrefix("ready ", kStartMs), "ready "));
+    StartCli({"--auto", "--protocol", "modbus", "--baud", "38400", "--switch", "on", "--logo", logo,
+              "--port", "COM5", "--port", "COM6"});
+    const std::string success = std::string(" success: ") + kTextSucceeded;
+    for (const std::string com : {"COM5", "COM6"})
+        EXPECT_TRUE(cli.WaitForLine(com + success, kWineWriteMs)) << cli.Transcript();
+    EXPECT_TRUE(second.WaitForLine("logo written to " + pbm6, kStartMs)) << second.Transcript();
+    const auto dots = PbmDots(ReadFile(pbm6));
+    ASSERT_TRUE(dots.has_value());
+    EXPECT_TRUE(*dots == ExpectedDots()) << "COM6's board differs from the bitmap";
+    ExpectTheBoardShowsTheLogo(pbm5);
+
+    cli.Signal(platform::ChildSignal::Interrupt);
+    EXPECT_EQ(cli.Exit(kWineWriteMs), 0) << cli.Transcript();
+    const std::vector<std::string> rest = cli.Rest(1000);
+    for (const std::string row : {"COM5            1        0  written",
+                                  "COM6            1        0  written",
+                                  "total           2        0"})
+        EXPECT_NE(std::find(rest.begin(), rest.end(), row), rest.end()) << cli.Transcript();
+}
+
 // show reads a 1-bit BMP by itself on Windows too, and prints it as on Linux:
 // 24 lines of half blocks, "▀" the upper dot, "▄" the lower, "█" both.
 TEST_F(CliWineWriteTest, ShowPrintsTheLogoInHalfBlocks) {
@@ -80,14 +117,14 @@ TEST_F(CliWineWriteTest, ShowPrintsTheLogoInHalfBlocks) {
     EXPECT_EQ(cli.Rest(1000), expected);
 }
 
-// The Windows build keeps no record (it has neither SQLite nor libpq): asked
-// for one, it refuses before it opens a port and names the cause.
+// The Windows build has no PostgreSQL client library (nor SQLite, without
+// Qt's cache): asked to record into a database, it refuses before it opens a
+// port and names the cause.
 TEST_F(CliWineWriteTest, ARecordTargetIsRefusedWithItsCause) {
     StartCli({"--protocol", "modbus", "--port", "COM5", "--logo", logo, "--record",
               "postgresql://bench:secret@db/velmora"});
     EXPECT_EQ(cli.Exit(kWineWriteMs), 64) << cli.Transcript();
     const std::string errors = cli.Errors(1000);
     EXPECT_NE(errors.find("postgresql://bench:***@db/velmora"), std::string::npos) << errors;
-    EXPECT_NE(errors.find("neither SQLite nor the PostgreSQL client library"), std::string::npos)
-        << errors;
+    EXPECT_NE(errors.find("PostgreSQL client library (libpq)"), std::string::npos) << errors;
 }

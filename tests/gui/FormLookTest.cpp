@@ -66,8 +66,8 @@ class FormLookTest : public ::testing::Test {
 // (LANG=C.UTF-8, LC_ALL=C): Qt would speak English and write dates in the
 // English way. The tool speaks Chinese all the same.
 const bool kCLocale = [] {
-    ::setenv("LC_ALL", "C", 1);
-    ::setenv("LANG", "C.UTF-8", 1);
+    qputenv("LC_ALL", "C");
+    qputenv("LANG", "C.UTF-8");
     return true;
 }();
 

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <chrono>
 #include <filesystem>
@@ -63,6 +64,7 @@ TEST_F(DecodePictureTest, CommonFormatsDecodeToTheirPixels) {
     QPainter(&image).fillRect(0, 0, 20, 20, Qt::black);
     for (const char* format : {"png", "jpeg", "gif", "bmp", "webp", "tiff"}) {
         SCOPED_TRACE(format);
+        if (!QImageReader::supportedImageFormats().contains(format)) continue;  // see below
         const QByteArray bytes = std::string_view(format) == "gif"
                                      ? TwoColourGif(40, 20, [](int x, int) { return x < 20; })
                                      : Encoded(image, format);
@@ -91,6 +93,42 @@ TEST_F(DecodePictureTest, TheExifOrientationIsApplied) {
     EXPECT_FALSE(Dark(decoded.picture, 8, 28));
 }
 
+// A build whose Qt has no plugin for WebP or TIFF (the Windows build) refuses
+// them by name, not as an unknown file.
+TEST_F(DecodePictureTest, AFormatWithoutItsPluginIsRefusedByName) {
+    const struct {
+        const char* format;
+        QByteArray bytes;
+    } cases[] = {
+        {"webp", QByteArray("RIFF\x24\0\0\0WEBPVP8 ", 16) + QByteArray(24, '\0')},
+        {"tiff", QByteArray("II*\0\x08\0\0\0", 8) + QByteArray(32, '\0')},
+    };
+    int missing = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        if (QImageReader::supportedImageFormats().contains(c.format)) continue;
+        ++missing;
+        const DecodedPicture decoded = DecodePicture(Write("p", c.bytes), {});
+        EXPECT_EQ(decoded.error, DecodeError::kUnknownFormat);
+        const std::string name = QByteArray(c.format).toUpper().toStdString();
+        EXPECT_NE(decoded.text.find(name + " pictures cannot be read by this build (it has no " +
+                                    name + " image plugin)"),
+                  std::string::npos)
+            << decoded.text;
+    }
+    if (missing == 0) GTEST_SKIP() << "this build reads WebP and TIFF";
+}
+
+#ifndef VELMORA_QT_SVG
+TEST_F(DecodePictureTest, AnSvgIsRefusedByABuildWithoutQtSvg) {
+    const DecodedPicture decoded = DecodePicture(
+        Write("logo.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10'/>"), {});
+    EXPECT_EQ(decoded.error, DecodeError::kUnknownFormat);
+    EXPECT_NE(decoded.text.find("SVG pictures cannot be read by this build (it has no Qt SVG)"),
+              std::string::npos)
+        << decoded.text;
+}
+#else
 TEST_F(DecodePictureTest, AnSvgIsDrawnAtTheSizeTheLogoTakesIt) {
     const QByteArray svg =
         "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='100' viewBox='0 0 200 100'>"
@@ -114,6 +152,7 @@ TEST_F(DecodePictureTest, AnSvgIsDrawnAtTheSizeTheLogoTakesIt) {
     EXPECT_EQ(turned.picture.width, 48);
     EXPECT_EQ(turned.picture.height, 24);
 }
+#endif
 
 TEST_F(DecodePictureTest, AOneBitBmpIsReadAsTheLoaderReadsIt) {
     // Colour table white first: index 0 is still the dot.
@@ -147,9 +186,11 @@ TEST_F(DecodePictureTest, BadInputGetsAClearErrorAndNothingElse) {
         {"garbage", QByteArray(3000, '\x5A'), DecodeError::kUnknownFormat},
         {"text", "just some words\n", DecodeError::kUnknownFormat},
         {"empty file", QByteArray(), DecodeError::kUnknownFormat},
+#ifdef VELMORA_QT_SVG
         {"zero-size SVG", "<svg xmlns='http://www.w3.org/2000/svg' width='0' height='10'/>",
          DecodeError::kEmpty},
         {"broken SVG", "<svg xmlns='http://www.w3.org/2000/svg' width='10'", DecodeError::kCorrupt},
+#endif
         {"zero-width PNG", PngClaiming(0, 10), DecodeError::kCorrupt},
         {"60000 x 60000 PNG", PngClaiming(60000, 60000), DecodeError::kTooLarge},
     };

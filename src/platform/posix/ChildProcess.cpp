@@ -46,6 +46,8 @@ bool ReadSome(int fd, std::string& into, const Deadline& deadline, bool* ended =
 
 }  // namespace
 
+ChildProcess::ChildProcess() = default;
+
 ChildProcess::~ChildProcess() {
     if (pid_ > 0) {
         int code = 0;

@@ -49,4 +49,9 @@ void EndWithParent() {
 #endif
 }
 
+SysError AskProcessToStop(std::int64_t processId) {
+    if (::kill(static_cast<pid_t>(processId), SIGTERM) != 0) return SysError::FromErrno("kill");
+    return {};
+}
+
 }  // namespace velmora::platform
