@@ -232,9 +232,8 @@ bool IsPictureCommand(const std::vector<std::string>& args) {
 
 PictureRead ReadMonoBmpPicture(const std::string& path) {
     PictureRead result;
-    // A 1-bit BMP of any sensible size is far below this.
-    constexpr std::size_t kMostBmpBytes = 64u << 20;
-    const platform::SmallFile file = platform::ReadSmallFile(path, kMostBmpBytes);
+    const BmpFile read = ReadBmpFile(path);
+    const platform::SmallFile& file = read.file;
     if (!file.Read()) {
         result.status = ExitStatus::kUnreadable;
         result.error = path + ": " +
@@ -244,8 +243,7 @@ PictureRead ReadMonoBmpPicture(const std::string& path) {
             result.error = path + ": not a regular file, or too large";
         return result;
     }
-    const BmpReadResult bmp = ReadBmp(
-        std::span(reinterpret_cast<const std::uint8_t*>(file.bytes.data()), file.bytes.size()));
+    const BmpReadResult& bmp = read.bmp;
     if (!bmp.Ok() || bmp.picture.bitsPerPixel != 1) {
         result.status = ExitStatus::kPictureUnavailable;
         return result;

@@ -35,6 +35,7 @@
 #include "settings/ConfigFile.h"
 #include "settings/ConfigKeys.h"
 #include "settings/ConfigPath.h"
+#include "write/LoadLogo.h"
 #include "write/LogoBitmap.h"
 #include "write/StatusPanel.h"
 #include "write/WriteControl.h"

@@ -54,9 +54,7 @@ QImage ImageOfLogo(const LogoFrame& frame, QRgb dot, QRgb blank) {
     for (int y = 0; y < kLogoHeight; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < kLogoWidth; ++x) {
-            const bool isDot =
-                frame[static_cast<std::size_t>(kLogoWidth * (y / 8) + x)] >> (y % 8) & 1;
-            line[x] = isDot ? dot : blank;
+            line[x] = LogoDot(frame, x, y) ? dot : blank;
         }
     }
     return image;

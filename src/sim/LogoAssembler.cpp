@@ -69,6 +69,8 @@ const std::uint8_t* LogoAssembler::Frame() const {
 bool LogoAssembler::Black(int x, int y) const {
     if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return false;
     // Page y/8 holds rows 8p..8p+7, one byte per column, bit 0 the top row.
+    // Decoded here on its own, not with the tool's LogoDot: the simulated
+    // board checks the tool's frames rather than sharing its reading of them.
     return (frame_[static_cast<std::size_t>(kWidth * (y / 8) + x)] >> (y % 8)) & 1;
 }
 

@@ -41,22 +41,23 @@ const LogoErrorFacts* LogoErrorFactsOf(LogoError error) {
     return nullptr;  // kNone
 }
 
-// A logo file is under a kilobyte; a file past this is not one we load.
-constexpr std::size_t kMaxLogoFileBytes = 64 * 1024 * 1024;
-
-BmpReadResult ReadPictureFile(const std::string& path) {
-    // A FIFO or device chosen by mistake is refused without blocking the window.
-    const platform::SmallFile file = platform::ReadSmallFile(path, kMaxLogoFileBytes);
-    if (!file.Read()) return BmpReadResult{BmpError::kNotBmp, {}};
-    return ReadBmp(
-        std::span(reinterpret_cast<const std::uint8_t*>(file.bytes.data()), file.bytes.size()));
-}
-
 }  // namespace
 
+BmpFile ReadBmpFile(const std::string& path) {
+    BmpFile result;
+    result.file = platform::ReadSmallFile(path, kMaxBmpFileBytes);
+    if (!result.file.Read()) return result;
+    result.bmp = ReadBmp(std::span(reinterpret_cast<const std::uint8_t*>(result.file.bytes.data()),
+                                   result.file.bytes.size()));
+    result.file.bytes.clear();
+    result.file.bytes.shrink_to_fit();
+    return result;
+}
+
 LogoFile ReadLogoFile(const std::string& path) {
-    BmpReadResult bmp = ReadPictureFile(path);
-    if (!bmp.Ok()) return LogoFile{LogoError::kCannotLoad, {}};
+    BmpFile read = ReadBmpFile(path);
+    if (!read.file.Read() || !read.bmp.Ok()) return LogoFile{LogoError::kCannotLoad, {}};
+    BmpReadResult& bmp = read.bmp;
     // The size is checked before the depth: a picture wrong in both is a size error.
     if (bmp.picture.width != kLogoWidth || bmp.picture.height != kLogoHeight)
         return LogoFile{LogoError::kWrongSize, {}};
@@ -108,22 +109,6 @@ std::optional<BmpPicture> ReadLogoPicture(const std::string& path) {
     LogoFile file = ReadLogoFile(path);
     if (file.error != LogoError::kNone) return std::nullopt;
     return std::move(file.picture);
-}
-
-int LoadLogo(FormSeam& ui, WriteJob& job) {
-    const std::string path = ui.Text(kPathEdit);
-    if (path.empty()) return 0;
-
-    const LogoFile file = ReadLogoFile(path);
-    NoteLogoCheck(file.error);
-    if (file.error != LogoError::kNone) {
-        ui.ShowLogoPreview(nullptr);
-        ui.MessageBox(BoxKind::Form, LogoErrorText(file.error));
-        return 0;
-    }
-    TakeLogo(file, path, job);
-    ui.ShowLogoPreview(&file.picture);
-    return 1;
 }
 
 LogoFrame LogoFrameOf(const RawBits& rawBits) {

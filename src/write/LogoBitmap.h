@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/Files.h"
 #include "write/BmpReader.h"
 #include "write/ExitStatus.h"
-#include "write/FormSeam.h"
 #include "write/WriteJob.h"
 
 namespace velmora {
@@ -25,6 +25,16 @@ struct LogoFile {
     LogoError error = LogoError::kCannotLoad;
     BmpPicture picture;  // the picture when error is kNone
 };
+
+// A BMP file read whole and parsed, as the loader reads a logo and velmora-cli
+// show and convert read a 1-bit BMP: never more than a logo file could be
+// (kMaxBmpFileBytes), never blocking on a FIFO or device put in its place.
+struct BmpFile {
+    platform::SmallFile file;  // the read; its bytes are let go once parsed
+    BmpReadResult bmp;         // when the file was read
+};
+inline constexpr std::size_t kMaxBmpFileBytes = 64 * 1024 * 1024;
+BmpFile ReadBmpFile(const std::string& path);
 
 // Reads and checks the file at path; touches nothing else.
 LogoFile ReadLogoFile(const std::string& path);
@@ -46,19 +56,8 @@ void NoteLogoCheck(LogoError error);
 // (the file's absolute path).
 void TakeLogo(const LogoFile& file, const std::string& path, WriteJob& job);
 
-// Loads the picture named in the path edit (1019) into job.rawBits and
-// job.logo (its absolute path into job.logoPath) and shows it in the preview. 1 on
-// success (and a WriteResult of 10 or 11 is cleared); 0 when the path is empty
-// (silently, nothing changes), when the file cannot be loaded as a bitmap, or
-// when it is not 128 x 48 (WriteResult 10) or not 1 bit per pixel
-// (WriteResult 11), each told in a form message box. A failed load leaves
-// rawBits and logo as they were but takes the preview away, so that the form
-// never shows a picture other than the one the path edit names.
-// User-interface thread only.
-int LoadLogo(FormSeam& ui, WriteJob& job);
-
-// The picture of a logo file as LoadLogo reads it, for the preview; empty
-// when the file cannot be read as a 128 x 48, 1-bit bitmap.
+// The picture of a logo file as LoadLogo (write/LoadLogo.h) reads it, for the
+// preview; empty when the file cannot be read as a 128 x 48, 1-bit bitmap.
 std::optional<BmpPicture> ReadLogoPicture(const std::string& path);
 
 // The frame of a picture's bits: page p, column x holds rows 8p..8p+7 of

@@ -21,4 +21,9 @@ using RawBits = std::array<std::uint8_t, kLogoBytes>;
 // colour index 0.
 using LogoFrame = std::array<std::uint8_t, kLogoBytes>;
 
+// Whether the board shows a dot at column x (0..127), row y (0..47).
+constexpr bool LogoDot(const LogoFrame& frame, int x, int y) {
+    return (frame[static_cast<std::size_t>(kLogoWidth * (y / 8) + x)] >> (y % 8) & 1) != 0;
+}
+
 }  // namespace velmora

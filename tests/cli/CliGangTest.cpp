@@ -182,9 +182,11 @@ TEST_F(CliGangTest, FourStationsWriteTheirBoardsAtOnce) {
         EXPECT_EQ(summary[com].substr(summary[com].size() - tail.size()), tail);
         const std::string trace = ReadFile(dir / ("trace-COM" + std::to_string(com) + ".log"));
         EXPECT_NE(trace.find(dir / ("com" + std::to_string(com))), std::string::npos);
-        for (int other = 1; other <= 4; ++other)
-            if (other != com)
+        for (int other = 1; other <= 4; ++other) {
+            if (other != com) {
                 EXPECT_EQ(trace.find(dir / ("com" + std::to_string(other))), std::string::npos);
+            }
+        }
     }
 }
 
@@ -381,7 +383,9 @@ TEST_F(CliGangTest, PortsThatCannotServeAreRefusedOrReported) {
         const std::string errors = cli.Errors(1000);
         EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
         // Refused: not one station was started.
-        if (c.exitCode == 64) EXPECT_TRUE(cli.Rest(1000).empty());
+        if (c.exitCode == 64) {
+            EXPECT_TRUE(cli.Rest(1000).empty());
+        }
     }
 
     // COM9 is missing: reported, and COM1 writes its board.

@@ -8,6 +8,7 @@
 
 #include "BmpBuilder.h"
 #include "write/FormState.h"
+#include "write/LoadLogo.h"
 #include "write/LogoBitmap.h"
 #include "write/WriteControl.h"
 

@@ -45,6 +45,7 @@
 #include "sim/ModbusBoard.h"
 #include "sim/SimLine.h"
 #include "write/FormState.h"
+#include "write/LoadLogo.h"
 #include "write/LogoBitmap.h"
 #include "write/WriteControl.h"
 

@@ -1,3 +1,4 @@
+#include "write/LoadLogo.h"
 #include "write/LogoBitmap.h"
 
 #include <gtest/gtest.h>
