@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/HappensBefore.h"
 #include "records/PostgresRecordStore.h"
 #include "records/RecordTarget.h"
 #include "records/SqliteRecordStore.h"
@@ -69,8 +70,9 @@ void Recorder::Report(const std::string& text) {
 
 void Recorder::Submit(BoardRecord row) {
     // Notified under the lock: once the recording thread has the row, this
-    // call no longer touches the recorder, which may then go away.
-    std::lock_guard lock(mutex_);
+    // call no longer touches the recorder, which may then go away. The caller
+    // may be the user-interface thread of a window that starts processes.
+    platform::AnnotatedLock lock(mutex_);
     if (finishing_ || queue_.size() >= kMaxQueuedRows) {
         ++dropped_;
         return;
@@ -82,7 +84,7 @@ void Recorder::Submit(BoardRecord row) {
 
 void Recorder::Finish() {
     {
-        std::lock_guard lock(mutex_);
+        platform::AnnotatedLock lock(mutex_);
         finishing_ = true;
         wake_.notify_one();
     }
@@ -90,9 +92,11 @@ void Recorder::Finish() {
 }
 
 bool Recorder::WaitUntilIdle(int timeoutMs) {
-    std::unique_lock lock(mutex_);
-    return idleChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                 [this] { return idle_ && queue_.empty(); });
+    platform::AnnotatedLock lock(mutex_);
+    return idleChanged_.wait_for(lock.Lock(), std::chrono::milliseconds(timeoutMs), [this] {
+        platform::HappensAfter(&mutex_);
+        return idle_ && queue_.empty();
+    });
 }
 
 void Recorder::Run() {
