@@ -407,7 +407,6 @@ void ConvertPictureDialog::Convert() {
                           .arg(result_.threshold)
                           .arg(options_.threshold ? QString() : QStringLiteral("（自动）")));
     recommendation_->setText(RecommendationText(recommended_, options_ == recommended_.options));
-    emit Converted();
 }
 
 void ConvertPictureDialog::FitToScreen(bool keepOnScreen) {

@@ -77,10 +77,6 @@ class ConvertPictureDialog : public QDialog {
     // rotation, mirroring and invert in force.
     void Recommend();
 
-  signals:
-    // The result follows the controls once more.
-    void Converted();
-
   protected:
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;

@@ -37,7 +37,6 @@ QString DurationText(const std::optional<std::int64_t>& ms) {
 
 StationTile::StationTile(int number, QWidget* parent)
     : QFrame(parent),
-      number_(number),
       comBox_(new RefreshedComboBox(this)),
       banner_(new CColorStaticST(this)),
       note_(new QLabel(this)),

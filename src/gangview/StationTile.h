@@ -30,7 +30,6 @@ class StationTile : public QFrame {
     // number: 1..8, as the tile is titled ("工位 1").
     StationTile(int number, QWidget* parent = nullptr);
 
-    int Number() const { return number_; }
     // The COM number chosen in the box; 0 for none.
     int ComNumber() const;
     // Lists the ports in the box (keeping the chosen one) and chooses
@@ -47,7 +46,6 @@ class StationTile : public QFrame {
     QPushButton* Button() const { return button_; }
     CColorStaticST* Banner() const { return banner_; }
     QLabel* NoteLine() const { return note_; }
-    QProgressBar* ProgressBar() const { return progress_; }
     QLabel* Counters() const { return counters_; }
 
   signals:
@@ -58,7 +56,6 @@ class StationTile : public QFrame {
     void PortChosen();
 
   private:
-    int number_;
     bool active_ = false;
     bool inputEnabled_ = true;
     RefreshedComboBox* comBox_;

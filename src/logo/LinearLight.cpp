@@ -7,14 +7,12 @@ namespace velmora::logo {
 namespace {
 
 struct LinearTables {
-    std::array<float, 256> linear{};
     // Each channel's share of the luminance.
     std::array<float, 256> red{}, green{}, blue{};
     LinearTables() {
         for (int v = 0; v < 256; ++v) {
             const double c = v / 255.0;
             const double l = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-            linear[v] = static_cast<float>(l);
             red[v] = static_cast<float>(0.2126 * l);
             green[v] = static_cast<float>(0.7152 * l);
             blue[v] = static_cast<float>(0.0722 * l);
@@ -28,10 +26,6 @@ const LinearTables& Tables() {
 }
 
 }  // namespace
-
-float LinearOfSrgb(std::uint8_t value) {
-    return Tables().linear[value];
-}
 
 float LuminanceOf(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     const LinearTables& t = Tables();

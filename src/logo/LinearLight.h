@@ -5,9 +5,6 @@
 
 namespace velmora::logo {
 
-// The linear light (0..1) of an 8-bit sRGB value.
-float LinearOfSrgb(std::uint8_t value);
-
 // The Rec. 709 luminance (0..1) in linear light of an sRGB colour.
 float LuminanceOf(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 

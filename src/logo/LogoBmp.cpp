@@ -52,10 +52,9 @@ RgbaPicture MonoBmpPicture(const BmpPicture& bmp) {
     picture = SolidPicture(bmp.width, bmp.height, 0xFFFFFF);
     const std::size_t rowBytes = static_cast<std::size_t>((bmp.width + 7) / 8);
     for (int y = 0; y < bmp.height; ++y) {
+        const std::uint8_t* row = bmp.monoRows.data() + static_cast<std::size_t>(y) * rowBytes;
         for (int x = 0; x < bmp.width; ++x) {
-            const std::uint8_t byte = bmp.monoRows[static_cast<std::size_t>(y) * rowBytes +
-                                                   static_cast<std::size_t>(x / 8)];
-            if ((byte >> (7 - x % 8) & 1) == 0) {
+            if (MonoBit(row, x) == 0) {
                 const std::size_t at = picture.PixelIndex(x, y);
                 picture.rgba[at] = picture.rgba[at + 1] = picture.rgba[at + 2] = 0;
             }

@@ -170,24 +170,6 @@ DecodedPicture ReadRaster(const QByteArray& bytes, const DecodeLimits& limits) {
 
 }  // namespace
 
-std::string_view DecodeErrorName(DecodeError error) {
-    switch (error) {
-        case DecodeError::kNone:
-            return "none";
-        case DecodeError::kUnreadable:
-            return "unreadable file";
-        case DecodeError::kUnknownFormat:
-            return "unknown format";
-        case DecodeError::kCorrupt:
-            return "broken picture";
-        case DecodeError::kEmpty:
-            return "empty picture";
-        case DecodeError::kTooLarge:
-            return "picture too large";
-    }
-    return "unknown";
-}
-
 DecodedPicture DecodePictureBytes(std::span<const std::uint8_t> bytes,
                                   const logo::ConvertOptions& options, const DecodeLimits& limits) {
     if (bytes.empty()) return Refused(DecodeError::kUnknownFormat, "the file is empty");

@@ -41,9 +41,6 @@ struct DecodeLimits {
     int allocationLimitMiB = static_cast<int>(logo::kMostPictureBytes >> 20);
 };
 
-// The short name of an error ("unknown format").
-std::string_view DecodeErrorName(DecodeError error);
-
 // The file at path (UTF-8). options decide the size an SVG is drawn at.
 // One decode at a time: Qt's allocation limit, set for each, is process-wide.
 DecodedPicture DecodePicture(const std::string& path, const logo::ConvertOptions& options,

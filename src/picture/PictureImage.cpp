@@ -6,15 +6,6 @@
 
 namespace velmora::picture {
 
-QImage ImageOfPicture(const logo::RgbaPicture& picture) {
-    if (picture.Empty()) return {};
-    QImage image(picture.width, picture.height, QImage::Format_RGBA8888);
-    const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * 4;
-    for (int y = 0; y < picture.height; ++y)
-        std::memcpy(image.scanLine(y), picture.rgba.data() + picture.PixelIndex(0, y), rowBytes);
-    return image;
-}
-
 logo::RgbaPicture PictureOfImage(const QImage& image) {
     logo::RgbaPicture picture;
     if (image.isNull() || image.width() <= 0 || image.height() <= 0) return picture;

@@ -8,8 +8,6 @@
 
 namespace velmora::picture {
 
-// The picture as a QImage (Format_RGBA8888, a deep copy).
-QImage ImageOfPicture(const logo::RgbaPicture& picture);
 // The picture of a QImage of any format.
 logo::RgbaPicture PictureOfImage(const QImage& image);
 

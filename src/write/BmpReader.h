@@ -49,6 +49,12 @@ struct BmpPicture {
     std::array<std::uint32_t, 2> monoColours{0x000000, 0xFFFFFF};
 };
 
+// The colour index (0 or 1) of pixel x in one row of 1-bit pixels, leftmost
+// pixel in bit 7: a monoRows row, or a row of a logo's raw bits.
+constexpr int MonoBit(const std::uint8_t* row, int x) {
+    return row[x / 8] >> (7 - x % 8) & 1;
+}
+
 struct BmpReadResult {
     BmpError error = BmpError::kNone;
     BmpPicture picture;

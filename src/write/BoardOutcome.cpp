@@ -45,10 +45,6 @@ const OutcomeFacts& FactsOf(BoardOutcome outcome) {
     return kOutcomes[static_cast<std::size_t>(BoardOutcome::kRequestFailed)];
 }
 
-std::span<const OutcomeFacts> AllOutcomes() {
-    return kOutcomes;
-}
-
 BoardOutcome OutcomeOfWriteResult(int writeResult) {
     if (writeResult == kResultNone) return BoardOutcome::kWritten;
     for (const OutcomeFacts& facts : kOutcomes)
@@ -56,13 +52,6 @@ BoardOutcome OutcomeOfWriteResult(int writeResult) {
             return facts.outcome;
     // Any other code a write leaves is a failed request, as its banner says.
     return BoardOutcome::kRequestFailed;
-}
-
-std::optional<BoardOutcome> OutcomeOfCode(int code, bool written, std::string_view protocol) {
-    if (code == kResultNone && !written && protocol == "HART") return BoardOutcome::kNoAnswer;
-    for (const OutcomeFacts& facts : kOutcomes)
-        if (facts.code == code) return facts.outcome;
-    return std::nullopt;
 }
 
 }  // namespace velmora

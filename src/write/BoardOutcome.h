@@ -4,8 +4,6 @@
 // all read.
 #pragma once
 
-#include <optional>
-#include <span>
 #include <string_view>
 
 #include "write/ExitStatus.h"
@@ -43,14 +41,8 @@ struct OutcomeFacts {
 };
 
 const OutcomeFacts& FactsOf(BoardOutcome outcome);
-std::span<const OutcomeFacts> AllOutcomes();
 
 // The outcome of a write that ran to its end, from the WriteResult it left.
 BoardOutcome OutcomeOfWriteResult(int writeResult);
-
-// The outcome of a stored result code. A row stored before the HART board
-// that never answered had a code of its own (result 0, not written, HART)
-// reads as kNoAnswer.
-std::optional<BoardOutcome> OutcomeOfCode(int code, bool written, std::string_view protocol);
 
 }  // namespace velmora

@@ -118,8 +118,8 @@ LogoFrame LogoFrameOf(const RawBits& rawBits) {
         for (int x = 0; x < kLogoWidth; ++x) {
             std::uint8_t column = 0;
             for (int k = 0; k < 8; ++k) {
-                const std::uint8_t bits = rawBits[kRowBytes * (8 * page + k) + x / 8];
-                if (bits >> (7 - x % 8) & 1) column |= static_cast<std::uint8_t>(1u << k);
+                if (MonoBit(rawBits.data() + kRowBytes * (8 * page + k), x))
+                    column |= static_cast<std::uint8_t>(1u << k);
             }
             logo[kLogoWidth * page + x] = static_cast<std::uint8_t>(~column);
         }
