@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/HappensBefore.h"
 
 namespace velmora::platform {
 
@@ -27,7 +28,9 @@ ManualResetEvent::~ManualResetEvent() {
 void ManualResetEvent::Set() {
     const std::uint64_t one = 1;
     // The counter only grows until Reset; EAGAIN (counter full) cannot happen
-    // in practice and leaves the event set anyway.
+    // in practice and leaves the event set anyway. The sanitizer sees the
+    // write but not that a poll saw it: told here and where a wait ends.
+    HappensBefore(this);
     [[maybe_unused]] auto n = ::write(fd_, &one, sizeof one);
 }
 
@@ -59,7 +62,10 @@ int WaitForAny(std::initializer_list<const ManualResetEvent*> events, int timeou
             return kWaitFailed;
         }
         for (std::size_t i = 0; i < fds.size(); ++i) {
-            if (fds[i].revents & POLLIN) return static_cast<int>(i);
+            if (fds[i].revents & POLLIN) {
+                HappensAfter(events.begin()[i]);
+                return static_cast<int>(i);
+            }
         }
         if (deadline.Expired()) return kWaitTimedOut;
     }
