@@ -1,5 +1,5 @@
 // Takes the screenshots of the gang window in docs/screenshots: eight tiles
-// in their states, driven by stand-in stations (the fake_station program) so that the
+// in their states, driven by stand-in stations (velmora_fake_station) so that the
 // picture needs no boards: stations writing, one whose board failed, one
 // that cannot open its port, one killed, and one tile without a port. Run it
 // under a display, e.g.

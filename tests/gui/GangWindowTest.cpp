@@ -1,5 +1,5 @@
 // The gang window offscreen, its stations being stand-in processes
-// (the fake_station program) that write boards quickly and as told: start all, stop
+// (velmora_fake_station) that write boards quickly and as told: start all, stop
 // all, a failed board, a killed station, a stop not answered, the refusals,
 // closing while the stations write, and the saved ports.
 #include <gtest/gtest.h>
