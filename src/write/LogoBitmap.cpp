@@ -56,8 +56,12 @@ BmpFile ReadBmpFile(const std::string& path) {
 
 LogoFile ReadLogoFile(const std::string& path) {
     BmpFile read = ReadBmpFile(path);
-    if (!read.file.Read() || !read.bmp.Ok()) return LogoFile{LogoError::kCannotLoad, {}};
-    BmpReadResult& bmp = read.bmp;
+    if (!read.file.Read()) return LogoFile{LogoError::kCannotLoad, {}};
+    return CheckLogo(std::move(read.bmp));
+}
+
+LogoFile CheckLogo(BmpReadResult bmp) {
+    if (!bmp.Ok()) return LogoFile{LogoError::kCannotLoad, {}};
     // The size is checked before the depth: a picture wrong in both is a size error.
     if (bmp.picture.width != kLogoWidth || bmp.picture.height != kLogoHeight)
         return LogoFile{LogoError::kWrongSize, {}};

@@ -39,6 +39,10 @@ BmpFile ReadBmpFile(const std::string& path);
 // Reads and checks the file at path; touches nothing else.
 LogoFile ReadLogoFile(const std::string& path);
 
+// The checks of ReadLogoFile on a BMP already parsed (a logo kept inside
+// another file).
+LogoFile CheckLogo(BmpReadResult bmp);
+
 // The form box text that tells the operator why a logo file was refused.
 const char* LogoErrorText(LogoError error);
 // The same for "自动写入", which says it in an application box without the
