@@ -123,6 +123,19 @@ std::vector<CliOption> MakeTable() {
         {kForce, "--force", "", kNone, "", "replace OUT when it exists (never done without)",
          kConvert, kPassed},
         {kQuiet, "--quiet", "", kNone, "", "print nothing but errors", kConvert, kPassed},
+        {kName, "--name", "", kRequired, "NAME", "the job's name (required)", kJob, kPassed},
+        {kOrder, "--order", "", kRequired, "TEXT", "the order number, as the work order has it",
+         kJob, kPassed},
+        {kCustomer, "--customer", "", kRequired, "TEXT", "the customer", kJob, kPassed},
+        {kNote, "--note", "", kRequired, "TEXT", "a note for whoever runs the job", kJob, kPassed},
+        {kQuantity, "--quantity", "", kRequired, "N",
+         "the boards the order needs: a run stops once N are written\n"
+         "(0, the default: no limit)",
+         kJob, kPassed},
+        {kConfirm, "--confirm", "", kNone, "",
+         "the operator types the job's short code from the work order\n"
+         "before the first board",
+         kJob, kPassed},
     };
 }
 

@@ -40,6 +40,12 @@ enum class CliOptionId {
     kAutoOptions,
     kForce,
     kQuiet,
+    kName,
+    kOrder,
+    kCustomer,
+    kNote,
+    kQuantity,
+    kConfirm,
 };
 
 enum class CliValue {
@@ -55,6 +61,7 @@ enum class CliScope {
     kBoth,     // writing and records
     kPicture,  // convert and show
     kConvert,  // convert only
+    kJob,      // job new
 };
 
 // What a gang does with an option it was given, for each of its stations.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/CliOptionTable.h"
+#include "job/JobFile.h"
 #include "procedures/ModbusAddress.h"
 #include "settings/WholeNumber.h"
 #include "write/ExitStatus.h"
@@ -27,14 +28,27 @@ constexpr const char* kUsageHead =
     "       velmora-cli --auto --port COMa --port COMb ... [options]   (a gang)\n"
     "       velmora-cli records [--since T] [--until T] [--station S] [--result R]\n"
     "                           [--csv | --summary [--by port]] [--record TARGET]\n"
+    "       velmora-cli job new OUT.vjob --name NAME --logo FILE [job options]\n"
+    "       velmora-cli job show FILE\n"
     "Writes the start-up logo into a display board, once or board after board; every\n"
-    "board is recorded. \"records\" lists the record.\n"
+    "board is recorded. \"records\" lists the record; \"job\" makes and shows job files.\n"
     "\n";
 constexpr const char* kUsageRecords =
     "  Options also take the form --name=value.\n"
     "\n"
     "records: the boards recorded in the bench's SQLite file (records.sqlite, or the file\n"
     "--record names; with a PostgreSQL target, this bench's own rows in records.sqlite):\n";
+constexpr const char* kUsageJob =
+    "\n"
+    "job new: a job file (.vjob, UTF-8 JSON) holds the logo itself and every setting of\n"
+    "an order, sealed with a SHA-256; its short code (3FA2-91C0: the checksum's first\n"
+    "eight hex digits) goes on the work order. It takes --protocol, --baud, --address,\n"
+    "--switch, --reply-end (defaults: MODBUS, 9600, 1, on, gap; HART 1200 and 0), --logo,\n"
+    "--force (replace OUT; never done without) and:\n";
+constexpr const char* kUsageJobShow =
+    "job show: every field, the short code and the logo as it will look; a file that is\n"
+    "refused (cut short, changed by hand, of an unknown version, a field missing, a logo\n"
+    "the loader refuses, over 1 MiB, not UTF-8) is named with why, status 65.\n";
 constexpr const char* kUsageRest =
     "\n"
     "COM numbers: $VELMORA_PORTS/comN when VELMORA_PORTS names a directory, else\n"
@@ -116,15 +130,18 @@ constexpr const char* kUsageRest =
     "communication error, 5 not supported, 6 write-protected, 9 no identification);\n"
     "1 a board that did not answer (HART) or a HART revision error; 3 the port cannot\n"
     "be opened; 10 or 11 the bitmap is not 128x48 or not 1 bit per pixel; 65 the bitmap\n"
-    "cannot be read (or is not the one --logo-sha256 names); 66 the logo file does not\n"
-    "exist (named with its absolute path), or (records) no record file to list; 64 usage\n"
-    "error; 70 (a gang) a station stopped unexpectedly.\n";
+    "cannot be read (or is not the one --logo-sha256 names), or (job show) the job file\n"
+    "is refused; 66 the logo file does not exist (named with its absolute path), or\n"
+    "(records) no record file to list, or (job show) no such job file; 64 usage error;\n"
+    "70 (a gang) a station stopped unexpectedly; 73 (job new) OUT exists (without\n"
+    "--force) or cannot be written.\n";
 
 }  // namespace
 
 std::string CliUsage() {
     return kUsageHead + CliOptionsUsage(CliScope::kWrite) + kUsageRecords +
-           CliOptionsUsage(CliScope::kRecords) + kUsageRest;
+           CliOptionsUsage(CliScope::kRecords) + kUsageJob + CliOptionsUsage(CliScope::kJob) +
+           kUsageJobShow + kUsageRest;
 }
 
 std::string SettingsUsage(const std::string& configPath, bool besideExecutable) {
@@ -304,13 +321,61 @@ bool TakeOption(const CliOption& option, const std::string& name, std::string te
                 return false;
             }
             break;
-        case CliOptionId::kAutoOptions:
+        case CliOptionId::kName:
+            if (text.empty()) {
+                error = "--name needs the job's name";
+                return false;
+            }
+            options.jobName = text;
+            break;
+        case CliOptionId::kOrder:
+            options.order = text;
+            break;
+        case CliOptionId::kCustomer:
+            options.customer = text;
+            break;
+        case CliOptionId::kNote:
+            options.note = text;
+            break;
+        case CliOptionId::kQuantity:
+            if (const auto quantity = ParseWholeNumber(text, 0, job::kMaxJobQuantity)) {
+                options.quantity = static_cast<int>(*quantity);
+            } else {
+                error = "--quantity must be a whole number from 0 to " +
+                        std::to_string(job::kMaxJobQuantity) + ", not \"" + text + "\"";
+                return false;
+            }
+            break;
+        case CliOptionId::kConfirm:
+            options.confirm = true;
+            break;
         case CliOptionId::kForce:
+            options.force = true;  // job new; convert takes its own
+            break;
+        case CliOptionId::kAutoOptions:
         case CliOptionId::kQuiet:
             // Options of convert and show, which never come here.
             break;
     }
     return true;
+}
+
+// The options "job new" takes: its own, the line settings and the logo of a
+// write, and --force.
+bool TakenByJobNew(const CliOption& option) {
+    using enum CliOptionId;
+    switch (option.id) {
+        case kProtocol:
+        case kBaud:
+        case kAddress:
+        case kSwitch:
+        case kLogo:
+        case kReplyEnd:
+        case kForce:
+            return true;
+        default:
+            return option.scope == CliScope::kJob;
+    }
 }
 
 // "--a, --b and --c": the names of the options of these scopes.
@@ -332,6 +397,22 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
         options.listRecords = true;
         first = 1;
     }
+    if (!args.empty() && args[0] == "job") {
+        using enum CliOptions::JobCommand;
+        const std::string verb = args.size() > 1 ? args[1] : "";
+        options.jobCommand = verb == "new" ? kNew : verb == "show" ? kShow : kNone;
+        if (options.jobCommand == kNone) {
+            error = "job takes new or show, not \"" + verb + "\"";
+            return std::nullopt;
+        }
+        if (args.size() < 3 || args[2].empty() || args[2].rfind("--", 0) == 0) {
+            error = "job " + verb + " needs the job file";
+            return std::nullopt;
+        }
+        options.jobFile = args[2];
+        first = 3;
+    }
+    const bool jobNew = options.jobCommand == CliOptions::JobCommand::kNew;
     bool writeOption = false;
     bool byGiven = false;
     bool recordsOption = false;
@@ -344,8 +425,18 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
         }
         const CliOption* option = FindCliOption(name);
         if (option == nullptr || option->scope == CliScope::kPicture ||
-            option->scope == CliScope::kConvert) {
+            (option->scope == CliScope::kConvert &&
+             !(jobNew && option->id == CliOptionId::kForce))) {
             error = "unknown option \"" + args[i] + "\"";
+            return std::nullopt;
+        }
+        if (options.jobCommand != CliOptions::JobCommand::kNone &&
+            !(jobNew && TakenByJobNew(*option)) && option->id != CliOptionId::kHelp) {
+            error = "job " + args[1] + " does not take " + name;
+            return std::nullopt;
+        }
+        if (option->scope == CliScope::kJob && !jobNew) {
+            error = name + " belongs to \"velmora-cli job new\"";
             return std::nullopt;
         }
         recordsOption |= option->scope == CliScope::kRecords;
@@ -378,6 +469,23 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
                 break;
         }
         if (!TakeOption(*option, name, text, options, error)) return std::nullopt;
+    }
+    if (jobNew && !options.help) {
+        if (!options.jobName) {
+            error = "job new needs --name";
+            return std::nullopt;
+        }
+        if (!options.logo) {
+            error = "job new needs --logo: the job holds the logo itself";
+            return std::nullopt;
+        }
+        if (options.protocol == kProtocolHart && (options.baud || options.address)) {
+            error =
+                "a HART job runs at 1200 baud on polling address 0: --baud and --address "
+                "are MODBUS's";
+            return std::nullopt;
+        }
+        return options;
     }
     if (options.listRecords && writeOption) {
         error = "records takes only " + NamesIn({CliScope::kBoth, CliScope::kRecords});

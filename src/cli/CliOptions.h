@@ -46,6 +46,20 @@ struct CliOptions {
     bool summary = false;
     // --by port: the summary per COM port as well as per station.
     records::SummaryGroups summaryGroups = records::SummaryGroups::ByStation;
+
+    // "velmora-cli job new OUT" and "velmora-cli job show FILE".
+    enum class JobCommand { kNone, kNew, kShow };
+    JobCommand jobCommand = JobCommand::kNone;
+    std::string jobFile;  // OUT or FILE
+    // job new: the job's name and order fields, quantity and confirmation;
+    // its line settings and logo are the write options' above.
+    std::optional<std::string> jobName;
+    std::string order;
+    std::string customer;
+    std::string note;
+    int quantity = 0;
+    bool confirm = false;
+    bool force = false;  // replace OUT
 };
 
 // Parses argv[1..]. On a usage error returns nothing and puts what is wrong

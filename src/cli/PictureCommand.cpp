@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -218,12 +217,6 @@ const char* KindText(logo::PictureKind kind) {
     return "";
 }
 
-bool PathTaken(const std::string& path) {
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(path, error);
-    return !error && status.type() != std::filesystem::file_type::not_found;
-}
-
 }  // namespace
 
 bool IsPictureCommand(const std::vector<std::string>& args) {
@@ -265,7 +258,7 @@ PictureRead ReadPictureOrHandOver(const std::string& path, const std::vector<std
     std::string tool = VELMORA_LIBEXEC_DIR "/velmora-picture";
     for (const std::string& beside :
          {dir + "velmora-picture", dir + VELMORA_LIBEXEC_FROM_BIN "/velmora-picture"}) {
-        if (PathTaken(beside + platform::kProgramSuffix)) {
+        if (platform::PathTaken(beside + platform::kProgramSuffix)) {
             tool = beside;
             break;
         }
@@ -279,7 +272,7 @@ PictureRead ReadPictureOrHandOver(const std::string& path, const std::vector<std
 int RunPictureCommand(const std::vector<std::string>& args, const PictureReader& read) {
     PictureArgs parsed;
     if (const auto error = ParsePictureArgs(args, parsed)) return UsageError(*error);
-    if (parsed.convert && !parsed.force && PathTaken(parsed.out)) {
+    if (parsed.convert && !parsed.force && platform::PathTaken(parsed.out)) {
         std::fprintf(stderr, "velmora-cli: %s exists; give --force to replace it\n",
                      parsed.out.c_str());
         return ExitCode(ExitStatus::kOutputNotWritten);

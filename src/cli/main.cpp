@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/CliOptions.h"
+#include "cli/JobCommand.h"
 #include "cli/ListPortsCommand.h"
 #include "cli/PictureCommand.h"
 #include "cli/RecordsCommand.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
             stdout);
         return ExitCode(ExitStatus::kDone);
     }
+    if (parsed->jobCommand != CliOptions::JobCommand::kNone) return RunJobCommand(*parsed);
     if (parsed->listPorts) return RunListPortsCommand();
     if (parsed->listRecords) return RunRecordsCommand(*parsed, location.configPath);
     return RunWriteCommand(*parsed, args, location);

@@ -121,9 +121,9 @@ const char* ProtocolName(ProtocolKind protocol) {
     }
 }
 
-// Every member but the checksum.
-Json ContentOf(const Job& job) {
-    Json o = Json::object();
+// Every member but the checksum, in the order a person reads them.
+nlohmann::ordered_json ContentOf(const Job& job) {
+    nlohmann::ordered_json o = nlohmann::ordered_json::object();
     o[kFormat] = kFormatName;
     o[kVersion] = kJobFormatVersion;
     o[kName] = job.name;
@@ -147,7 +147,7 @@ Json ContentOf(const Job& job) {
 // Members in name order (nlohmann's object is a sorted map), no spaces,
 // UTF-8 as it stands: one job, one text, one checksum.
 std::string ChecksumOf(const Json& content) {
-    const std::string canonical = content.dump();
+    const std::string canonical = content.dump(-1, ' ', false, Json::error_handler_t::replace);
     return records::Sha256Hex(
         std::span(reinterpret_cast<const std::uint8_t*>(canonical.data()), canonical.size()));
 }
@@ -194,6 +194,10 @@ std::optional<T> Member(const Json& o, const char* name, std::string& missing) {
 
 std::string CheckJobSettings(const Job& job) {
     if (job.name.empty()) return "the job has no name";
+    for (const auto& [field, text] :
+         {std::pair{kName, &job.name}, std::pair{kOrder, &job.order},
+          std::pair{kCustomer, &job.customer}, std::pair{kNote, &job.note}})
+        if (!IsUtf8(*text)) return std::string("the ") + field + " is not UTF-8 text";
     if (job.protocol != kProtocolModbus && job.protocol != kProtocolHart) return kTextProtocols;
     if (job.protocol == kProtocolHart) {
         if (job.baud != DefaultsOf(kProtocolHart).baud) return "HART runs at 1200 baud";
@@ -208,6 +212,8 @@ std::string CheckJobSettings(const Job& job) {
     if (job.displaySwitch != kDisplaySwitchOn && job.displaySwitch != kDisplaySwitchOff)
         return "the display switch must be on or off";
     if (job.quantity < 0) return "the quantity cannot be negative";
+    if (job.quantity > kMaxJobQuantity)
+        return "the quantity cannot be more than " + std::to_string(kMaxJobQuantity);
     return {};
 }
 
@@ -310,13 +316,15 @@ JobRead ReadJobFile(const std::string& path) {
 }
 
 std::string JobText(const Job& job) {
-    Json o = ContentOf(job);
-    o[kSha256] = ChecksumOf(o);
-    return o.dump(2) + "\n";
+    nlohmann::ordered_json o = ContentOf(job);
+    o[kSha256] = JobChecksum(job);
+    return o.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 std::string JobChecksum(const Job& job) {
-    return ChecksumOf(ContentOf(job));
+    // The canonical form has the members in name order: as read back.
+    return ChecksumOf(
+        Json::parse(ContentOf(job).dump(-1, ' ', false, Json::error_handler_t::replace)));
 }
 
 std::string ShortCode(std::string_view sha256) {

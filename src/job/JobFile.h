@@ -27,6 +27,7 @@ namespace velmora::job {
 
 inline constexpr int kJobFormatVersion = 1;
 inline constexpr std::size_t kMaxJobFileBytes = 1024 * 1024;
+inline constexpr int kMaxJobQuantity = 1'000'000;
 
 struct Job {
     std::string name;
@@ -89,8 +90,8 @@ std::string ShortCode(std::string_view sha256);
 // match: the file was changed after it was made").
 std::string JobErrorText(const JobRead& read);
 
-// A job whose settings a write can take: MODBUS or HART, and the checks of
-// the line's own settings. An empty text when it is; else why not.
+// A job a write can take: a name, its texts UTF-8, MODBUS or HART, and the
+// checks of the line's own settings. An empty text when it is; else why not.
 std::string CheckJobSettings(const Job& job);
 
 }  // namespace velmora::job

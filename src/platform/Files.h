@@ -41,4 +41,8 @@ std::string AbsolutePath(const std::string& path);
 // permission bits are kept, a new file gets 0666 less the umask.
 SysError ReplaceFile(const std::string& path, std::string_view bytes);
 
+// Whether anything (a file, a directory, a dangling link) has the name path:
+// an output that must not be replaced without being asked.
+bool PathTaken(const std::string& path);
+
 }  // namespace velmora::platform

@@ -253,7 +253,7 @@ TEST(CliOptionTable, HelpAndManualPageListEveryOptionAndNoOther) {
     const std::map<CliScope, std::string> sections = {
         {CliScope::kWrite, "OPTIONS"},    {CliScope::kBoth, "OPTIONS"},
         {CliScope::kRecords, "RECORDS"},  {CliScope::kPicture, "PICTURES"},
-        {CliScope::kConvert, "PICTURES"},
+        {CliScope::kConvert, "PICTURES"}, {CliScope::kJob, "JOBS"},
     };
     std::map<std::string, std::map<std::string, ShownOption>> shown;
     for (const auto& [scope, section] : sections)
@@ -283,7 +283,7 @@ TEST(CliOptionTable, HelpAndManualPageListEveryOptionAndNoOther) {
         ASSERT_NE(found, shown["PICTURES"].end()) << "not in the manual page's PICTURES";
         EXPECT_EQ(found->second.value, value);
     }
-    for (const char* section : {"OPTIONS", "RECORDS", "PICTURES"})
+    for (const char* section : {"OPTIONS", "RECORDS", "PICTURES", "JOBS"})
         for (const auto& [name, how] : shown[section])
             EXPECT_TRUE(FindCliOption(name) != nullptr || conversion.count(name))
                 << name << " of " << section;

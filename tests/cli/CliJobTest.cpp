@@ -1,0 +1,133 @@
+// velmora-cli job new and job show: a job file made from the command line and
+// shown again, the refusals of each, and that a file changed afterwards is
+// named as changed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CliFixture.h"
+
+namespace velmora::test {
+namespace {
+
+class CliJob : public CliFixture {
+  protected:
+    struct Run {
+        int status;
+        std::vector<std::string> lines;
+        std::string errors;
+    };
+    Run RunCli(const std::vector<std::string>& args) {
+        StartCli(args);
+        Run run;
+        run.lines = cli.Rest(kStartMs);
+        run.errors = cli.Errors(1000);
+        run.status = cli.Exit(kStartMs);
+        return run;
+    }
+    static bool Has(const std::vector<std::string>& lines, const std::string& line) {
+        for (const std::string& l : lines)
+            if (l == line) return true;
+        return false;
+    }
+    std::string job = dir / "order-118.vjob";
+};
+
+TEST_F(CliJob, AJobMadeFromTheCommandLineShowsEveryFieldItsCodeAndItsLogo) {
+    const Run made =
+        RunCli({"job",        "new",         job,      "--name",     "Kunde 7", "--logo",
+                logo,         "--protocol",  "modbus", "--baud",     "19200",   "--address",
+                "17",         "--reply-end", "length", "--quantity", "250",     "--order",
+                "A-2026-118", "--customer",  "客户七", "--note",     "line 2",  "--confirm"});
+    ASSERT_EQ(made.status, 0) << made.errors;
+    ASSERT_EQ(made.lines.size(), 2u);
+    EXPECT_EQ(made.lines[0], "job: " + job);
+    const std::string code = made.lines[1].substr(6);
+    EXPECT_TRUE(StartsWith(made.lines[1], "code: ") && code.size() == 9 && code[4] == '-')
+        << made.lines[1];
+
+    const Run shown = RunCli({"job", "show", job});
+    ASSERT_EQ(shown.status, 0) << shown.errors;
+    for (const std::string& line : std::vector<std::string>{
+             "job:       Kunde 7", "code:      " + code, "order:     A-2026-118",
+             "customer:  客户七", "note:      line 2", "protocol:  MODBUS", "baud:      19200",
+             "address:   17", "switch:    on", "reply end: length", "quantity:  250",
+             "confirm:   the short code, before the first board"})
+        EXPECT_TRUE(Has(shown.lines, line)) << line << "\n" << cli.Transcript();
+    // The logo as the board will show it: the same 24 lines as show of the BMP.
+    ASSERT_GE(shown.lines.size(), 24u);
+    const std::vector<std::string> art(shown.lines.end() - 24, shown.lines.end());
+    const Run bmp = RunCli({"show", logo});
+    ASSERT_EQ(bmp.status, 0) << bmp.errors;
+    EXPECT_EQ(art, bmp.lines);
+
+    // A HART job takes the line's own baud and address.
+    const std::string hart = dir / "hart.vjob";
+    ASSERT_EQ(RunCli({"job", "new", hart, "--name", "H", "--logo", logo, "--protocol", "hart",
+                      "--switch", "off"})
+                  .status,
+              0);
+    const Run hartShown = RunCli({"job", "show", hart});
+    EXPECT_TRUE(Has(hartShown.lines, "baud:      1200")) << cli.Transcript();
+    EXPECT_TRUE(Has(hartShown.lines, "address:   0"));
+    EXPECT_TRUE(Has(hartShown.lines, "switch:    off"));
+    EXPECT_TRUE(Has(hartShown.lines, "quantity:  no limit"));
+}
+
+TEST_F(CliJob, ABadCommandLineOrLogoMakesNoJobFile) {
+    ASSERT_TRUE(WriteBytes(dir / "small.bmp",
+                           BuildBmp(MonoRecipe([](int, int) { return false; }, 64, 48))));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    };
+    const std::string small = dir / "small.bmp";
+    const Case cases[] = {
+        {{"job", "new", job, "--logo", logo}, 64, "needs --name"},
+        {{"job", "new", job, "--name", "N"}, 64, "needs --logo"},
+        {{"job", "new", job, "--name", "N", "--logo", logo, "--quantity", "-3"}, 64, "--quantity"},
+        {{"job", "new", job, "--name", "N", "--logo", logo, "--protocol", "hart", "--baud", "9600"},
+         64,
+         "MODBUS's"},
+        {{"job", "new", job, "--name", "N", "--logo", logo, "--auto"}, 64, "does not take --auto"},
+        {{"job", "new", "--name", "N"}, 64, "needs the job file"},
+        {{"job", "make", job}, 64, "new or show"},
+        {{"job", "show", job, "--name", "N"}, 64, "does not take --name"},
+        {{"--name", "N"}, 64, "belongs to \"velmora-cli job new\""},
+        {{"job", "new", job, "--name", "N", "--logo", small}, 10, "128*48"},
+        {{"job", "new", job, "--name", "N", "--logo", dir / "none.bmp"}, 66, "does not exist"},
+        {{"job", "show", job}, 66, "no such file"},
+    };
+    for (const Case& c : cases) {
+        const Run run = RunCli(c.args);
+        EXPECT_EQ(run.status, c.status) << c.says << ": " << run.errors;
+        EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
+        EXPECT_FALSE(std::filesystem::exists(job)) << c.says;
+    }
+}
+
+TEST_F(CliJob, AnExistingFileIsKeptWithoutForceAndAChangedJobIsRefused) {
+    ASSERT_EQ(RunCli({"job", "new", job, "--name", "First", "--logo", logo}).status, 0);
+    const std::string first = ReadFile(job);
+    const Run again = RunCli({"job", "new", job, "--name", "Second", "--logo", logo});
+    EXPECT_EQ(again.status, 73);
+    EXPECT_NE(again.errors.find("--force"), std::string::npos) << again.errors;
+    EXPECT_EQ(ReadFile(job), first);
+    ASSERT_EQ(RunCli({"job", "new", job, "--name", "Second", "--logo", logo, "--force"}).status, 0);
+    EXPECT_NE(ReadFile(job).find("\"Second\""), std::string::npos);
+
+    // Changed by hand: the quantity raised.
+    std::string text = ReadFile(job);
+    text.replace(text.find("\"quantity\": 0"), 13, "\"quantity\": 9");
+    ASSERT_TRUE(WriteBytes(job, std::vector<std::uint8_t>(text.begin(), text.end())));
+    const Run shown = RunCli({"job", "show", job});
+    EXPECT_EQ(shown.status, 65);
+    EXPECT_NE(shown.errors.find("the file was changed"), std::string::npos) << shown.errors;
+    EXPECT_TRUE(shown.lines.empty());
+}
+
+}  // namespace
+}  // namespace velmora::test
