@@ -154,9 +154,9 @@ int main(int argc, char** argv) {
         "(goal: p99 <= 20 ms)\n",
         Percentile(delays, 50), Percentile(delays, 99), Percentile(delays, 100), delays.size());
     for (int i = 0; i < stations; ++i) {
-        const StationState& state = view->Runner(i)->State();
+        const gang::StationState& state = view->Runner(i)->State();
         std::printf("  station %d: written %d, failed %d, last: %s\n", i + 1, state.Written(),
-                    state.Failed(), qPrintable(state.BannerText()));
+                    state.Failed(), state.BannerText().c_str());
     }
     return 0;
 }
