@@ -105,7 +105,10 @@ std::vector<CliOption> MakeTable() {
          kPassed},
         {kSummary, "--summary", "", kNone, "", "boards written and failed per day and station",
          kRecords, kPassed},
-        {kBy, "--by", "", kRequired, "port", "with --summary: per day, station and COM port",
+        {kBy, "--by", "", kRequired, "port|job",
+         "with --summary: per day, station and COM port, or per day,\n"
+         "station and job (its name and short code; \"-\" for boards\n"
+         "written without a job)",
          kRecords, kPassed},
         {kAutoOptions, "--auto-options", "", kNone, "",
          "choose the options from the picture's brightness: two\n"

@@ -27,7 +27,7 @@ constexpr const char* kUsageHead =
     "Usage: velmora-cli [options]\n"
     "       velmora-cli --auto --port COMa --port COMb ... [options]   (a gang)\n"
     "       velmora-cli records [--since T] [--until T] [--station S] [--result R]\n"
-    "                           [--csv | --summary [--by port]] [--record TARGET]\n"
+    "                           [--csv | --summary [--by port|job]] [--record TARGET]\n"
     "       velmora-cli job new OUT.vjob --name NAME --logo FILE [job options]\n"
     "       velmora-cli job show FILE\n"
     "Writes the start-up logo into a display board, once or board after board; every\n"
@@ -316,8 +316,10 @@ bool TakeOption(const CliOption& option, const std::string& name, std::string te
                 options.summaryGroups = records::SummaryGroups::ByPort;
             else if (text == "station")
                 options.summaryGroups = records::SummaryGroups::ByStation;
+            else if (text == "job")
+                options.summaryGroups = records::SummaryGroups::ByJob;
             else {
-                error = "--by must be port or station, not \"" + text + "\"";
+                error = "--by must be port, job or station, not \"" + text + "\"";
                 return false;
             }
             break;

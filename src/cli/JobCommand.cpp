@@ -11,6 +11,7 @@
 #include "platform/HostName.h"
 #include "platform/UserName.h"
 #include "records/RecordTime.h"
+#include "records/Sha256.h"
 #include "write/BmpReader.h"
 #include "write/ExitStatus.h"
 #include "write/LineDefaults.h"
@@ -76,7 +77,7 @@ int NewJob(const CliOptions& options) {
         return ExitCode(ExitStatus::kOutputNotWritten);
     }
     std::printf("job: %s\ncode: %s\n", options.jobFile.c_str(),
-                job::ShortCode(job::JobChecksum(made)).c_str());
+                records::ShortCode(job::JobChecksum(made)).c_str());
     return ExitCode(ExitStatus::kDone);
 }
 
@@ -94,7 +95,7 @@ int ShowJob(const CliOptions& options) {
         text += std::string(label) + value + "\n";
     };
     line("job:       ", OneLine(j.name));
-    line("code:      ", job::ShortCode(read.sha256));
+    line("code:      ", records::ShortCode(read.sha256));
     line("sha256:    ", read.sha256);
     line("order:     ", OneLine(j.order));
     line("customer:  ", OneLine(j.customer));

@@ -327,15 +327,6 @@ std::string JobChecksum(const Job& job) {
         Json::parse(ContentOf(job).dump(-1, ' ', false, Json::error_handler_t::replace)));
 }
 
-std::string ShortCode(std::string_view sha256) {
-    std::string code;
-    for (char c : sha256.substr(0, 8)) {
-        if (code.size() == 4) code += '-';
-        code += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return code;
-}
-
 std::string JobErrorText(const JobRead& read) {
     const auto with = [&read](std::string text) {
         return read.detail.empty() ? text : text + ": " + read.detail;

@@ -80,11 +80,8 @@ JobRead ReadJobFile(const std::string& path);
 std::string JobText(const Job& job);
 
 // The job's checksum (lower-case hex): the SHA-256 of its canonical form.
+// Its short code (records::ShortCode) goes on the work order.
 std::string JobChecksum(const Job& job);
-
-// The short code printed on the work order: the checksum's first eight hex
-// digits, upper case, in two groups ("3FA2-91C0").
-std::string ShortCode(std::string_view sha256);
 
 // One line that says why a job file was refused ("the checksum does not
 // match: the file was changed after it was made").

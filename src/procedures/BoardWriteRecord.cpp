@@ -86,6 +86,10 @@ BoardWriteRecord::~BoardWriteRecord() {
         row.logoPath = form_.job.logoPath;
         row.logoSha256 = records::Sha256Hex(form_.job.logo);
     }
+    if (!form_.job.jobSha256.empty()) {
+        row.jobName = form_.job.jobName;
+        row.jobSha256 = form_.job.jobSha256;
+    }
     if (form_.job.protocol == kProtocolHart)
         DescribeHart(form_, end.outcome, row);
     else

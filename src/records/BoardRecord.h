@@ -42,6 +42,9 @@ struct BoardRecord {
     std::int64_t durationMs = 0;
     // MODBUS: the reply-end rule in force, "gap" or "length".
     std::optional<std::string> replyEnd;
+    // The job the board was written for, when one was open.
+    std::optional<std::string> jobName;
+    std::optional<std::string> jobSha256;  // the job file's checksum, lower-case hex
 };
 
 }  // namespace velmora::records

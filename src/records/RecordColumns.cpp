@@ -33,6 +33,10 @@ constexpr std::array kColumns{
     // Added after the first release: a table made before gets it, empty for
     // the rows it already holds. Later columns must be nullable too.
     Column{"reply_end", Text, true},
+    // The production job the board was written for, when one was open: its
+    // name and its checksum.
+    Column{"job_name", Text, true},
+    Column{"job_sha256", Text, true},
 };
 
 FieldValue Optional(const std::optional<int>& value) {
@@ -75,6 +79,8 @@ std::vector<FieldValue> RecordFields(const BoardRecord& r) {
         std::int64_t{r.counted ? 1 : 0},
         r.durationMs,
         Optional(r.replyEnd),
+        Optional(r.jobName),
+        Optional(r.jobSha256),
     };
     return fields;
 }

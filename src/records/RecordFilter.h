@@ -24,13 +24,17 @@ bool IsRecordTime(const std::string& text);
 
 // How a summary groups the boards of a day: by station (the bench PC), or by
 // station and COM port (each fixture of a gang).
-enum class SummaryGroups { ByStation, ByPort };
+enum class SummaryGroups { ByStation, ByPort, ByJob };
 
 // One day of one station (and one port): boards written and failed.
 struct DaySummary {
     std::string day;  // "YYYY-MM-DD", UTC
     std::string station;
-    std::string port;  // "COM3"; empty when grouped by station
+    std::string port;  // "COM3"; empty unless grouped by port
+    // Grouped by job: its name and checksum, both empty for boards written
+    // without a job.
+    std::string jobName;
+    std::string jobSha256;
     long long written = 0;
     long long failed = 0;
 };

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "records/RecordColumns.h"
+#include "records/Sha256.h"
 
 namespace velmora::records {
 
@@ -86,6 +87,14 @@ std::string RecordCsv(const std::vector<StoredRow>& rows) {
 }
 
 std::string SummaryTable(const std::vector<DaySummary>& days, SummaryGroups groups) {
+    if (groups == SummaryGroups::ByJob) {
+        std::string text = TabLine({"day", "station", "job", "code", "written", "failed"});
+        for (const DaySummary& d : days)
+            text += TabLine({d.day, d.station, d.jobSha256.empty() ? "-" : d.jobName,
+                             d.jobSha256.empty() ? "-" : ShortCode(d.jobSha256),
+                             std::to_string(d.written), std::to_string(d.failed)});
+        return text;
+    }
     if (groups == SummaryGroups::ByPort) {
         std::string text = TabLine({"day", "station", "port", "written", "failed"});
         for (const DaySummary& d : days)

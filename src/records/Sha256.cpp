@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cctype>
 #include <vector>
 
 namespace velmora::records {
@@ -73,6 +74,15 @@ std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
         for (int shift = 28; shift >= 0; shift -= 4)
             hex += kHex[(word >> shift) & 0xF];
     return hex;
+}
+
+std::string ShortCode(std::string_view sha256Hex) {
+    std::string code;
+    for (const char c : sha256Hex.substr(0, 8)) {
+        if (code.size() == 4) code += '-';
+        code += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return code;
 }
 
 }  // namespace velmora::records

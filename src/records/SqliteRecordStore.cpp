@@ -298,12 +298,19 @@ RecordError SqliteRecordStore::Summarise(const RecordFilter& filter, std::vector
     if (RecordError error = Open(false)) return error;
     std::vector<FieldValue> binds;
     const std::string where = WhereClause(filter, binds);
-    const bool byPort = groups == SummaryGroups::ByPort;
-    const std::string keys = byPort ? "day, station, com_name" : "day, station";
+    // The columns grouped by beside the day and station.
+    const char* more = "";
+    if (groups == SummaryGroups::ByPort) more = ", com_name";
+    if (groups == SummaryGroups::ByJob)
+        more = ", coalesce(job_name, '') AS job, coalesce(job_sha256, '') AS job_sha256";
+    const std::string keys =
+        std::string("day, station") + (groups == SummaryGroups::ByPort  ? ", com_name"
+                                       : groups == SummaryGroups::ByJob ? ", job, job_sha256"
+                                                                        : "");
     Statement select(db_, std::string("SELECT substr(written_at, 1, 10) AS day, station, "
                                       "sum(written), sum(1 - written)") +
-                              (byPort ? ", com_name" : "") + " FROM " + kTableName + where +
-                              " GROUP BY " + keys + " ORDER BY " + keys);
+                              more + " FROM " + kTableName + where + " GROUP BY " + keys +
+                              " ORDER BY " + keys);
     if (!select.Ready() || !select.BindAll(binds)) return Fail("cannot read");
     int rc;
     while ((rc = select.Step()) == SQLITE_ROW) {
@@ -312,7 +319,11 @@ RecordError SqliteRecordStore::Summarise(const RecordFilter& filter, std::vector
         day.station = std::get<std::string>(select.Value(1));
         day.written = select.Integer(2);
         day.failed = select.Integer(3);
-        if (byPort) day.port = std::get<std::string>(select.Value(4));
+        if (groups == SummaryGroups::ByPort) day.port = std::get<std::string>(select.Value(4));
+        if (groups == SummaryGroups::ByJob) {
+            day.jobName = std::get<std::string>(select.Value(4));
+            day.jobSha256 = std::get<std::string>(select.Value(5));
+        }
         days.push_back(std::move(day));
     }
     return rc == SQLITE_DONE ? RecordError{} : Fail("cannot read");

@@ -37,6 +37,10 @@ struct WriteJob {
     LogoFrame logo{};
     // The file logo was last loaded from, for the record of each board.
     std::string logoPath;
+    // The production job whose logo and settings these are, for the record
+    // of each board: its name and checksum; empty without a job.
+    std::string jobName;
+    std::string jobSha256;
 
     // True when a write sends the picture before the switch.
     bool WritesPicture() const { return displaySwitch == kDisplaySwitchOn; }

@@ -11,6 +11,7 @@
 #include "BmpBuilder.h"
 #include "job/Base64.h"
 #include "job/JobFile.h"
+#include "records/Sha256.h"
 #include "write/BmpReader.h"
 #include "write/LogoBitmap.h"
 
@@ -94,10 +95,10 @@ TEST(JobFileTest, AJobReadsBackAsItWasWrittenWithItsChecksumAndShortCode) {
     // A person can read it: one member a line, the Chinese as it is.
     EXPECT_NE(text.find("\n  \"customer\": \"客户七\",\n"), std::string::npos) << text;
 
-    const std::string code = ShortCode(read.sha256);
+    const std::string code = records::ShortCode(read.sha256);
     ASSERT_EQ(code.size(), 9u);
     EXPECT_EQ(code[4], '-');
-    EXPECT_EQ(ShortCode("3fa291c0ffee"), "3FA2-91C0");
+    EXPECT_EQ(records::ShortCode("3fa291c0ffee"), "3FA2-91C0");
 
     // Any setting changed gives another checksum.
     Job other = job;

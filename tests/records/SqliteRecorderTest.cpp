@@ -16,6 +16,7 @@
 #include "RecorderFixture.h"
 #include "ScopedEnv.h"
 #include "records/RecordColumns.h"
+#include "records/RecordListing.h"
 #include "records/SqliteRecordStore.h"
 
 using namespace velmora;
@@ -133,6 +134,43 @@ TEST_F(SqliteRecorder, FiltersAndSummaryPerDayAndStation) {
     EXPECT_EQ(days[2].failed, 1);
 }
 
+// Each row keeps the job it was written for; the summary by job counts the
+// boards of each job apart, and those written without one under "-".
+TEST_F(SqliteRecorder, EveryRowNamesItsJobAndTheSummaryCountsEachJob) {
+    const std::string a(64, 'a');
+    const std::string b = "3fa291c0" + std::string(56, '0');
+    {
+        Recorder recorder(Settings(path, messages));
+        const auto submit = [&](int n, int result, const char* name, const std::string& sha) {
+            BoardRecord row = Row(n, result, "2026-12-15");
+            if (!sha.empty()) {
+                row.jobName = name;
+                row.jobSha256 = sha;
+            }
+            recorder.Submit(row);
+        };
+        submit(1, 0, "Kunde 7", a);
+        submit(2, 9, "Kunde 7", a);
+        submit(3, 0, "Kunde 7", a);
+        submit(4, 0, "Kunde 8", b);
+        submit(5, 0, "", "");
+        ASSERT_TRUE(recorder.WaitUntilIdle(10000));
+    }
+    EXPECT_EQ(Values(path, {}, "job_name"),
+              (std::vector<std::string>{"Kunde 7", "Kunde 7", "Kunde 7", "Kunde 8", "NULL"}));
+    EXPECT_EQ(Values(path, {}, "job_sha256")[3], b);
+
+    SqliteRecordStore store(path);
+    std::vector<DaySummary> days;
+    ASSERT_FALSE(store.Summarise({}, days, SummaryGroups::ByJob));
+    ASSERT_EQ(days.size(), 3u);
+    EXPECT_EQ(SummaryTable(days, SummaryGroups::ByJob),
+              "day\tstation\tjob\tcode\twritten\tfailed\n"
+              "2026-12-15\tbench-1\t-\t-\t1\t0\n"
+              "2026-12-15\tbench-1\tKunde 7\tAAAA-AAAA\t2\t1\n"
+              "2026-12-15\tbench-1\tKunde 8\t3FA2-91C0\t1\t0\n");
+}
+
 // Another program holds the write lock: Submit still returns at once, one
 // message says so, and the row is stored once the lock is gone. The trouble
 // is told as a state too, once as it begins and once as it ends.
@@ -228,5 +266,7 @@ TEST_F(SqliteRecorder, AFileOfTheEarlierVersionGetsTheReplyEndColumn) {
         ASSERT_TRUE(recorder.WaitUntilIdle(10000));
     }
     EXPECT_EQ(Values(path, {}, "reply_end"), (std::vector<std::string>{"NULL", "length"}));
+    // So are the columns added since.
+    EXPECT_EQ(Values(path, {}, "job_name"), (std::vector<std::string>{"NULL", "NULL"}));
     EXPECT_TRUE(messages.Lines().empty()) << messages.Lines().front();
 }
