@@ -42,6 +42,12 @@ std::vector<CliOption> MakeTable() {
          "start-up picture on (write the logo, then switch on) or off\n"
          "(only switch off); default on",
          kWrite, kPassed},
+        {kJobFile, "--job", "", kRequired, "FILE",
+         "write as the job file FILE says: its logo, protocol, baud,\n"
+         "address, switch and reply end (none of these may be given\n"
+         "beside it); the record names the job, and an automatic run\n"
+         "stops once the job's quantity is written (see \"job new\")",
+         kWrite, kPassed},
         {kLogo, "--logo", "", kRequired, "FILE",
          "128x48 1-bit BMP (default: the one saved by the desktop tool)", kWrite, kPassed},
         {kLogoSha256, "--logo-sha256", "", kRequired, "HEX",

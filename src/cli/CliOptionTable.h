@@ -46,6 +46,7 @@ enum class CliOptionId {
     kNote,
     kQuantity,
     kConfirm,
+    kJobFile,
 };
 
 enum class CliValue {

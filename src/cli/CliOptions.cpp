@@ -130,9 +130,10 @@ constexpr const char* kUsageRest =
     "communication error, 5 not supported, 6 write-protected, 9 no identification);\n"
     "1 a board that did not answer (HART) or a HART revision error; 3 the port cannot\n"
     "be opened; 10 or 11 the bitmap is not 128x48 or not 1 bit per pixel; 65 the bitmap\n"
-    "cannot be read (or is not the one --logo-sha256 names), or (job show) the job file\n"
-    "is refused; 66 the logo file does not exist (named with its absolute path), or\n"
-    "(records) no record file to list, or (job show) no such job file; 64 usage error;\n"
+    "cannot be read (or is not the one --logo-sha256 names), or (job show, --job) the\n"
+    "job file is refused, or (--job) the job is finished; 66 the logo file does not exist\n"
+    "(named with its absolute path), or (records) no record file to list, or (job show,\n"
+    "--job) no such job file; 64 usage error;\n"
     "70 (a gang) a station stopped unexpectedly; 73 (job new) OUT exists (without\n"
     "--force) or cannot be written.\n";
 
@@ -351,6 +352,13 @@ bool TakeOption(const CliOption& option, const std::string& name, std::string te
         case CliOptionId::kConfirm:
             options.confirm = true;
             break;
+        case CliOptionId::kJobFile:
+            if (text.empty()) {
+                error = "--job needs a job file";
+                return false;
+            }
+            options.jobPath = text;
+            break;
         case CliOptionId::kForce:
             options.force = true;  // job new; convert takes its own
             break;
@@ -417,6 +425,7 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
     const bool jobNew = options.jobCommand == CliOptions::JobCommand::kNew;
     bool writeOption = false;
     bool byGiven = false;
+    std::vector<bool> given(CliOptionTable().size() + 1);
     bool recordsOption = false;
     for (std::size_t i = first; i < args.size(); ++i) {
         std::string name = args[i];
@@ -444,6 +453,7 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
         recordsOption |= option->scope == CliScope::kRecords;
         writeOption |= option->scope == CliScope::kWrite;
         byGiven |= option->id == CliOptionId::kBy;
+        given[static_cast<std::size_t>(option->id)] = true;
         std::string text;
         switch (option->value) {
             case CliValue::kNone:
@@ -496,6 +506,22 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
     if (!options.listRecords && recordsOption) {
         error = NamesIn({CliScope::kRecords}) + " belong to \"velmora-cli records\"";
         return std::nullopt;
+    }
+    if (options.jobPath) {
+        // The job holds these; one given beside it would write something else.
+        using enum CliOptionId;
+        for (const CliOptionId id : {kProtocol, kBaud, kAddress, kSwitch, kLogo, kLogoSha256,
+                                     kReplyEnd}) {
+            if (given[static_cast<std::size_t>(id)]) {
+                error = "--job holds the settings: " + std::string(CliOptionOf(id).name) +
+                        " is not given beside it";
+                return std::nullopt;
+            }
+        }
+        if (options.ports.size() > 1) {
+            error = "--job goes with one --port";
+            return std::nullopt;
+        }
     }
     if (options.logoSha256 && options.displaySwitch == kDisplaySwitchOff) {
         error = "--logo-sha256 goes with a logo: not with --switch off";

@@ -19,6 +19,8 @@ struct CliOptions {
     std::optional<int> address;
     std::optional<int> displaySwitch;  // 0 OFF, 1 ON
     std::optional<std::string> logo;
+    // --job: the job file whose settings and logo the run takes.
+    std::optional<std::string> jobPath;
     // --logo-sha256: the SHA-256 (64 hex digits, lower case) that the logo's
     // 768-byte frame must have, as the record's logo_sha256 holds it; a logo
     // file that differs is refused.

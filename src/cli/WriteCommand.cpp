@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,8 @@
 #include "cli/StationArgs.h"
 #include "gang/GangSupervisor.h"
 #include "hart/tagHartComm.h"
+#include "job/JobFile.h"
+#include "job/JobQuantity.h"
 #include "modbus/CAsyncSerialPort.h"
 #include "platform/ExecutableDir.h"
 #include "platform/Files.h"
@@ -130,7 +133,33 @@ int SingleWrite(FormState& form, CliFormSeam& ui) {
     return ExitCode(outcome ? FactsOf(*outcome).exitStatus : ExitStatus::kNotWritten);
 }
 
-int AutomaticWrite(FormState& form, CliFormSeam& ui) {
+// The job a run takes its settings from: the file as read, and its settings
+// put in place of the options (which --job does not go beside).
+std::optional<job::JobRead> TakeJob(CliOptions& options) {
+    if (!options.jobPath) return std::nullopt;
+    job::JobRead read = job::ReadJobFile(*options.jobPath);
+    if (read.error != job::JobError::kNone) return read;
+    const job::Job& j = read.job;
+    options.protocol = j.protocol;
+    options.baud = j.baud;
+    options.address = j.address;
+    options.displaySwitch = j.displaySwitch;
+    options.replyEnd = j.replyEnd;
+    // The path edit names the job file; the write takes the job's own BMP.
+    options.logo = *options.jobPath;
+    options.logoSha256 = records::Sha256Hex(j.logoFrame);
+    return read;
+}
+
+// "job Kunde 7 (3FA2-91C0): 12 / 250 boards written".
+std::string JobCountLine(const job::JobRead& read, const job::JobQuantity& quantity) {
+    return "job " + read.job.name + " (" + records::ShortCode(read.sha256) +
+           "): " + quantity.CountText() + " boards written";
+}
+
+// quantity: a job's count, whose reaching ends the run (told by reached).
+int AutomaticWrite(FormState& form, CliFormSeam& ui, const job::JobQuantity* quantity,
+                   const std::function<void()>& reached) {
     // SIGINT and SIGTERM end the run after the board in hand.
     const platform::ManualResetEvent& stopRequest = platform::WatchTerminationSignals();
 
@@ -140,13 +169,18 @@ int AutomaticWrite(FormState& form, CliFormSeam& ui) {
         ui.CannotStart(refusal, true);
         status = ExitStatus::kNotWritten;
     } else if (platform::WaitForAny({&StopEvent(kSlot), &stopRequest}, platform::kWaitForever) ==
-               1) {
+                   1 &&
+               !(quantity != nullptr && quantity->Reached())) {
         ui.Stopping();
         // Only RunFlag here: the one wait for the loop's end is the one below.
         // A second wait (StopCommand, then StopWritersForDestroy) could find
         // StopEvent already reset while the loop has not yet cleared
         // WriteThreadHandle, and would then wait for ever.
         RunFlag.store(0);
+    } else if (quantity != nullptr && quantity->Reached()) {
+        // The board that reached the job's quantity ended the run.
+        RunFlag.store(0);
+        reached();
     } else {
         // The loop ended by itself: on a failed board, or a HART revision error.
         const std::optional<BoardOutcome> last = ui.LastOutcome();
@@ -163,6 +197,9 @@ int AutomaticWrite(FormState& form, CliFormSeam& ui) {
 int RunWriteCommand(CliOptions options, const std::vector<std::string>& args,
                     const ConfigLocation& location) {
     std::string error;
+    const std::optional<job::JobRead> jobRead = TakeJob(options);
+    const bool jobRefused = jobRead && jobRead->error != job::JobError::kNone;
+    if (jobRefused) options.logo = *options.jobPath;  // told once the output is set up
     if (!CompleteFromSettings(options, location.configPath, error)) return UsageError(error);
     const std::string recordsMissing = records::RecordsMissingCause();
     if (options.record) {
@@ -227,6 +264,16 @@ int RunWriteCommand(CliOptions options, const std::vector<std::string>& args,
     form.configPath = location.configPath;
     PrepareForm(form, options);
     form.keepGoing = options.keepGoing;
+    if (jobRefused) {
+        ui.CannotStart(*options.jobPath + ": " + job::JobErrorText(*jobRead), false);
+        return ExitCode(jobRead->error == job::JobError::kMissing ? ExitStatus::kNoLogoFile
+                                                                  : ExitStatus::kUnreadable);
+    }
+    if (jobRead) {
+        form.jobLogoBmp = jobRead->job.logoBmp;
+        form.job.jobName = jobRead->job.name;
+        form.job.jobSha256 = jobRead->sha256;
+    }
 
     if (form.job.WritesPicture()) {
         // A name typed wrong is told as such, not as a bitmap that cannot be
@@ -237,7 +284,8 @@ int RunWriteCommand(CliOptions options, const std::vector<std::string>& args,
             return ExitCode(ExitStatus::kNoLogoFile);
         }
         ui.SetText(kPathEdit, *options.logo);
-        const LogoFile file = ReadLogoFile(*options.logo);
+        const LogoFile file = form.jobLogoBmp.empty() ? ReadLogoFile(*options.logo)
+                                                      : CheckLogo(ReadBmp(form.jobLogoBmp));
         NoteLogoCheck(file.error);
         if (file.error != LogoError::kNone) {
             ui.MessageBox(BoxKind::Form, LogoErrorText(file.error));
@@ -268,12 +316,37 @@ int RunWriteCommand(CliOptions options, const std::vector<std::string>& args,
     // program ends.
     std::optional<records::Recorder> recorder;
     std::optional<BoardRecorder> boardRecorder;
+    const records::RecorderSettings recorderSettings =
+        RecorderSettingsFor(location.configPath, options.record, "velmora-cli");
+    // A job's boards are counted from the record, every earlier run's and
+    // station's: a finished job writes no more.
+    std::optional<job::JobQuantity> quantity;
+    if (jobRead) {
+        long long before = 0;
+        if (!recordsMissing.empty()) {
+            ui.Notice("job: this build keeps no record; the job's count starts at 0");
+        } else if (const records::RecordError failed = job::CountJobBoards(
+                       recorderSettings.localPath, jobRead->sha256, before)) {
+            ui.CannotStart("job: its boards cannot be counted: " + failed.text, false);
+            return ExitCode(ExitStatus::kUnreadable);
+        }
+        quantity.emplace(jobRead->job.quantity, before);
+        if (quantity->Reached()) {
+            ui.CannotStart(JobCountLine(*jobRead, *quantity) + ": the job is finished", false);
+            return ExitCode(ExitStatus::kUnreadable);
+        }
+        ui.Notice(JobCountLine(*jobRead, *quantity));
+    }
     if (recordsMissing.empty()) {
-        recorder.emplace(RecorderSettingsFor(location.configPath, options.record, "velmora-cli"));
+        recorder.emplace(recorderSettings);
         boardRecorder.emplace(*recorder);
         form.observers.Add(&*boardRecorder);
     }
-    const int status = options.automatic ? AutomaticWrite(form, ui) : SingleWrite(form, ui);
+    if (quantity) form.observers.Add(&*quantity);
+    const auto reached = [&] { ui.Notice(JobCountLine(*jobRead, *quantity) + ": the job is done"); };
+    const int status = options.automatic
+                           ? AutomaticWrite(form, ui, quantity ? &*quantity : nullptr, reached)
+                           : SingleWrite(form, ui);
     if (recorder) recorder->Finish();
     modbusPort.Close();
     hartPort.Close();

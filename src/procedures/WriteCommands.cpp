@@ -85,7 +85,8 @@ void ReapWorker(FormState& form, platform::Thread& worker) {
 // refused, the preview is taken away: the form shows no picture that a write
 // would not send.
 LogoFile CheckLogoForWrite(FormState& form, const std::string& path) {
-    LogoFile file = ReadLogoFile(path);
+    LogoFile file = form.jobLogoBmp.empty() ? ReadLogoFile(path)
+                                            : CheckLogo(ReadBmp(form.jobLogoBmp));
     NoteLogoCheck(file.error);
     if (file.error != LogoError::kNone) form.ui.ShowLogoPreview(nullptr);
     return file;
@@ -116,7 +117,8 @@ std::string Refuse(FormState& form, BoxKind box, const std::string& text) {
 std::string CheckLogoOfCommand(FormState& form, const std::string& path, BoxKind box,
                                std::optional<LogoFile>& file) {
     if (path.empty()) return Refuse(form, box, kTextChooseBitmap);
-    if (!FileExists(path)) return Refuse(form, box, MissingFileText(path));
+    if (form.jobLogoBmp.empty() && !FileExists(path))
+        return Refuse(form, box, MissingFileText(path));
     file = CheckLogoForWrite(form, path);
     if (file->error != LogoError::kNone) {
         return Refuse(form, box,

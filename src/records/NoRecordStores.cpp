@@ -39,6 +39,10 @@ RecordError SqliteRecordStore::RemoveFromOutbox(const std::vector<std::int64_t>&
 RecordError SqliteRecordStore::Select(const RecordFilter&, std::vector<StoredRow>&) {
     return Missing();
 }
+RecordError SqliteRecordStore::Count(const RecordFilter&, long long& count) {
+    count = 0;
+    return Missing();
+}
 RecordError SqliteRecordStore::Summarise(const RecordFilter&, std::vector<DaySummary>&,
                                          SummaryGroups) {
     return Missing();

@@ -16,6 +16,7 @@ struct RecordFilter {
     std::optional<std::string> station;
     std::optional<bool> written;  // true: only boards written; false: only those that failed
     std::optional<int> result;    // only this WriteResult code
+    std::optional<std::string> jobSha256;  // only boards of the job with this checksum
 };
 
 // True when text can stand as since or until: digits, '-', 'T', ':', '.', 'Z'

@@ -126,6 +126,10 @@ std::string WhereClause(const RecordFilter& filter, std::vector<FieldValue>& bin
         terms.push_back("result = ?");
         binds.emplace_back(std::int64_t{*filter.result});
     }
+    if (filter.jobSha256) {
+        terms.push_back("job_sha256 = ?");
+        binds.emplace_back(*filter.jobSha256);
+    }
     std::string where;
     for (const std::string& term : terms)
         where += (where.empty() ? " WHERE " : " AND ") + term;
@@ -290,6 +294,18 @@ RecordError SqliteRecordStore::Select(const RecordFilter& filter, std::vector<St
                               " ORDER BY written_at, id");
     if (!select.Ready() || !select.BindAll(binds)) return Fail("cannot read");
     return ReadStoredRows(select, rows) ? RecordError{} : Fail("cannot read");
+}
+
+RecordError SqliteRecordStore::Count(const RecordFilter& filter, long long& count) {
+    count = 0;
+    if (RecordError error = Open(false)) return error;
+    std::vector<FieldValue> binds;
+    Statement select(db_, std::string("SELECT count(*) FROM ") + kTableName +
+                              WhereClause(filter, binds));
+    if (!select.Ready() || !select.BindAll(binds) || select.Step() != SQLITE_ROW)
+        return Fail("cannot read");
+    count = select.Integer(0);
+    return {};
 }
 
 RecordError SqliteRecordStore::Summarise(const RecordFilter& filter, std::vector<DaySummary>& days,

@@ -53,6 +53,8 @@ class SqliteRecordStore {
 
     // The rows that pass the filter, oldest first.
     RecordError Select(const RecordFilter& filter, std::vector<StoredRow>& rows);
+    // How many rows pass the filter.
+    RecordError Count(const RecordFilter& filter, long long& count);
     // Boards written and failed per day and station, by day then station.
     RecordError Summarise(const RecordFilter& filter, std::vector<DaySummary>& days,
                           SummaryGroups groups = SummaryGroups::ByStation);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "write/FormSeam.h"
 #include "write/RunObserver.h"
@@ -53,6 +54,10 @@ struct FormState {
     // write may take: a run started to write the logo a window shows (a
     // station of the gang window) refuses a file that has changed since.
     std::string requiredLogoSha256;
+    // A production job's logo, the 1-bit BMP its file holds: when not empty a
+    // write takes it in place of the file the path edit names (which then
+    // names the job file, for the record).
+    std::vector<std::uint8_t> jobLogoBmp;
     // The status banner and the progress bar as the status operations last
     // set them.
     BannerState banner = BannerState::Idle;

@@ -129,5 +129,108 @@ TEST_F(CliJob, AnExistingFileIsKeptWithoutForceAndAChangedJobIsRefused) {
     EXPECT_TRUE(shown.lines.empty());
 }
 
+// A job made here and written with --job: the settings and the logo are the
+// job's (the board runs at the job's baud), and the record names the job.
+TEST_F(CliJob, AJobIsWrittenAsItsFileSaysAndTheRecordNamesIt) {
+    ASSERT_EQ(
+        RunCli({"job", "new", job, "--name", "Kunde 7", "--logo", logo, "--baud", "19200"}).status,
+        0);
+    const std::string pbm = dir / "board.pbm";
+    StartSim("modbus", {"--baud", "19200", "--logo-out", pbm});
+    const std::string record = dir / "records.sqlite";
+    StartCli({"--job", job, "--port", "COM1", "--record", record});
+    const int code = cli.Exit(kModbusWriteMs);
+    EXPECT_EQ(cli.Rest(1000), LogoWriteLines());
+    const std::string errors = cli.Errors(1000);
+    EXPECT_EQ(code, 0) << errors;
+    EXPECT_NE(errors.find("job Kunde 7 ("), std::string::npos) << errors;
+    EXPECT_TRUE(sim.WaitForLine("logo complete", kStartMs));
+    ExpectTheBoardShowsTheLogo(pbm);
+
+    const Run summary = RunCli({"records", "--record", record, "--summary", "--by", "job"});
+    ASSERT_EQ(summary.status, 0) << summary.errors;
+    ASSERT_EQ(summary.lines.size(), 2u);
+    const std::string code8 = RunCli({"job", "show", job}).lines.at(1).substr(11);
+    EXPECT_NE(summary.lines[1].find("\tKunde 7\t" + code8 + "\t1\t0"), std::string::npos)
+        << summary.lines[1];
+}
+
+TEST_F(CliJob, ASettingBesideTheJobOrABadJobFileWritesNothing) {
+    ASSERT_EQ(RunCli({"job", "new", job, "--name", "N", "--logo", logo}).status, 0);
+    std::string changed = ReadFile(job);
+    const std::string baud = "\"baud\": 9600";
+    changed.replace(changed.find(baud), baud.size(), "\"baud\": 2400");
+    const std::string edited = dir / "edited.vjob";
+    ASSERT_TRUE(WriteBytes(edited, std::vector<std::uint8_t>(changed.begin(), changed.end())));
+    StartSim("modbus");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--job", job, "--port", "COM1", "--baud", "9600"}, 64, "--baud is not given beside it"},
+        {{"--job", job, "--port", "COM1", "--logo", logo}, 64, "--logo is not given beside it"},
+        {{"--job", job, "--auto", "--port", "COM1", "--port", "COM2"}, 64, "one --port"},
+        {{"--job", edited, "--port", "COM1"}, 65, "the file was changed"},
+        {{"--job", dir / "none.vjob", "--port", "COM1"}, 66, "no such file"},
+    };
+    for (const Case& c : cases) {
+        const Run run = RunCli(c.args);
+        EXPECT_EQ(run.status, c.status) << c.says << ": " << run.errors;
+        EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
+    }
+    // Not one request reached the board.
+    EXPECT_EQ(sim.Ask("quit"), "ok quit");
+    EXPECT_EQ(sim.Exit(kStartMs), 0);
+    for (const std::string& line : sim.Rest(1000))
+        EXPECT_FALSE(StartsWith(line, "identified")) << line;
+}
+
+// The quantity is counted in the record across runs: the run that writes the
+// last board ends by itself, and the next one does not start.
+TEST_F(CliJob, AnAutomaticRunStopsAtTheJobsQuantityAndAFinishedJobDoesNotStart) {
+    ASSERT_EQ(
+        RunCli({"job", "new", job, "--name", "Two", "--logo", logo, "--quantity", "2"}).status, 0);
+    const std::string record = dir / "records.sqlite";
+    const std::string waiting = std::string("status: ") + kTextInsertBoard;
+    const std::string success = std::string("success: ") + kTextSucceeded;
+    StartSim("modbus");
+    ASSERT_EQ(sim.Ask("remove"), "ok board removed");
+    const auto startRun = [&] {
+        StartCli({"--job", job, "--port", "COM1", "--auto", "--record", record});
+        ASSERT_EQ(cli.WaitForPrefix(waiting, kStartMs), waiting) << Transcripts();
+    };
+    const auto writeBoard = [&] {
+        ASSERT_EQ(sim.Ask("insert"), "ok board inserted");
+        ASSERT_EQ(cli.WaitForPrefix("success: ", kModbusWriteMs), success) << Transcripts();
+    };
+
+    // The first run writes one board and is stopped.
+    startRun();
+    writeBoard();
+    cli.Signal(platform::ChildSignal::Interrupt);
+    EXPECT_EQ(cli.Exit(kModbusWriteMs), 0);
+    EXPECT_NE(cli.Errors(1000).find("0 / 2 boards written"), std::string::npos);
+    ASSERT_EQ(sim.Ask("remove"), "ok board removed");
+
+    // The second starts at 1 / 2, writes the last board and ends by itself.
+    startRun();
+    writeBoard();
+    EXPECT_EQ(cli.Exit(kModbusWriteMs), 0) << Transcripts();
+    const std::vector<std::string> rest = cli.Rest(1000);
+    ASSERT_FALSE(rest.empty());
+    EXPECT_EQ(rest.back(), "boards written: 1, failed: 0");
+    const std::string errors = cli.Errors(1000);
+    EXPECT_NE(errors.find("1 / 2 boards written"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("2 / 2 boards written: the job is done"), std::string::npos) << errors;
+
+    // The job is finished: the next run writes nothing, even with a board there.
+    const Run finished = RunCli({"--job", job, "--port", "COM1", "--auto", "--record", record});
+    EXPECT_EQ(finished.status, 65);
+    EXPECT_NE(finished.errors.find("the job is finished"), std::string::npos) << finished.errors;
+    EXPECT_EQ(sim.Ask("quit"), "ok quit");
+}
+
 }  // namespace
 }  // namespace velmora::test

@@ -1,0 +1,39 @@
+#include "job/JobQuantity.h"
+
+#include "platform/Files.h"
+#include "records/RecordFilter.h"
+#include "records/SqliteRecordStore.h"
+#include "write/WriteControl.h"
+
+namespace velmora::job {
+
+JobQuantity::JobQuantity(int quantity, long long writtenBefore)
+    : quantity_(quantity), written_(writtenBefore) {
+    if (Reached()) reached_.Set();
+}
+
+std::string JobQuantity::CountText() const {
+    const std::string written = std::to_string(Written());
+    return quantity_ > 0 ? written + " / " + std::to_string(quantity_) : written;
+}
+
+void JobQuantity::BoardEnded(const BoardEnd& end) {
+    if (!FactsOf(end.outcome).written) return;
+    if (++written_ >= quantity_ && quantity_ > 0) {
+        RunFlag.store(0);
+        reached_.Set();
+    }
+}
+
+records::RecordError CountJobBoards(const std::string& path, const std::string& jobSha256,
+                                    long long& count) {
+    count = 0;
+    if (!platform::PathTaken(path)) return {};
+    records::RecordFilter filter;
+    filter.jobSha256 = jobSha256;
+    filter.written = true;
+    records::SqliteRecordStore store(path);
+    return store.Count(filter, count);
+}
+
+}  // namespace velmora::job
