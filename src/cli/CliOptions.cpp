@@ -510,8 +510,8 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
     if (options.jobPath) {
         // The job holds these; one given beside it would write something else.
         using enum CliOptionId;
-        for (const CliOptionId id : {kProtocol, kBaud, kAddress, kSwitch, kLogo, kLogoSha256,
-                                     kReplyEnd}) {
+        for (const CliOptionId id :
+             {kProtocol, kBaud, kAddress, kSwitch, kLogo, kLogoSha256, kReplyEnd}) {
             if (given[static_cast<std::size_t>(id)]) {
                 error = "--job holds the settings: " + std::string(CliOptionOf(id).name) +
                         " is not given beside it";
