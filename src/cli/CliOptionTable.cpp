@@ -48,6 +48,11 @@ std::vector<CliOption> MakeTable() {
          "beside it); the record names the job, and an automatic run\n"
          "stops once the job's quantity is written (see \"job new\")",
          kWrite, kPassed},
+        {kJobCode, "--code", "", kRequired, "CODE",
+         "with --job: the job's short code as the work order has it\n"
+         "(3FA2-91C0); a job made with --confirm writes nothing\n"
+         "without it, nor with a code that is not the job's",
+         kWrite, kPassed},
         {kLogo, "--logo", "", kRequired, "FILE",
          "128x48 1-bit BMP (default: the one saved by the desktop tool)", kWrite, kPassed},
         {kLogoSha256, "--logo-sha256", "", kRequired, "HEX",

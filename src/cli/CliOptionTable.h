@@ -47,6 +47,7 @@ enum class CliOptionId {
     kQuantity,
     kConfirm,
     kJobFile,
+    kJobCode,
 };
 
 enum class CliValue {

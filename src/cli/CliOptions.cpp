@@ -131,7 +131,8 @@ constexpr const char* kUsageRest =
     "1 a board that did not answer (HART) or a HART revision error; 3 the port cannot\n"
     "be opened; 10 or 11 the bitmap is not 128x48 or not 1 bit per pixel; 65 the bitmap\n"
     "cannot be read (or is not the one --logo-sha256 names), or (job show, --job) the\n"
-    "job file is refused, or (--job) the job is finished; 66 the logo file does not exist\n"
+    "job file is refused, or (--job) the job is finished or --code is not its code; 66\n"
+    "the logo file does not exist\n"
     "(named with its absolute path), or (records) no record file to list, or (job show,\n"
     "--job) no such job file; 64 usage error;\n"
     "70 (a gang) a station stopped unexpectedly; 73 (job new) OUT exists (without\n"
@@ -352,6 +353,9 @@ bool TakeOption(const CliOption& option, const std::string& name, std::string te
         case CliOptionId::kConfirm:
             options.confirm = true;
             break;
+        case CliOptionId::kJobCode:
+            options.jobCode = text;
+            break;
         case CliOptionId::kJobFile:
             if (text.empty()) {
                 error = "--job needs a job file";
@@ -505,6 +509,10 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
     }
     if (!options.listRecords && recordsOption) {
         error = NamesIn({CliScope::kRecords}) + " belong to \"velmora-cli records\"";
+        return std::nullopt;
+    }
+    if (options.jobCode && !options.jobPath) {
+        error = "--code goes with --job";
         return std::nullopt;
     }
     if (options.jobPath) {

@@ -21,6 +21,8 @@ struct CliOptions {
     std::optional<std::string> logo;
     // --job: the job file whose settings and logo the run takes.
     std::optional<std::string> jobPath;
+    // --code: the job's short code as the operator read it off the work order.
+    std::optional<std::string> jobCode;
     // --logo-sha256: the SHA-256 (64 hex digits, lower case) that the logo's
     // 768-byte frame must have, as the record's logo_sha256 holds it; a logo
     // file that differs is refused.

@@ -269,6 +269,23 @@ int RunWriteCommand(CliOptions options, const std::vector<std::string>& args,
         return ExitCode(jobRead->error == job::JobError::kMissing ? ExitStatus::kNoLogoFile
                                                                   : ExitStatus::kUnreadable);
     }
+    if (jobRead && !jobRefused && (jobRead->job.confirm || options.jobCode)) {
+        // Asked before the first board of every run: the operator has the
+        // work order's job in hand, not merely a file of that name. A code
+        // given for a job that does not ask must match too.
+        if (!options.jobCode) {
+            ui.CannotStart("job " + jobRead->job.name +
+                               " asks for its short code from the work order: give --code",
+                           false);
+            return ExitCode(ExitStatus::kUsage);
+        }
+        if (!job::CodeMatches(*options.jobCode, jobRead->sha256)) {
+            ui.CannotStart("the code " + *options.jobCode + " is not the short code of job " +
+                               jobRead->job.name + ": nothing is written",
+                           false);
+            return ExitCode(ExitStatus::kUnreadable);
+        }
+    }
     if (jobRead) {
         form.jobLogoBmp = jobRead->job.logoBmp;
         form.job.jobName = jobRead->job.name;
@@ -325,8 +342,8 @@ int RunWriteCommand(CliOptions options, const std::vector<std::string>& args,
         long long before = 0;
         if (!recordsMissing.empty()) {
             ui.Notice("job: this build keeps no record; the job's count starts at 0");
-        } else if (const records::RecordError failed = job::CountJobBoards(
-                       recorderSettings.localPath, jobRead->sha256, before)) {
+        } else if (const records::RecordError failed =
+                       job::CountJobBoards(recorderSettings.localPath, jobRead->sha256, before)) {
             ui.CannotStart("job: its boards cannot be counted: " + failed.text, false);
             return ExitCode(ExitStatus::kUnreadable);
         }
@@ -343,7 +360,9 @@ int RunWriteCommand(CliOptions options, const std::vector<std::string>& args,
         form.observers.Add(&*boardRecorder);
     }
     if (quantity) form.observers.Add(&*quantity);
-    const auto reached = [&] { ui.Notice(JobCountLine(*jobRead, *quantity) + ": the job is done"); };
+    const auto reached = [&] {
+        ui.Notice(JobCountLine(*jobRead, *quantity) + ": the job is done");
+    };
     const int status = options.automatic
                            ? AutomaticWrite(form, ui, quantity ? &*quantity : nullptr, reached)
                            : SingleWrite(form, ui);

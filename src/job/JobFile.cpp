@@ -327,6 +327,15 @@ std::string JobChecksum(const Job& job) {
         Json::parse(ContentOf(job).dump(-1, ' ', false, Json::error_handler_t::replace)));
 }
 
+bool CodeMatches(std::string_view code, std::string_view sha256) {
+    std::string digits;
+    for (const char c : code) {
+        if (c == ' ' || c == '-') continue;
+        digits += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return digits.size() == 8 && sha256.size() >= 8 && sha256.substr(0, 8) == digits;
+}
+
 std::string JobErrorText(const JobRead& read) {
     const auto with = [&read](std::string text) {
         return read.detail.empty() ? text : text + ": " + read.detail;

@@ -83,6 +83,11 @@ std::string JobText(const Job& job);
 // Its short code (records::ShortCode) goes on the work order.
 std::string JobChecksum(const Job& job);
 
+// Whether code, as an operator types it off the work order ("3fa291c0",
+// "3FA2-91C0", " 3fa2 91c0 "), is the short code of the job with this
+// checksum: case, spaces and dashes do not matter, all eight digits do.
+bool CodeMatches(std::string_view code, std::string_view sha256);
+
 // One line that says why a job file was refused ("the checksum does not
 // match: the file was changed after it was made").
 std::string JobErrorText(const JobRead& read);

@@ -3,6 +3,7 @@
 // named as changed.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -185,6 +186,28 @@ TEST_F(CliJob, ASettingBesideTheJobOrABadJobFileWritesNothing) {
     EXPECT_EQ(sim.Exit(kStartMs), 0);
     for (const std::string& line : sim.Rest(1000))
         EXPECT_FALSE(StartsWith(line, "identified")) << line;
+}
+
+// A job made with --confirm writes only when the operator gives its short
+// code: none and a wrong one are refused before anything is sent.
+TEST_F(CliJob, AJobThatAsksForItsCodeWritesOnlyWithTheRightOne) {
+    const Run made = RunCli({"job", "new", job, "--name", "Sealed", "--logo", logo, "--confirm"});
+    ASSERT_EQ(made.status, 0) << made.errors;
+    const std::string code = made.lines.at(1).substr(6);
+    StartSim("modbus");
+    const Run none = RunCli({"--job", job, "--port", "COM1"});
+    EXPECT_EQ(none.status, 64);
+    EXPECT_NE(none.errors.find("give --code"), std::string::npos) << none.errors;
+    const Run wrong = RunCli({"--job", job, "--port", "COM1", "--code", "0000-0000"});
+    EXPECT_EQ(wrong.status, 65);
+    EXPECT_NE(wrong.errors.find("is not the short code"), std::string::npos) << wrong.errors;
+    std::string lower = code.substr(0, 4) + code.substr(5);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const Run right = RunCli({"--job", job, "--port", "COM1", "--code", lower});
+    EXPECT_EQ(right.status, 0) << right.errors;
+    EXPECT_EQ(right.lines, LogoWriteLines());
+    EXPECT_EQ(sim.Ask("quit"), "ok quit");
 }
 
 // The quantity is counted in the record across runs: the run that writes the

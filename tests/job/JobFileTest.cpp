@@ -196,6 +196,14 @@ TEST(JobFileTest, EveryKindOfBadFileIsRefusedWithItsReason) {
     }
 }
 
+TEST(JobFileTest, TheCodeTypedOffTheWorkOrderMatchesInAnyCaseWithOrWithoutItsDash) {
+    const std::string sha = "3fa291c0" + std::string(56, 'e');
+    for (const char* code : {"3FA2-91C0", "3fa291c0", " 3fa2 91C0 ", "3F-A2-91-C0"})
+        EXPECT_TRUE(CodeMatches(code, sha)) << code;
+    for (const char* code : {"3FA2-91C1", "3FA2-91C", "3FA2-91C0E", "", "--------", "3FA291C0X"})
+        EXPECT_FALSE(CodeMatches(code, sha)) << code;
+}
+
 TEST(JobFileTest, AFileThatIsNotThereOrNotAFileIsRefused) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path();
     EXPECT_EQ(ReadJobFile((dir / "velmora-no-such-job.vjob").string()).error, JobError::kMissing);
