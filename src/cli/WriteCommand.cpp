@@ -269,7 +269,7 @@ int RunWriteCommand(CliOptions options, const std::vector<std::string>& args,
         return ExitCode(jobRead->error == job::JobError::kMissing ? ExitStatus::kNoLogoFile
                                                                   : ExitStatus::kUnreadable);
     }
-    if (jobRead && !jobRefused && (jobRead->job.confirm || options.jobCode)) {
+    if (jobRead && (jobRead->job.confirm || options.jobCode)) {
         // Asked before the first board of every run: the operator has the
         // work order's job in hand, not merely a file of that name. A code
         // given for a job that does not ask must match too.
