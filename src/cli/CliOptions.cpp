@@ -526,10 +526,6 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
                 return std::nullopt;
             }
         }
-        if (options.ports.size() > 1) {
-            error = "--job goes with one --port";
-            return std::nullopt;
-        }
     }
     if (options.logoSha256 && options.displaySwitch == kDisplaySwitchOff) {
         error = "--logo-sha256 goes with a logo: not with --switch off";

@@ -151,6 +151,45 @@ std::optional<job::JobRead> TakeJob(CliOptions& options) {
     return read;
 }
 
+// Whether a run may start on the job it read: a file that is not refused, the
+// short code given where the job asks for it (and right wherever given), and
+// boards still to write. The refusal's text and status, or nothing; count
+// gets the job's boards that the record file at recordPath holds.
+struct JobRefusal {
+    std::string text;
+    ExitStatus status;
+};
+std::optional<JobRefusal> CheckJobStart(const job::JobRead& read, const CliOptions& options,
+                                        const std::string& recordsMissing,
+                                        const std::string& recordPath, long long& count) {
+    count = 0;
+    if (read.error != job::JobError::kNone)
+        return JobRefusal{*options.jobPath + ": " + job::JobErrorText(read),
+                          read.error == job::JobError::kMissing ? ExitStatus::kNoLogoFile
+                                                                : ExitStatus::kUnreadable};
+    // Asked before the first board of every run: the operator has the work
+    // order's job in hand, not merely a file of that name.
+    if (read.job.confirm && !options.jobCode)
+        return JobRefusal{
+            "job " + read.job.name + " asks for its short code from the work order: give --code",
+            ExitStatus::kUsage};
+    if (options.jobCode && !job::CodeMatches(*options.jobCode, read.sha256))
+        return JobRefusal{"the code " + *options.jobCode + " is not the short code of job " +
+                              read.job.name + ": nothing is written",
+                          ExitStatus::kUnreadable};
+    if (recordsMissing.empty()) {
+        if (const records::RecordError failed = job::CountJobBoards(recordPath, read.sha256, count))
+            return JobRefusal{"job: its boards cannot be counted: " + failed.text,
+                              ExitStatus::kUnreadable};
+    }
+    if (read.job.quantity > 0 && count >= read.job.quantity)
+        return JobRefusal{"job " + read.job.name + " (" + records::ShortCode(read.sha256) + "): " +
+                              std::to_string(count) + " / " + std::to_string(read.job.quantity) +
+                              " boards written: the job is finished",
+                          ExitStatus::kUnreadable};
+    return std::nullopt;
+}
+
 // "job Kunde 7 (3FA2-91C0): 12 / 250 boards written".
 std::string JobCountLine(const job::JobRead& read, const job::JobQuantity& quantity) {
     return "job " + read.job.name + " (" + records::ShortCode(read.sha256) +
@@ -198,10 +237,12 @@ int RunWriteCommand(CliOptions options, const std::vector<std::string>& args,
                     const ConfigLocation& location) {
     std::string error;
     const std::optional<job::JobRead> jobRead = TakeJob(options);
-    const bool jobRefused = jobRead && jobRead->error != job::JobError::kNone;
-    if (jobRefused) options.logo = *options.jobPath;  // told once the output is set up
+    // A refused job is told once the output is set up.
+    if (jobRead && jobRead->error != job::JobError::kNone) options.logo = *options.jobPath;
     if (!CompleteFromSettings(options, location.configPath, error)) return UsageError(error);
     const std::string recordsMissing = records::RecordsMissingCause();
+    const records::RecorderSettings recorderSettings =
+        RecorderSettingsFor(location.configPath, options.record, "velmora-cli");
     if (options.record) {
         if (const std::string missing = records::RecordTargetMissingCause(*options.record);
             !missing.empty())
@@ -215,6 +256,18 @@ int RunWriteCommand(CliOptions options, const std::vector<std::string>& args,
         plan.ports = options.ports;
         plan.events = options.events;
         plan.setup = GangSetup(options);
+        if (jobRead) {
+            long long before = 0;
+            if (const std::optional<JobRefusal> refused = CheckJobStart(
+                    *jobRead, options, recordsMissing, recorderSettings.localPath, before)) {
+                std::fprintf(stderr, "velmora-cli: %s\n", refused->text.c_str());
+                return ExitCode(refused->status);
+            }
+            plan.quantity = jobRead->job.quantity;
+            plan.writtenBefore = before;
+            plan.setup.jobName = jobRead->job.name;
+            plan.setup.jobSha256 = jobRead->sha256;
+        }
         // Every station writes the one logo the gang was started with.
         std::vector<std::string> gangArgs = args;
         if (!plan.setup.logoSha256.empty() && !options.logoSha256)
@@ -222,8 +275,7 @@ int RunWriteCommand(CliOptions options, const std::vector<std::string>& args,
                 gangArgs.end(),
                 {std::string(CliOptionOf(CliOptionId::kLogoSha256).name), plan.setup.logoSha256});
         plan.stationArgs = [gangArgs](int port) { return StationArgs(gangArgs, port); };
-        if (recordsMissing.empty())
-            plan.record = RecorderSettingsFor(location.configPath, options.record, "velmora-cli");
+        if (recordsMissing.empty()) plan.record = recorderSettings;
         return ExitCode(gang::RunGang(plan));
     }
 
@@ -264,26 +316,12 @@ int RunWriteCommand(CliOptions options, const std::vector<std::string>& args,
     form.configPath = location.configPath;
     PrepareForm(form, options);
     form.keepGoing = options.keepGoing;
-    if (jobRefused) {
-        ui.CannotStart(*options.jobPath + ": " + job::JobErrorText(*jobRead), false);
-        return ExitCode(jobRead->error == job::JobError::kMissing ? ExitStatus::kNoLogoFile
-                                                                  : ExitStatus::kUnreadable);
-    }
-    if (jobRead && (jobRead->job.confirm || options.jobCode)) {
-        // Asked before the first board of every run: the operator has the
-        // work order's job in hand, not merely a file of that name. A code
-        // given for a job that does not ask must match too.
-        if (!options.jobCode) {
-            ui.CannotStart("job " + jobRead->job.name +
-                               " asks for its short code from the work order: give --code",
-                           false);
-            return ExitCode(ExitStatus::kUsage);
-        }
-        if (!job::CodeMatches(*options.jobCode, jobRead->sha256)) {
-            ui.CannotStart("the code " + *options.jobCode + " is not the short code of job " +
-                               jobRead->job.name + ": nothing is written",
-                           false);
-            return ExitCode(ExitStatus::kUnreadable);
+    long long jobBoardsBefore = 0;
+    if (jobRead) {
+        if (const std::optional<JobRefusal> refused = CheckJobStart(
+                *jobRead, options, recordsMissing, recorderSettings.localPath, jobBoardsBefore)) {
+            ui.CannotStart(refused->text, false);
+            return ExitCode(refused->status);
         }
     }
     if (jobRead) {
@@ -333,25 +371,13 @@ int RunWriteCommand(CliOptions options, const std::vector<std::string>& args,
     // program ends.
     std::optional<records::Recorder> recorder;
     std::optional<BoardRecorder> boardRecorder;
-    const records::RecorderSettings recorderSettings =
-        RecorderSettingsFor(location.configPath, options.record, "velmora-cli");
     // A job's boards are counted from the record, every earlier run's and
     // station's: a finished job writes no more.
     std::optional<job::JobQuantity> quantity;
     if (jobRead) {
-        long long before = 0;
-        if (!recordsMissing.empty()) {
+        if (!recordsMissing.empty())
             ui.Notice("job: this build keeps no record; the job's count starts at 0");
-        } else if (const records::RecordError failed =
-                       job::CountJobBoards(recorderSettings.localPath, jobRead->sha256, before)) {
-            ui.CannotStart("job: its boards cannot be counted: " + failed.text, false);
-            return ExitCode(ExitStatus::kUnreadable);
-        }
-        quantity.emplace(jobRead->job.quantity, before);
-        if (quantity->Reached()) {
-            ui.CannotStart(JobCountLine(*jobRead, *quantity) + ": the job is finished", false);
-            return ExitCode(ExitStatus::kUnreadable);
-        }
+        quantity.emplace(jobRead->job.quantity, jobBoardsBefore);
         ui.Notice(JobCountLine(*jobRead, *quantity));
     }
     if (recordsMissing.empty()) {

@@ -151,6 +151,16 @@ ExitStatus RunGang(const GangPlan& plan) {
     LostBoardRecorder lostBoards(plan.record);
     bool stopping = false;
     bool lost = false;
+    const auto stopAll = [&](const std::string& why) {
+        stopping = true;
+        if (!plan.events) Print(stdout, why);
+        for (auto& s : stations) {
+            if (!s->running) continue;
+            s->child.Signal(platform::ChildSignal::Terminate);
+            s->state.StopRequested();
+            s->stopSentNs = platform::MonotonicNs();
+        }
+    };
     for (;;) {
         std::vector<platform::ChildProcess*> reading;
         for (auto& s : stations)
@@ -159,16 +169,7 @@ ExitStatus RunGang(const GangPlan& plan) {
         const bool stopNow = platform::ChildProcess::WaitForOutput(
                                  reading, stopping ? never : stopRequest, kIdleLookMs) == false &&
                              !stopping && stopRequest.IsSet();
-        if (stopNow) {
-            stopping = true;
-            if (!plan.events) Print(stdout, "stopping: every station finishes its board in hand\n");
-            for (auto& s : stations) {
-                if (!s->running) continue;
-                s->child.Signal(platform::ChildSignal::Terminate);
-                s->state.StopRequested();
-                s->stopSentNs = platform::MonotonicNs();
-            }
-        }
+        if (stopNow) stopAll("stopping: every station finishes its board in hand\n");
         for (auto& s : stations) {
             if (!s->running) continue;
             std::string line;
@@ -189,6 +190,16 @@ ExitStatus RunGang(const GangPlan& plan) {
                     Print(stdout, line + "\n");  // passed on as the station wrote it
                 else
                     tell(*event);
+            }
+            if (plan.quantity > 0 && !stopping) {
+                long long written = plan.writtenBefore;
+                for (const auto& other : stations)
+                    written += other->state.Written();
+                if (written >= plan.quantity)
+                    stopAll("job: " + std::to_string(written) + " / " +
+                            std::to_string(plan.quantity) +
+                            " boards written: the job is done; every station finishes its "
+                            "board in hand\n");
             }
             if (s->state.Phase() == StationPhase::Stopping && !s->killed &&
                 platform::MonotonicNs() - s->stopSentNs > std::int64_t{stopAnswerMs} * 1'000'000) {

@@ -34,6 +34,11 @@ struct GangPlan {
     // station lost in its middle is recorded (nowhere without settings).
     StationSetup setup;
     std::optional<records::RecorderSettings> record;
+    // A job's quantity (0: none) and its boards written before the gang
+    // started: once the stations' boards make up the quantity, every station
+    // is stopped after its board in hand.
+    int quantity = 0;
+    long long writtenBefore = 0;
 };
 
 // Runs the gang until every station has ended (a stop request ends them after

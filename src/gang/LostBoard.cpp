@@ -24,6 +24,10 @@ records::BoardRecord LostBoardRecord(const StationSetup& setup, std::int64_t sta
         row.logoPath = setup.logoPath;
         if (!setup.logoSha256.empty()) row.logoSha256 = setup.logoSha256;
     }
+    if (!setup.jobSha256.empty()) {
+        row.jobName = setup.jobName;
+        row.jobSha256 = setup.jobSha256;
+    }
     const OutcomeFacts& lost = FactsOf(BoardOutcome::kStationLost);
     row.result = lost.code;
     row.banner = lost.bannerText;

@@ -23,6 +23,8 @@ struct StationSetup {
     int displaySwitch = 1;
     std::string logoPath;    // absolute; with the display switch on
     std::string logoSha256;  // of the frame the station was told to write
+    std::string jobName;     // the job the stations write, if any
+    std::string jobSha256;
 };
 
 // The record of a board lost in the middle, begun at startedAtMs (ms since

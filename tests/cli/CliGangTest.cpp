@@ -190,6 +190,48 @@ TEST_F(CliGangTest, FourStationsWriteTheirBoardsAtOnce) {
     }
 }
 
+// A job's quantity is counted over every station: once their boards make it
+// up, each station is stopped after its board in hand, every row names the
+// job, and the finished job does not start again.
+TEST_F(CliGangTest, AGangOfAJobStopsOnceItsStationsHaveWrittenTheQuantity) {
+    const std::string job = dir / "two.vjob";
+    Child maker{"velmora-cli job new"};
+    ASSERT_TRUE(maker.Start(VELMORA_CLI, {"job", "new", job, "--name", "Two", "--logo", logo,
+                                          "--baud", "38400", "--quantity", "2"}));
+    ASSERT_EQ(maker.Exit(kStartMs), 0) << maker.Errors(1000);
+    for (int com = 1; com <= 2; ++com)
+        StartBoard(com);
+    const std::string records = dir / "records.sqlite";
+    const std::vector<std::string> args = {"--auto", "--job", job,      "--record", records,
+                                           "--port", "COM1",  "--port", "COM2"};
+    StartCli(args);
+    ASSERT_TRUE(WaitForAll({"COM1 " + kWaiting, "COM2 " + kWaiting}, kStartMs)) << AllTranscripts();
+    for (auto& board : boards)
+        ASSERT_EQ(board->Ask("insert"), "ok board inserted");
+    ASSERT_TRUE(WaitForAll({"COM1 " + kSucceeded, "COM2 " + kSucceeded}, kModbusWriteMs))
+        << AllTranscripts();
+    // The gang ends by itself, no signal given.
+    EXPECT_EQ(cli.Exit(kModbusWriteMs), 0) << AllTranscripts();
+    const Lines rest = cli.Rest(1000);
+    EXPECT_NE(cli.Transcript().find("job: 2 / 2 boards written: the job is done"),
+              std::string::npos)
+        << AllTranscripts();
+    EXPECT_EQ(TableRow(rest, "total").written, 2) << AllTranscripts();
+
+    Child list{"velmora-cli records"};
+    ASSERT_TRUE(
+        list.Start(VELMORA_CLI, {"records", "--record", records, "--summary", "--by", "job"}));
+    EXPECT_EQ(list.Exit(kStartMs), 0);
+    const Lines summary = list.Rest(1000);
+    ASSERT_EQ(summary.size(), 2u) << list.Transcript();
+    EXPECT_NE(summary[1].find("\tTwo\t"), std::string::npos) << summary[1];
+    EXPECT_EQ(summary[1].substr(summary[1].size() - 4), "\t2\t0");
+
+    StartCli(args);
+    EXPECT_EQ(cli.Exit(kStartMs), 65);
+    EXPECT_NE(cli.Errors(1000).find("the job is finished"), std::string::npos);
+}
+
 // A failed board, a station killed and a pulled adapter, each on one station
 // while the others go on writing; no board is counted twice or lost.
 TEST_F(CliGangTest, AFaultOnOneStationLeavesTheOthersWriting) {

@@ -172,7 +172,6 @@ TEST_F(CliJob, ASettingBesideTheJobOrABadJobFileWritesNothing) {
     const Case cases[] = {
         {{"--job", job, "--port", "COM1", "--baud", "9600"}, 64, "--baud is not given beside it"},
         {{"--job", job, "--port", "COM1", "--logo", logo}, 64, "--logo is not given beside it"},
-        {{"--job", job, "--auto", "--port", "COM1", "--port", "COM2"}, 64, "one --port"},
         {{"--job", edited, "--port", "COM1"}, 65, "the file was changed"},
         {{"--job", dir / "none.vjob", "--port", "COM1"}, 66, "no such file"},
     };
