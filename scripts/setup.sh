@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config lld
     qt6-base-dev libgl-dev qt6-svg-dev qt6-image-formats-plugins
-    libmodbus-dev nlohmann-json3-dev
+    libmodbus-dev nlohmann-json3-dev libsodium-dev
     libsqlite3-dev libpq-dev postgresql
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev

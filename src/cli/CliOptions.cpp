@@ -136,7 +136,8 @@ constexpr const char* kUsageRest =
     "(named with its absolute path), or (records) no record file to list, or (job show,\n"
     "--job) no such job file; 64 usage error;\n"
     "70 (a gang) a station stopped unexpectedly; 73 (job new) OUT exists (without\n"
-    "--force) or cannot be written.\n";
+    "--force) or cannot be written; 77 locked for operator use: the window locked\n"
+    "this bench to one job, and the run is without --job or of another job.\n";
 
 }  // namespace
 

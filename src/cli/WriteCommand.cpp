@@ -16,7 +16,10 @@
 #include "hart/tagHartComm.h"
 #include "job/JobFile.h"
 #include "job/JobQuantity.h"
+#include "job/KeptJobCount.h"
+#include "job/OperatorLock.h"
 #include "modbus/CAsyncSerialPort.h"
+#include "platform/Clock.h"
 #include "platform/ExecutableDir.h"
 #include "platform/Files.h"
 #include "platform/ManualResetEvent.h"
@@ -154,14 +157,16 @@ std::optional<job::JobRead> TakeJob(CliOptions& options) {
 // Whether a run may start on the job it read: a file that is not refused, the
 // short code given where the job asks for it (and right wherever given), and
 // boards still to write. The refusal's text and status, or nothing; count
-// gets the job's boards that the record file at recordPath holds.
+// gets the job's boards that the record file at recordPath holds (where this
+// build keeps no record, those kept in configDir's job count file).
 struct JobRefusal {
     std::string text;
     ExitStatus status;
 };
 std::optional<JobRefusal> CheckJobStart(const job::JobRead& read, const CliOptions& options,
                                         const std::string& recordsMissing,
-                                        const std::string& recordPath, long long& count) {
+                                        const std::string& recordPath, const std::string& configDir,
+                                        long long& count) {
     count = 0;
     if (read.error != job::JobError::kNone)
         return JobRefusal{*options.jobPath + ": " + job::JobErrorText(read),
@@ -181,6 +186,8 @@ std::optional<JobRefusal> CheckJobStart(const job::JobRead& read, const CliOptio
         if (const records::RecordError failed = job::CountJobBoards(recordPath, read.sha256, count))
             return JobRefusal{"job: its boards cannot be counted: " + failed.text,
                               ExitStatus::kUnreadable};
+    } else {
+        count = job::KeptJobCount(configDir, read.sha256);
     }
     if (read.job.quantity > 0 && count >= read.job.quantity)
         return JobRefusal{"job " + read.job.name + " (" + records::ShortCode(read.sha256) + "): " +
@@ -188,6 +195,34 @@ std::optional<JobRefusal> CheckJobStart(const job::JobRead& read, const CliOptio
                               " boards written: the job is finished",
                           ExitStatus::kUnreadable};
     return std::nullopt;
+}
+
+// A bench locked for operator use writes the job it is locked to and no
+// other, nor any logo without a job.
+std::optional<JobRefusal> CheckOperatorLock(const std::optional<job::JobRead>& read,
+                                            const std::string& configPath) {
+    const std::string locked = job::LockedJob(configPath);
+    const std::string sha256 = read && read->error == job::JobError::kNone ? read->sha256 : "";
+    if (job::LockAllows(locked, sha256)) return std::nullopt;
+    return JobRefusal{std::string(job::kLockedForOperatorUse) + ": this bench writes job " +
+                          records::ShortCode(locked) +
+                          " alone until an engineer unlocks it in the window",
+                      ExitStatus::kLocked};
+}
+
+// A gang refused before any station starts: told as the stations tell their
+// own refusals, an error event with --events, else a line on standard error.
+int RefuseGang(const JobRefusal& refused, bool events) {
+    if (events) {
+        gang::StationEvent error =
+            gang::StampedEvent(gang::EventKind::kError, "", platform::MonotonicNs());
+        error.text = refused.text;
+        std::fputs(gang::WriteEvent(error).c_str(), stdout);
+        std::fflush(stdout);
+    } else {
+        std::fprintf(stderr, "velmora-cli: %s\n", refused.text.c_str());
+    }
+    return ExitCode(refused.status);
 }
 
 // "job Kunde 7 (3FA2-91C0): 12 / 250 boards written".
@@ -256,17 +291,24 @@ int RunWriteCommand(CliOptions options, const std::vector<std::string>& args,
         plan.ports = options.ports;
         plan.events = options.events;
         plan.setup = GangSetup(options);
+        if (const std::optional<JobRefusal> refused =
+                CheckOperatorLock(jobRead, location.configPath))
+            return RefuseGang(*refused, options.events);
         if (jobRead) {
             long long before = 0;
-            if (const std::optional<JobRefusal> refused = CheckJobStart(
-                    *jobRead, options, recordsMissing, recorderSettings.localPath, before)) {
-                std::fprintf(stderr, "velmora-cli: %s\n", refused->text.c_str());
-                return ExitCode(refused->status);
-            }
+            if (const std::optional<JobRefusal> refused =
+                    CheckJobStart(*jobRead, options, recordsMissing, recorderSettings.localPath,
+                                  location.configDir, before))
+                return RefuseGang(*refused, options.events);
             plan.quantity = jobRead->job.quantity;
             plan.writtenBefore = before;
             plan.setup.jobName = jobRead->job.name;
             plan.setup.jobSha256 = jobRead->sha256;
+            if (!recordsMissing.empty())
+                plan.keepCount = [dir = location.configDir,
+                                  sha256 = jobRead->sha256](long long written) {
+                    job::KeepJobCount(dir, sha256, written);
+                };
         }
         // Every station writes the one logo the gang was started with.
         std::vector<std::string> gangArgs = args;
@@ -316,10 +358,15 @@ int RunWriteCommand(CliOptions options, const std::vector<std::string>& args,
     form.configPath = location.configPath;
     PrepareForm(form, options);
     form.keepGoing = options.keepGoing;
+    if (const std::optional<JobRefusal> refused = CheckOperatorLock(jobRead, location.configPath)) {
+        ui.CannotStart(refused->text, false);
+        return ExitCode(refused->status);
+    }
     long long jobBoardsBefore = 0;
     if (jobRead) {
-        if (const std::optional<JobRefusal> refused = CheckJobStart(
-                *jobRead, options, recordsMissing, recorderSettings.localPath, jobBoardsBefore)) {
+        if (const std::optional<JobRefusal> refused =
+                CheckJobStart(*jobRead, options, recordsMissing, recorderSettings.localPath,
+                              location.configDir, jobBoardsBefore)) {
             ui.CannotStart(refused->text, false);
             return ExitCode(refused->status);
         }
@@ -375,9 +422,14 @@ int RunWriteCommand(CliOptions options, const std::vector<std::string>& args,
     // station's: a finished job writes no more.
     std::optional<job::JobQuantity> quantity;
     if (jobRead) {
-        if (!recordsMissing.empty())
-            ui.Notice("job: this build keeps no record; the job's count starts at 0");
         quantity.emplace(jobRead->job.quantity, jobBoardsBefore);
+        // A gang's station leaves keeping the count to its supervisor.
+        const bool station = options.events && options.keepGoing;
+        if (!recordsMissing.empty() && !station) {
+            ui.Notice("job: this build keeps no record; the job's count is kept in " +
+                      job::JobCountPath(location.configDir));
+            quantity->KeepIn(location.configDir, jobRead->sha256);
+        }
         ui.Notice(JobCountLine(*jobRead, *quantity));
     }
     if (recordsMissing.empty()) {

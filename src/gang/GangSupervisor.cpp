@@ -150,6 +150,7 @@ ExitStatus RunGang(const GangPlan& plan) {
 
     LostBoardRecorder lostBoards(plan.record);
     bool stopping = false;
+    long long keptCount = plan.writtenBefore;  // the job count last kept (keepCount)
     bool lost = false;
     const auto stopAll = [&](const std::string& why) {
         stopping = true;
@@ -191,10 +192,14 @@ ExitStatus RunGang(const GangPlan& plan) {
                 else
                     tell(*event);
             }
+            long long written = plan.writtenBefore;
+            for (const auto& other : stations)
+                written += other->state.Written();
+            if (plan.keepCount && written != keptCount) {
+                plan.keepCount(written);
+                keptCount = written;
+            }
             if (plan.quantity > 0 && !stopping) {
-                long long written = plan.writtenBefore;
-                for (const auto& other : stations)
-                    written += other->state.Written();
                 if (written >= plan.quantity)
                     stopAll("job: " + std::to_string(written) + " / " +
                             std::to_string(plan.quantity) +

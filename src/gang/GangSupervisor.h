@@ -39,6 +39,9 @@ struct GangPlan {
     // is stopped after its board in hand.
     int quantity = 0;
     long long writtenBefore = 0;
+    // Where no record counts a job's boards: told the job's count (before
+    // and the stations' boards written) whenever it grows.
+    std::function<void(long long written)> keepCount;
 };
 
 // Runs the gang until every station has ended (a stop request ends them after

@@ -1,5 +1,6 @@
 #include "job/JobQuantity.h"
 
+#include "job/KeptJobCount.h"
 #include "platform/Files.h"
 #include "records/RecordFilter.h"
 #include "records/SqliteRecordStore.h"
@@ -17,9 +18,16 @@ std::string JobQuantity::CountText() const {
     return quantity_ > 0 ? written + " / " + std::to_string(quantity_) : written;
 }
 
+void JobQuantity::KeepIn(const std::string& configDir, const std::string& jobSha256) {
+    keepDir_ = configDir;
+    keepSha256_ = jobSha256;
+}
+
 void JobQuantity::BoardEnded(const BoardEnd& end) {
     if (!FactsOf(end.outcome).written) return;
-    if (++written_ >= quantity_ && quantity_ > 0) {
+    const long long written = ++written_;
+    if (!keepSha256_.empty()) KeepJobCount(keepDir_, keepSha256_, written);
+    if (written >= quantity_ && quantity_ > 0) {
         RunFlag.store(0);
         reached_.Set();
     }

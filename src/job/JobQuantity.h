@@ -25,6 +25,11 @@ class JobQuantity : public RunObserver {
     // Set once the quantity is reached.
     const platform::ManualResetEvent& ReachedEvent() const { return reached_; }
 
+    // Where this build keeps no record: every board written also stores the
+    // count in the job count file of configDir (KeptJobCount.h). Before the
+    // run starts.
+    void KeepIn(const std::string& configDir, const std::string& jobSha256);
+
     // "12 / 250", or "12" without a quantity.
     std::string CountText() const;
 
@@ -36,6 +41,8 @@ class JobQuantity : public RunObserver {
     const int quantity_;
     std::atomic<long long> written_;
     platform::ManualResetEvent reached_{false};
+    std::string keepDir_;
+    std::string keepSha256_;
 };
 
 // The boards written for the job with this checksum that the record file at

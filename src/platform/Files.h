@@ -35,11 +35,18 @@ SmallFile ReadSmallFile(const std::string& path, std::size_t maxBytes);
 // empty path stays empty.
 std::string AbsolutePath(const std::string& path);
 
+// Who may read a file that ReplaceFile writes.
+enum class FileAccess {
+    kKept,       // an existing file's permission bits; a new file 0666 less the umask
+    kOwnerOnly,  // 0600, whatever the file had (Windows: the folder's inherited rules)
+};
+
 // Writes bytes to a new file in the target's directory, flushes it to disk and
 // renames it over the target, then flushes the directory. A symbolic link at
-// path is followed, so a linked file stays linked; an existing file's
-// permission bits are kept, a new file gets 0666 less the umask.
-SysError ReplaceFile(const std::string& path, std::string_view bytes);
+// path is followed, so a linked file stays linked. The new file is never
+// readable by others before it is in place when access is kOwnerOnly.
+SysError ReplaceFile(const std::string& path, std::string_view bytes,
+                     FileAccess access = FileAccess::kKept);
 
 // Whether anything (a file, a directory, a dangling link) has the name path:
 // an output that must not be replaced without being asked.

@@ -27,6 +27,13 @@ inline constexpr const char* kKeyGangPortPrefix = "PORT";
 // The keys are those of logo/ConvertOptionsText.h's kConvertOptionTexts.
 inline constexpr const char* kSectionPictureImport = "PICTURE_IMPORT";
 
+// The production job the window has open, checked again at every start, and
+// the operator lock: the checksum of the only job this bench may write while
+// it is on (empty: off). Both programs obey the lock; the window alone sets it.
+inline constexpr const char* kSectionJob = "JOB";
+inline constexpr const char* kKeyJobPath = "PATH";
+inline constexpr const char* kKeyOperatorLock = "OPERATOR_LOCK";
+
 // The record of boards written. Read only, never written by the tool.
 inline constexpr const char* kSectionRecords = "RECORDS";
 inline constexpr const char* kKeyStation = "STATION";    // the bench's name; the host name if empty

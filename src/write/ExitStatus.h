@@ -47,6 +47,9 @@ enum class ExitStatus : int {
     kStationLost = 70,
     // convert: OUT exists (without --force) or cannot be written (EX_CANTCREAT).
     kOutputNotWritten = 73,
+    // The bench is locked for operator use, and the run is not of its job
+    // (EX_NOPERM).
+    kLocked = 77,
 };
 
 // The status as main() returns it.
@@ -73,6 +76,7 @@ inline constexpr ExitStatus kCliExitStatuses[] = {
     ExitStatus::kPictureUnavailable,
     ExitStatus::kStationLost,
     ExitStatus::kOutputNotWritten,
+    ExitStatus::kLocked,
 };
 inline constexpr ExitStatus kDesktopExitStatuses[] = {
     ExitStatus::kDone,

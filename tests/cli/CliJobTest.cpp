@@ -254,5 +254,46 @@ TEST_F(CliJob, AnAutomaticRunStopsAtTheJobsQuantityAndAFinishedJobDoesNotStart) 
     EXPECT_EQ(sim.Ask("quit"), "ok quit");
 }
 
+// A bench the window locked to a job writes that job alone: a run without a
+// job, or of another job, is refused before anything is sent.
+TEST_F(CliJob, ABenchLockedToAJobWritesThatJobAlone) {
+    const std::string other = dir / "other.vjob";
+    ASSERT_EQ(RunCli({"job", "new", job, "--name", "Locked", "--logo", logo}).status, 0);
+    ASSERT_EQ(RunCli({"job", "new", other, "--name", "Other", "--logo", logo}).status, 0);
+    // A copy of velmora-cli of its own, with config.ini beside it.
+    const std::filesystem::path bin = dir.Path() / "bin";
+    std::filesystem::create_directory(bin);
+    const std::filesystem::path exe = bin / std::filesystem::path(cliCommand.back()).filename();
+    std::filesystem::copy_file(cliCommand.back(), exe);
+    cliCommand.back() = exe.string();
+    const std::string text = ReadFile(job);
+    const std::string member = "\"sha256\": \"";
+    const std::size_t at = text.find(member);
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string config = "[JOB]\nOPERATOR_LOCK=" + text.substr(at + member.size(), 64) + "\n";
+    ASSERT_TRUE(WriteBytes((bin / "config.ini").string(),
+                           std::vector<std::uint8_t>(config.begin(), config.end())));
+
+    StartSim("modbus");
+    for (const std::vector<std::string>& args :
+         {WriteArgs("modbus", "on"), std::vector<std::string>{"--job", other, "--port", "COM1"}}) {
+        const Run refused = RunCli(args);
+        EXPECT_EQ(refused.status, 77) << refused.errors;
+        EXPECT_NE(refused.errors.find("locked for operator use"), std::string::npos)
+            << refused.errors;
+        EXPECT_TRUE(refused.lines.empty()) << cli.Transcript();
+    }
+    const Run locked = RunCli({"--job", job, "--port", "COM1"});
+    EXPECT_EQ(locked.status, 0) << locked.errors;
+    EXPECT_EQ(locked.lines, LogoWriteLines());
+    EXPECT_EQ(sim.Ask("quit"), "ok quit");
+    EXPECT_EQ(sim.Exit(kStartMs), 0);
+    // One board identified: the refused runs sent nothing.
+    int identified = 0;
+    for (const std::string& line : sim.Rest(1000))
+        identified += StartsWith(line, "identified") ? 1 : 0;
+    EXPECT_EQ(identified, 1);
+}
+
 }  // namespace
 }  // namespace velmora::test

@@ -100,7 +100,7 @@ SmallFile ReadSmallFile(const std::string& path, std::size_t maxBytes) {
     return file;
 }
 
-SysError ReplaceFile(const std::string& path, std::string_view bytes) {
+SysError ReplaceFile(const std::string& path, std::string_view bytes, FileAccess access) {
     const std::string target = ResolveTarget(path);
     const std::size_t slash = target.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
@@ -116,15 +116,19 @@ SysError ReplaceFile(const std::string& path, std::string_view bytes) {
         temp = (slash == std::string::npos ? std::string() : dir) + "." + base + ".tmp-" +
                std::to_string(::getpid()) + "-" + std::to_string(counter++);
         // Mode 0666 lets the umask decide, as for any new file.
-        rawFd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const mode_t mode = access == FileAccess::kOwnerOnly ? 0600 : 0666;
+        rawFd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (rawFd < 0 && errno != EEXIST) return SysError::FromErrno("open");
     }
     if (rawFd < 0) return SysError{EEXIST, "open"};
     Fd fd(rawFd);
 
     SysError error = WriteAll(fd.Get(), bytes);
-    if (!error && oldExists && ::fchmod(fd.Get(), old.st_mode & 07777) != 0)
+    if (access == FileAccess::kOwnerOnly) {
+        if (!error && ::fchmod(fd.Get(), 0600) != 0) error = SysError::FromErrno("fchmod");
+    } else if (!error && oldExists && ::fchmod(fd.Get(), old.st_mode & 07777) != 0) {
         error = SysError::FromErrno("fchmod");
+    }
     if (!error && ::fsync(fd.Get()) != 0) error = SysError::FromErrno("fsync");
     if (!fd.Close() && !error) error = SysError::FromErrno("close");
     if (!error && ::rename(temp.c_str(), target.c_str()) != 0)

@@ -169,7 +169,7 @@ SmallFile ReadSmallFile(const std::string& path, std::size_t maxBytes) {
 // one step (the target is missing for a moment), is the fallback for a target
 // that another program keeps open for longer than the rename waits. The new
 // file gets the old one's attributes; its access rules are the directory's.
-SysError ReplaceFile(const std::string& path, std::string_view bytes) {
+SysError ReplaceFile(const std::string& path, std::string_view bytes, FileAccess /*access*/) {
     const std::wstring target = Widen(path);
     std::wstring temp;
     Handle h(CreateFileBeside(target, temp));
