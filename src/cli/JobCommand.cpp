@@ -6,11 +6,8 @@
 #include <vector>
 
 #include "job/JobFile.h"
+#include "job/NewJob.h"
 #include "logo/HalfBlockArt.h"
-#include "platform/Files.h"
-#include "platform/HostName.h"
-#include "platform/UserName.h"
-#include "records/RecordTime.h"
 #include "records/Sha256.h"
 #include "write/BmpReader.h"
 #include "write/ExitStatus.h"
@@ -25,59 +22,44 @@ void Fail(const std::string& text) {
     std::fprintf(stderr, "velmora-cli: %s\n", text.c_str());
 }
 
-// "user@host", or as much of it as the system tells.
-std::string MadeBy() {
-    const std::string user = platform::UserName();
-    const std::string host = platform::HostName();
-    if (user.empty()) return host;
-    return host.empty() ? user : user + "@" + host;
-}
-
 int NewJob(const CliOptions& options) {
-    if (!options.force && platform::PathTaken(options.jobFile)) {
-        Fail(options.jobFile + " exists; give --force to replace it");
-        return ExitCode(ExitStatus::kOutputNotWritten);
-    }
+    job::Job draft;
+    draft.name = *options.jobName;
+    draft.order = options.order;
+    draft.customer = options.customer;
+    draft.note = options.note;
+    draft.protocol = options.protocol.value_or(kProtocolModbus);
+    const LineDefaults defaults = DefaultsOf(draft.protocol);
+    draft.baud = options.baud.value_or(defaults.baud);
+    draft.address = options.address.value_or(defaults.address);
+    draft.displaySwitch = options.displaySwitch.value_or(kDisplaySwitchOn);
+    draft.replyEnd = options.replyEnd.value_or(modbus::ReplyEndRule::Gap);
+    draft.quantity = options.quantity;
+    draft.confirm = options.confirm;
     const std::string& logoPath = *options.logo;
-    const platform::SmallFile file = platform::ReadSmallFile(logoPath, kMaxBmpFileBytes);
-    if (file.status == platform::SmallFile::Status::kMissing) {
-        Fail("the logo file " + platform::AbsolutePath(logoPath) + " does not exist");
-        return ExitCode(ExitStatus::kNoLogoFile);
-    }
-    job::Job made;
-    made.logoBmp.assign(file.bytes.begin(), file.bytes.end());
-    const LogoFile logo = CheckLogo(ReadBmp(made.logoBmp));
-    if (!file.Read() || logo.error != LogoError::kNone) {
-        Fail(logoPath + ": " +
-             OneLine(LogoErrorText(file.Read() ? logo.error : LogoError::kCannotLoad)));
-        return ExitCode(LogoErrorExitStatus(file.Read() ? logo.error : LogoError::kCannotLoad));
-    }
-    made.logoFrame = LogoFrameOf(logo);
-    made.name = *options.jobName;
-    made.order = options.order;
-    made.customer = options.customer;
-    made.note = options.note;
-    made.protocol = options.protocol.value_or(kProtocolModbus);
-    const LineDefaults defaults = DefaultsOf(made.protocol);
-    made.baud = options.baud.value_or(defaults.baud);
-    made.address = options.address.value_or(defaults.address);
-    made.displaySwitch = options.displaySwitch.value_or(kDisplaySwitchOn);
-    made.replyEnd = options.replyEnd.value_or(modbus::ReplyEndRule::Gap);
-    made.quantity = options.quantity;
-    made.confirm = options.confirm;
-    made.madeBy = MadeBy();
-    made.madeAt = records::UtcTimestamp(records::UtcNowMs());
-    if (const std::string why = job::CheckJobSettings(made); !why.empty()) {
-        Fail("job new: " + why);
-        return ExitCode(ExitStatus::kUsage);
-    }
-    const std::string text = job::JobText(made);
-    if (const platform::SysError failed = platform::ReplaceFile(options.jobFile, text)) {
-        Fail("cannot write " + options.jobFile + ": " + failed.Text());
-        return ExitCode(ExitStatus::kOutputNotWritten);
+    const job::NewJobResult made =
+        job::WriteNewJob(draft, logoPath, options.jobFile, options.force);
+    switch (made.error) {
+        case job::NewJobError::kNone:
+            break;
+        case job::NewJobError::kExists:
+            Fail(options.jobFile + " exists; give --force to replace it");
+            return ExitCode(ExitStatus::kOutputNotWritten);
+        case job::NewJobError::kNoLogo:
+            Fail("the logo file " + made.detail + " does not exist");
+            return ExitCode(ExitStatus::kNoLogoFile);
+        case job::NewJobError::kBadLogo:
+            Fail(logoPath + ": " + OneLine(LogoErrorText(made.logoError)));
+            return ExitCode(LogoErrorExitStatus(made.logoError));
+        case job::NewJobError::kBadSetting:
+            Fail("job new: " + made.detail);
+            return ExitCode(ExitStatus::kUsage);
+        case job::NewJobError::kNotWritten:
+            Fail("cannot write " + options.jobFile + ": " + made.detail);
+            return ExitCode(ExitStatus::kOutputNotWritten);
     }
     std::printf("job: %s\ncode: %s\n", options.jobFile.c_str(),
-                records::ShortCode(job::JobChecksum(made)).c_str());
+                records::ShortCode(made.sha256).c_str());
     return ExitCode(ExitStatus::kDone);
 }
 
