@@ -1,6 +1,7 @@
 #include "app/CMainFrame.h"
 
 #include <QCloseEvent>
+#include <QMenuBar>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
@@ -9,6 +10,7 @@
 #include <atomic>
 
 #include "form/CTolvaneView.h"
+#include "form/JobControl.h"
 
 namespace velmora {
 
@@ -33,8 +35,10 @@ CMainFrame::CMainFrame(CTolvaneView* view) : view_(view), scroller_(new QScrollA
     scroller_->setFocusPolicy(Qt::NoFocus);  // the keyboard goes to the form's controls
     scroller_->setWidget(view_);
     setCentralWidget(scroller_);
-    // The frame fits the form.
-    setFixedSize(view_->size());
+    // The one menu, of the production job, above the form.
+    menuBar()->addMenu(view_->Jobs().Menu());
+    // The frame fits the form and its menu bar.
+    setFixedSize(view_->size() + QSize(0, MenuHeight()));
     FitToScreen();
 }
 
@@ -57,10 +61,18 @@ QMargins CMainFrame::Decoration() const {
             outer.bottom() - inner.bottom()};
 }
 
+int CMainFrame::MenuHeight() const {
+    return menuBar()->sizeHint().height();
+}
+
 void CMainFrame::FitInto(const QRect& available) {
-    const QSize fitted = FittedClientSize(view_->size(), available, Decoration(),
-                                          style()->pixelMetric(QStyle::PM_ScrollBarExtent));
-    if (fitted != size()) setFixedSize(fitted);
+    // The menu bar takes its height off the top; the rest is the form's.
+    const int menu = MenuHeight();
+    const QSize fitted =
+        FittedClientSize(view_->size(), available.adjusted(0, menu, 0, 0), Decoration(),
+                         style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    const QSize whole = fitted + QSize(0, menu);
+    if (whole != size()) setFixedSize(whole);
 }
 
 void CMainFrame::FitToScreen() {

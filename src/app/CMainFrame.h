@@ -1,8 +1,8 @@
-// The main window: a fixed-size frame without menu, tool bar or status bar,
-// holding the main form. It centres itself on the screen for its first five
-// size events. On a screen whose free area is smaller than the form (a
-// large scale factor on a small screen) the frame takes the free area and the
-// form, unchanged, scrolls inside it, so that every control can be reached.
+// The main window: a fixed-size frame with one menu (作业, the production
+// job) and neither tool bar nor status bar, holding the main form. It centres itself on the screen
+// for its first five size events. On a screen whose free area is smaller than the form (a large
+// scale factor on a small screen) the frame takes the free area and the form, unchanged, scrolls
+// inside it, so that every control can be reached.
 #pragma once
 
 #include <QMainWindow>
@@ -43,6 +43,7 @@ class CMainFrame : public QMainWindow {
 
   private:
     QMargins Decoration() const;
+    int MenuHeight() const;
     void FitToScreen();
 
     CTolvaneView* view_;

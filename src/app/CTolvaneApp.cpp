@@ -15,6 +15,7 @@
 #include "app/ShownReport.h"
 #include "controls/WindowsFont.h"
 #include "form/CTolvaneView.h"
+#include "form/JobControl.h"
 #include "gangview/GangFrame.h"
 #include "gangview/GangView.h"
 #include "hart/tagHartComm.h"
@@ -89,8 +90,9 @@ std::optional<int> CTolvaneApp::InitInstance() {
     AddReplyEndChoice(*view->ContextMenu(), *modbusPort_, configPath);
     recordsTrouble_->SetReceiver([view](bool troubled) { view->ShowRecordsTrouble(troubled); });
     view->OnInitialUpdate();
+    view->Jobs().OpenAtStart(startJob_);
     frame_->showNormal();
-    frame_->setWindowTitle(QString::fromUtf8(kMainCaption));
+    frame_->setWindowTitle(view->Jobs().Caption());
     return std::nullopt;
 }
 

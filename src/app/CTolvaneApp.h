@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace velmora {
 
@@ -27,7 +28,6 @@ class Recorder;
 class BoardRecorder;
 
 inline constexpr const char* kAppTitle = "Velmora";
-inline constexpr const char* kMainCaption = "Velmora V2.0";
 inline constexpr const char* kAlreadyRunning = "程序正在运行 ! ! !";
 
 class CTolvaneApp {
@@ -49,6 +49,10 @@ class CTolvaneApp {
 
     CMainFrame* MainFrame() const { return frame_.get(); }
 
+    // velmora --job FILE: the window opens with that job (in place of the one
+    // config.ini names). Before InitInstance or InitGang.
+    void SetStartJob(std::string path) { startJob_ = std::move(path); }
+
     // velmora --gang: the gang window in place of the main frame, once the
     // single-instance check has passed.
     std::optional<int> InitGang();
@@ -59,6 +63,7 @@ class CTolvaneApp {
     // The single-instance check; a second instance is told so in a box.
     bool TakeInstanceLock();
 
+    std::string startJob_;
     std::unique_ptr<platform::InstanceLock> instanceLock_;
     std::unique_ptr<modbus::CAsyncSerialPort> modbusPort_;
     std::unique_ptr<hart::tagHartComm> hartPort_;

@@ -17,14 +17,17 @@
 namespace {
 
 constexpr std::string_view kGangOption = "--gang";
+constexpr std::string_view kJobOption = "--job";
 
 constexpr const char* kUsage =
-    "Usage: velmora [--gang] [Qt options]\n"
+    "Usage: velmora [--gang] [--job FILE] [Qt options]\n"
     "The desktop tool that writes the start-up logo into display boards over\n"
     "MODBUS RTU or HART.\n"
     "\n"
     "  --gang        the gang window (several fixtures, one station each) in place\n"
     "                of the main window\n"
+    "  --job FILE    open with the production job FILE (.vjob, made by 作业 >\n"
+    "                新建作业 or velmora-cli job new) in place of the one last open\n"
     "  --help, -h    this text\n"
     "  Qt's own options (-platform NAME, -style NAME, ...) are taken as Qt takes them.\n"
     "\n"
@@ -33,7 +36,8 @@ constexpr const char* kUsage =
     "Qt's platform (offscreen runs without a display).\n"
     "Needs a display (DISPLAY or WAYLAND_DISPLAY); velmora-cli writes boards without\n"
     "one (velmora-cli --help).\n"
-    "Exit status: 0 closed; 1 another instance runs; 69 no display.\n";
+    "Exit status: 0 closed; 1 another instance runs; 64 --job without a file;\n"
+    "69 no display.\n";
 
 bool IsHelp(std::string_view arg) {
     return arg == "--help" || arg == "-h" || arg == "-help";
@@ -97,11 +101,20 @@ int main(int argc, char** argv) {
     // --gang: the window of several stations. Each station is a velmora-cli
     // of its own; with VELMORA_TRACE each traces its own line.
     bool gang = false;
-    for (int i = 1; i < argc; ++i)
+    std::string jobPath;
+    for (int i = 1; i < argc; ++i) {
         gang = gang || std::string_view(argv[i]) == kGangOption;
+        if (std::string_view(argv[i]) != kJobOption) continue;
+        if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+            std::fputs("velmora: --job needs a job file (velmora --help)\n", stderr);
+            return velmora::ExitCode(velmora::ExitStatus::kUsage);
+        }
+        jobPath = argv[++i];
+    }
     if (gang) {
         QApplication application(argc, argv);
         velmora::CTolvaneApp app;
+        app.SetStartJob(jobPath);
         return app.RunGang(startNs);
     }
 
@@ -120,5 +133,6 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     velmora::CTolvaneApp app;
+    app.SetStartJob(jobPath);
     return app.Run(startNs);
 }

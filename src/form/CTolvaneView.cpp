@@ -25,6 +25,7 @@
 #include "controls/WindowsFont.h"
 #include "form/ConvertOptionsSetting.h"
 #include "form/ConvertPictureDialog.h"
+#include "form/JobControl.h"
 #include "form/LogoFileDialog.h"
 #include "form/LogoPreviewImage.h"
 #include "form/OpenBoxes.h"
@@ -177,6 +178,7 @@ CTolvaneView::CTolvaneView(modbus::CAsyncSerialPort& modbusPort, hart::tagHartCo
     chooseFile_ = [this] { return ChooseFileInLogoFolder(); };
     form_.observers.Add(&seam_);
     CreateControls();
+    jobs_ = std::make_unique<JobControl>(*this);
     ConnectHandlers();
 }
 
@@ -293,11 +295,14 @@ void CTolvaneView::ConnectHandlers() {
     connect(combo(kDisplaySwitchBox), &QComboBox::activated, this,
             [this] { OnCbnSelchangeDisplaySwitch(form_); });
     connect(button(kChooseBitmapButton), &QPushButton::clicked, this, [this] { ChooseBitmap(); });
-    connect(button(kAutoWriteButton), &QPushButton::clicked, this,
-            [this] { AutoWriteCommand(form_); });
+    // A write of a job starts once the job allows it (its code, its quantity).
+    connect(button(kAutoWriteButton), &QPushButton::clicked, this, [this] {
+        if (jobs_->AllowsWrite()) AutoWriteCommand(form_);
+    });
     connect(button(kStopButton), &QPushButton::clicked, this, [this] { StopCommand(form_); });
-    connect(button(kSingleWriteButton), &QPushButton::clicked, this,
-            [this] { SingleWriteCommand(form_); });
+    connect(button(kSingleWriteButton), &QPushButton::clicked, this, [this] {
+        if (jobs_->AllowsWrite()) SingleWriteCommand(form_);
+    });
     Control(kAddressEdit)->installEventFilter(this);
     connect(static_cast<QLineEdit*>(Control(kPathEdit)), &QLineEdit::textChanged, this,
             [this] { OnPathEdited(); });

@@ -26,6 +26,7 @@ namespace velmora {
 
 class CColorGroupBox;
 class CColorStaticST;
+class JobControl;
 class NoticeLine;
 
 // The dialog's size in dialog units.
@@ -82,6 +83,8 @@ class CTolvaneView : public QWidget {
     NoticeLine* Notices() const { return notices_; }
 
     FormState& Form() { return form_; }
+    // The production job: the 作业 menu, its locks and its count.
+    JobControl& Jobs() { return *jobs_; }
     QtFormSeam& Seam() { return seam_; }
     const DialogUnits& Units() const { return units_; }
     QWidget* Control(int id) const;
@@ -119,6 +122,7 @@ class CTolvaneView : public QWidget {
 
     QtFormSeam seam_;
     FormState form_;
+    std::unique_ptr<JobControl> jobs_;  // goes before the form whose runs it watches
     DialogUnits units_;
     platform::Thread startupWorker_;
     std::function<QString()> chooseFile_;

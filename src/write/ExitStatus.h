@@ -28,7 +28,8 @@ enum class ExitStatus : int {
     // The bitmap is not 128 x 48, or not 1 bit per pixel (result codes too).
     kWrongSize = 10,
     kNotMonochrome = 11,
-    // A usage error; a gang refused before anything was written (EX_USAGE).
+    // A usage error; a gang refused before anything was written (EX_USAGE);
+    // velmora: --job without a file.
     kUsage = 64,
     // The bitmap (or, for convert and show, the picture) cannot be read, or
     // is not the one --logo-sha256 names (EX_DATAERR).
@@ -81,6 +82,7 @@ inline constexpr ExitStatus kCliExitStatuses[] = {
 inline constexpr ExitStatus kDesktopExitStatuses[] = {
     ExitStatus::kDone,
     ExitStatus::kAlreadyRunning,
+    ExitStatus::kUsage,
     ExitStatus::kNoDisplay,
 };
 

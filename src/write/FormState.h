@@ -58,6 +58,9 @@ struct FormState {
     // write takes it in place of the file the path edit names (which then
     // names the job file, for the record).
     std::vector<std::uint8_t> jobLogoBmp;
+    // A production job's settings are in place: the protocol, baud, address,
+    // display switch and logo controls stay off whatever else enables them.
+    bool settingsLocked = false;
     // The status banner and the progress bar as the status operations last
     // set them.
     BannerState banner = BannerState::Idle;

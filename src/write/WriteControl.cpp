@@ -22,13 +22,19 @@ void EnableControls(FormState& form, bool enable) {
         kProtocolBox, kSingleWriteButton, kChooseBitmapButton, kDisplaySwitchBox,
         kPathEdit,
     };
-    for (ControlId id : kInputs)
-        form.ui.SetEnabled(id, enable);
-    if (form.job.protocol == kProtocolHart) {
-        form.ui.SetEnabled(kBaudBox, false);
-        form.ui.SetEnabled(kAddressEdit, false);
-    } else if (form.job.protocol == kProtocolProfibusPa) {
-        form.ui.SetEnabled(kBaudBox, false);
+    // Each control is set once, to its final state: a control that stays off
+    // never flickers on in between.
+    const bool hart = form.job.protocol == kProtocolHart;
+    const bool profibus = form.job.protocol == kProtocolProfibusPa;
+    for (ControlId id : kInputs) {
+        bool on = enable;
+        if (id == kBaudBox && (hart || profibus)) on = false;
+        if (id == kAddressEdit && hart) on = false;
+        // A production job's settings stay as the job has them.
+        if (form.settingsLocked && id != kComBox && id != kAutoWriteButton &&
+            id != kSingleWriteButton)
+            on = false;
+        form.ui.SetEnabled(id, on);
     }
     if (enable) form.ui.SetEnabled(kStopButton, false);
 }

@@ -52,7 +52,7 @@ class MainFrameTest : public ::testing::Test {
     std::unique_ptr<CMainFrame> frame;
 };
 
-TEST_F(MainFrameTest, FixedSizeWithoutMaximizeOrBars) {
+TEST_F(MainFrameTest, FixedSizeWithTheJobMenuAloneAndNoOtherBars) {
     EXPECT_EQ(frame->minimumSize(), frame->maximumSize());
     EXPECT_FALSE(frame->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(frame->windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -60,7 +60,9 @@ TEST_F(MainFrameTest, FixedSizeWithoutMaximizeOrBars) {
     EXPECT_EQ(frame->findChild<QToolBar*>(), nullptr);
     EXPECT_EQ(frame->findChild<QStatusBar*>(), nullptr);
     const QMenuBar* menu = frame->findChild<QMenuBar*>();
-    EXPECT_TRUE(menu == nullptr || menu->actions().isEmpty());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("作业"));
 }
 
 TEST_F(MainFrameTest, CentredForTheFirstFiveSizeEventsOnly) {
@@ -92,10 +94,11 @@ TEST_F(MainFrameTest, TheFormFitsTheFreeAreaOrScrollsInIt) {
     const QSize form = view->size();
     frame->FitInto(QRect(0, 0, 4000, 3000));
     QTest::qWait(50);
-    EXPECT_EQ(frame->size(), form);
+    EXPECT_EQ(frame->size(), form + QSize(0, frame->menuBar()->height()));
     EXPECT_FALSE(frame->Scroller()->horizontalScrollBar()->isVisible());
     EXPECT_FALSE(frame->Scroller()->verticalScrollBar()->isVisible());
-    EXPECT_EQ(frame->grab().toImage(), view->grab().toImage());
+    EXPECT_EQ(frame->Scroller()->size(), form);
+    EXPECT_EQ(frame->grab(frame->Scroller()->geometry()).toImage(), view->grab().toImage());
 
     const QRect small(0, 0, 640, 512);
     frame->FitInto(small);

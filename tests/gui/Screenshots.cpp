@@ -42,6 +42,7 @@
 #include "controls/CFailPromptDlg.h"
 #include "form/CTolvaneView.h"
 #include "form/ConvertPictureDialog.h"
+#include "form/JobControl.h"
 #include "hart/tagHartComm.h"
 #include "modbus/CAsyncSerialPort.h"
 #include "platform/ExecutableDir.h"

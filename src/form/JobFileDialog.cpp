@@ -1,0 +1,36 @@
+#include "form/JobFileDialog.h"
+
+#include <QFileDialog>
+
+namespace velmora {
+
+namespace {
+
+QString Chosen(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.front();
+}
+
+}  // namespace
+
+QString ChooseJobFileToOpen(const QString& folder) {
+    QFileDialog dialog(nullptr, QStringLiteral("打开作业"), folder);
+    dialog.setNameFilter(QString::fromUtf8(kJobFileFilter));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    return Chosen(dialog);
+}
+
+QString ChooseJobFileToSave(const QString& suggested) {
+    QFileDialog dialog(nullptr, QStringLiteral("保存作业"), suggested);
+    dialog.setNameFilter(QString::fromUtf8(kJobFileFilter));
+    dialog.setDefaultSuffix(QString::fromUtf8(kJobFileSuffix));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    return Chosen(dialog);
+}
+
+}  // namespace velmora
