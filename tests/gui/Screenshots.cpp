@@ -43,6 +43,8 @@
 #include "form/CTolvaneView.h"
 #include "form/ConvertPictureDialog.h"
 #include "form/JobControl.h"
+#include "job/NewJob.h"
+#include "job/OperatorLock.h"
 #include "hart/tagHartComm.h"
 #include "modbus/CAsyncSerialPort.h"
 #include "platform/ExecutableDir.h"
@@ -322,6 +324,24 @@ int main(int argc, char** argv) {
             window.frame->close();
             ok &= window.Shot(out + "/closing.png");
             (void)QTest::qWaitFor([&] { return !window.frame->isVisible(); }, 30000);
+        }
+        if (argc == 3) {
+            // A production job open, its settings locked and its boards
+            // counted; then locked for operator use.
+            const std::string jobPath = (scratch / "kunde-7.vjob").string();
+            job::Job draft;
+            draft.name = "Kunde 7";
+            draft.order = "A-2026-118";
+            draft.quantity = 250;
+            const job::NewJobResult made = job::WriteNewJob(draft, argv[2], jobPath, true);
+            Window window(config);
+            ok &= made.error == job::NewJobError::kNone && window.view->Jobs().Open(jobPath);
+            ok &= window.Shot(out + "/job-open.png");
+            ok &= job::SetLockedJob(config, made.sha256);
+            QTest::qWait(400);  // the count line looks again
+            ok &= window.Shot(out + "/job-locked.png");
+            job::SetLockedJob(config, "");
+            window.view->Jobs().Close();
         }
         {
             // HART saved: the start-up opens COM3 for it and locks baud and address.
