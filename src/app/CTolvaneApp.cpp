@@ -131,6 +131,7 @@ std::optional<int> CTolvaneApp::InitGang() {
     // One bench tool at a time, whichever window it shows.
     if (!TakeInstanceLock()) return ExitCode(ExitStatus::kAlreadyRunning);
     auto* view = new GangView;
+    view->SetJob(startJob_);
     view->OnInitialUpdate();
     gang_ = std::make_unique<GangFrame>(view);
     gang_->show();

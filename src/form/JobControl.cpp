@@ -28,6 +28,7 @@
 #include "records/Sha256.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigKeys.h"
+#include "settings/ConfigPath.h"
 #include "write/BmpReader.h"
 #include "write/LoadLogo.h"
 #include "write/LogoBitmap.h"
@@ -62,11 +63,6 @@ std::string ToLocal(const QString& text) {
 }
 QString FromLocal(const std::string& text) {
     return QFile::decodeName(QByteArray::fromStdString(text));
-}
-
-std::string ConfigDirOf(const std::string& configPath) {
-    const std::size_t slash = configPath.find_last_of("/\\");
-    return slash == std::string::npos ? std::string() : configPath.substr(0, slash + 1);
 }
 
 // Overwrites a password's bytes before they are let go.

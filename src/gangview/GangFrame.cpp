@@ -19,7 +19,7 @@ constexpr int kDesignHeight = 900;
 }  // namespace
 
 GangFrame::GangFrame(GangView* view) : view_(view) {
-    setWindowTitle(QString::fromUtf8(kGangCaption));
+    setWindowTitle(view_->Caption());
     auto* scroller = new QScrollArea(this);
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);

@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -24,6 +25,9 @@
 #include "form/OpenBoxes.h"
 #include "gangview/StationRunner.h"
 #include "gangview/StationTile.h"
+#include "job/JobQuantity.h"
+#include "job/KeptJobCount.h"
+#include "job/OperatorLock.h"
 #include "platform/ComPorts.h"
 #include "platform/ExecutableDir.h"
 #include "platform/Files.h"
@@ -36,6 +40,7 @@
 #include "settings/ConfigKeys.h"
 #include "settings/ConfigPath.h"
 #include "settings/LeadingInt.h"
+#include "write/BmpReader.h"
 #include "write/LineDefaults.h"
 #include "write/LogoBitmap.h"
 #include "write/WriteJob.h"
@@ -159,6 +164,7 @@ void GangView::CreateControls() {
         connect(runner, &StationRunner::Changed, this, [this, tile, runner] {
             tile->Show(runner->State());
             LockSharedChoices();
+            OnJobProgress();
         });
         connect(runner, &StationRunner::Finished, this, [this] { OnStationFinished(); });
         connect(tile, &StationTile::StartPressed, this, [this, i] { StartStation(i); });
@@ -175,7 +181,11 @@ void GangView::CreateControls() {
     stopAll_->setObjectName(QStringLiteral("stopAll"));
     notices_ = new NoticeLine(this);
     notices_->setObjectName(QStringLiteral("notices"));
+    jobLine_ = new QLabel(this);
+    jobLine_->setObjectName(QStringLiteral("jobCount"));
+    jobLine_->hide();
     auto* commands = new QHBoxLayout;
+    commands->addWidget(jobLine_);
     commands->addWidget(notices_);
     commands->addStretch(1);
     commands->addWidget(startAll_);
@@ -219,6 +229,113 @@ void GangView::OnInitialUpdate() {
         const int saved = LeadingInt(ReadConfigValue(kSectionGang, PortKey(i), configPath_));
         tiles_[i]->ListPorts(platform::ListComPorts(), saved > 0 ? saved : 0);
     }
+    if (jobPath_.empty() && !job::LockedJob(configPath_).empty())
+        jobPath_ = ReadConfigValue(kSectionJob, kKeyJobPath, configPath_);
+    if (!jobPath_.empty()) TakeJob();
+}
+
+QString GangView::Caption() const {
+    QString caption = QString::fromUtf8(kGangCaption);
+    if (job_)
+        caption += QStringLiteral(" - 作业: ") + QString::fromStdString(job_->job.name) +
+                   QStringLiteral(" (") + QString::fromStdString(records::ShortCode(job_->sha256)) +
+                   QStringLiteral(")");
+    return caption;
+}
+
+long long GangView::JobWritten() const {
+    long long written = jobBefore_;
+    for (const StationRunner* runner : runners_)
+        written += runner->State().Written();
+    return written;
+}
+
+void GangView::TakeJob() {
+    job::JobRead read = job::ReadJobFile(jobPath_);
+    if (read.error != job::JobError::kNone) {
+        Refuse(QStringLiteral("无法打开作业 ") + FromLocal(jobPath_) + QStringLiteral("：\n") +
+               QString::fromStdString(job::JobErrorText(read)));
+        return;
+    }
+    if (!job::LockAllows(job::LockedJob(configPath_), read.sha256)) {
+        Refuse(QStringLiteral("已锁定为操作员模式：本工位台只写入锁定的作业。"));
+        return;
+    }
+    // Its boards so far: the record's (every station's, every run's), or
+    // where no record is kept, the count kept beside the settings.
+    if (records::RecordsMissingCause().empty()) {
+        const std::string recordPath =
+            RecorderSettingsFor(configPath_, std::nullopt, "velmora").localPath;
+        if (const records::RecordError failed =
+                job::CountJobBoards(recordPath, read.sha256, jobBefore_)) {
+            Refuse(QStringLiteral("作业的板卡无法计数：") + QString::fromStdString(failed.text));
+            return;
+        }
+    } else {
+        jobBefore_ = job::KeptJobCount(ConfigDirOf(configPath_), read.sha256);
+    }
+    const job::Job& j = read.job;
+    const bool hart = j.protocol == kProtocolHart;
+    protocolBox_->setCurrentIndex(protocolBox_->findData(hart ? kProtocolHart : kProtocolModbus));
+    ShowProtocolDefaults();
+    baudBox_->setCurrentIndex(baudBox_->findData(j.baud));
+    addressEdit_->setText(QString::number(j.address));
+    switchBox_->setCurrentIndex(switchBox_->findData(j.displaySwitch));
+    pathEdit_->setText(FromLocal(platform::AbsolutePath(jobPath_)));
+    const LogoFile logo = CheckLogo(ReadBmp(j.logoBmp));
+    ShowPreview(logo.error == LogoError::kNone ? &logo.picture : nullptr);
+    for (QWidget* control : std::initializer_list<QWidget*>{protocolBox_, baudBox_, addressEdit_,
+                                                            switchBox_, pathEdit_, chooseBitmap_})
+        control->setEnabled(false);
+    job_ = std::move(read);
+    jobLine_->show();
+    OnJobProgress();
+}
+
+bool GangView::JobAllowsStart() {
+    if (!job_) return true;
+    const int quantity = job_->job.quantity;
+    if (quantity > 0 && JobWritten() >= quantity) {
+        Refuse(QStringLiteral("本作业已完成：已写入 %1 / %2，不再写入。")
+                   .arg(JobWritten())
+                   .arg(quantity));
+        return false;
+    }
+    if (job_->job.confirm && jobCode_.empty()) {
+        QInputDialog ask(this);
+        ask.setWindowTitle(QStringLiteral("确认码"));
+        ask.setLabelText(QStringLiteral("作业 %1 要求确认：请输入工单上的确认码（如 3FA2-91C0）：")
+                             .arg(QString::fromStdString(job_->job.name)));
+        ask.setOkButtonText(QStringLiteral("确定"));
+        ask.setCancelButtonText(QStringLiteral("取消"));
+        if (ask.exec() != QDialog::Accepted || closing_) return false;
+        const std::string code = ask.textValue().toStdString();
+        if (!job::CodeMatches(code, job_->sha256)) {
+            Refuse(QStringLiteral("确认码不对：未写入任何板卡。"));
+            return false;
+        }
+        jobCode_ = code;
+    }
+    return true;
+}
+
+void GangView::OnJobProgress() {
+    if (!job_) return;
+    const long long written = JobWritten();
+    const int quantity = job_->job.quantity;
+    QString text = QStringLiteral("本作业已写入 %1").arg(written);
+    if (quantity > 0) text += QStringLiteral(" / %1").arg(quantity);
+    if (quantity > 0 && written >= quantity) text += QStringLiteral("（已完成）");
+    jobLine_->setText(text);
+    if (!records::RecordsMissingCause().empty() && written != jobKept_ && jobKept_ >= 0)
+        job::KeepJobCount(ConfigDirOf(configPath_), job_->sha256, written);
+    jobKept_ = written;
+    // The quantity is made: every station finishes the board in hand and stops.
+    if (quantity > 0 && written >= quantity && AnyActive() && !jobStopping_) {
+        jobStopping_ = true;
+        StopAll();
+    }
+    if (!AnyActive()) jobStopping_ = false;
 }
 
 void GangView::ShowProtocolDefaults() {
@@ -300,8 +417,24 @@ std::optional<GangView::SharedChoices> GangView::SharedArgs() {
     setup.protocol = hart ? kProtocolHart : kProtocolModbus;
     setup.displaySwitch = picture ? kDisplaySwitchOn : kDisplaySwitchOff;
     QStringList args = {QStringLiteral("--auto"), QStringLiteral("--keep-going"),
-                        QStringLiteral("--events"), QStringLiteral("--protocol"),
-                        hart ? QStringLiteral("hart") : QStringLiteral("modbus")};
+                        QStringLiteral("--events")};
+    if (job_) {
+        // The job's own settings and logo, taken by each station from the file.
+        const job::Job& j = job_->job;
+        setup.protocol = j.protocol;
+        setup.displaySwitch = j.displaySwitch;
+        setup.baud = j.baud;
+        setup.address = j.address;
+        setup.logoPath = platform::AbsolutePath(jobPath_);
+        setup.logoSha256 = records::Sha256Hex(j.logoFrame);
+        setup.jobName = j.name;
+        setup.jobSha256 = job_->sha256;
+        args << QStringLiteral("--job") << FromLocal(jobPath_);
+        if (!jobCode_.empty()) args << QStringLiteral("--code") << QString::fromStdString(jobCode_);
+        return SharedChoices{args, setup};
+    }
+    args << QStringLiteral("--protocol")
+         << (hart ? QStringLiteral("hart") : QStringLiteral("modbus"));
     if (picture) {
         const QString path = pathEdit_->text();
         if (path.isEmpty()) {
@@ -380,6 +513,7 @@ void GangView::StartStation(int index) {
     std::array<bool, kStationCount> starting{};
     starting[index] = true;
     if (!PortAvailable(index, starting)) return;
+    if (!JobAllowsStart()) return;
     const std::optional<SharedChoices> shared = SharedArgs();
     if (!shared) return;
     Launch(index, *shared);
@@ -400,6 +534,7 @@ void GangView::StartAll() {
     // Every refusal before anything starts: all of them or none.
     for (int i = 0; i < kStationCount; ++i)
         if (starting[i] && !PortAvailable(i, starting)) return;
+    if (!JobAllowsStart()) return;
     const std::optional<SharedChoices> shared = SharedArgs();
     if (!shared) return;
     for (int i = 0; i < kStationCount; ++i)

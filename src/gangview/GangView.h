@@ -14,6 +14,7 @@
 #include <string>
 
 #include "gang/LostBoard.h"
+#include "job/JobFile.h"
 
 class QComboBox;
 class QGroupBox;
@@ -56,8 +57,23 @@ class GangView : public QWidget {
     void SetFileChooser(std::function<QString()> chooser) { chooseFile_ = std::move(chooser); }
     void SetStopWaitMs(int ms);
 
-    // Start-up: the saved protocol, logo and station ports, the port lists.
+    // velmora --gang --job FILE: every station writes that production job.
+    // Before OnInitialUpdate. A bench locked for operator use takes its job
+    // (the one config.ini names) without being told.
+    void SetJob(const std::string& path) { jobPath_ = path; }
+
+    // Start-up: the saved protocol, logo and station ports, the port lists;
+    // with a job, its settings and logo, locked, and its count.
     void OnInitialUpdate();
+
+    // "Velmora V2.0 多工位", with the job's name and short code when there is one.
+    QString Caption() const;
+    // The job the stations write; null without one.
+    const job::JobRead* Job() const { return job_ ? &*job_ : nullptr; }
+    // The job's boards: the record's when the window opened, and every
+    // station's since.
+    long long JobWritten() const;
+    QLabel* JobLine() const { return jobLine_; }
 
     // A station's start (index 0..7): the shared choices and its port are
     // checked first, each refusal in a box, and nothing starts on a refusal.
@@ -117,8 +133,23 @@ class GangView : public QWidget {
     bool PortAvailable(int index, const std::array<bool, kStationCount>& starting);
     void Launch(int index, const SharedChoices& shared);
     void OnStationFinished();
+    // The job from jobPath_: read and checked, its values in the shared
+    // choices, locked there. A refused job is said, and none is taken.
+    void TakeJob();
+    // Before stations start: the job not finished, its code given where it
+    // asks for one. Tells the operator why not.
+    bool JobAllowsStart();
+    // After each station's change: the count line, the count kept where no
+    // record keeps it, and every station stopped once the quantity is made.
+    void OnJobProgress();
 
     std::string configPath_;
+    std::string jobPath_;
+    std::optional<job::JobRead> job_;
+    long long jobBefore_ = 0;   // the job's boards when the window took it
+    long long jobKept_ = -1;    // the count last kept (no record), -1: none yet
+    std::string jobCode_;       // the short code the operator gave, when asked
+    bool jobStopping_ = false;  // the quantity is made: every station stops
     QString program_;
     std::function<QString()> chooseFile_;
     bool closing_ = false;
@@ -139,6 +170,7 @@ class GangView : public QWidget {
     QPushButton* startAll_ = nullptr;
     QPushButton* stopAll_ = nullptr;
     NoticeLine* notices_ = nullptr;
+    QLabel* jobLine_ = nullptr;  // "本作业已写入 N / 数量", with a job
     std::array<StationTile*, kStationCount> tiles_{};
     std::array<StationRunner*, kStationCount> runners_{};
 };

@@ -33,6 +33,11 @@ ConfigLocation InitConfigPath() {
                                  platform::UserConfigHome());
 }
 
+std::string ConfigDirOf(const std::string& configPath) {
+    const std::size_t slash = configPath.find_last_of(platform::kPathSeparators);
+    return slash == std::string::npos ? std::string() : configPath.substr(0, slash + 1);
+}
+
 void MakeUserConfigDirFor(const std::string& configPath) {
     const std::string home = platform::UserConfigHome();
     if (home.empty()) return;

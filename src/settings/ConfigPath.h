@@ -24,6 +24,10 @@ ConfigLocation InitConfigPath();
 ConfigLocation ResolveConfigLocation(const std::string& moduleDir, bool moduleDirWritable,
                                      const std::string& configHome);
 
+// The directory of a settings file (with its trailing separator): where the
+// files kept beside config.ini live.
+std::string ConfigDirOf(const std::string& configPath);
+
 // Before a write of configPath: makes the user's configuration directory
 // when configPath lies in it and it is missing (so the first write makes it).
 // Any other missing directory is left missing, and the write then fails.

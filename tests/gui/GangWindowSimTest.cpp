@@ -28,6 +28,7 @@
 #include "gangview/GangView.h"
 #include "gangview/StationRunner.h"
 #include "gangview/StationTile.h"
+#include "job/NewJob.h"
 #include "settings/ConfigFile.h"
 
 namespace velmora {
@@ -134,6 +135,55 @@ TEST_F(GangWindowSimTest, FourStationsWriteTheirBoardsAndStopAllEndsThem) {
         EXPECT_EQ(State(i).Failed(), 0) << i;
     }
     EXPECT_TRUE(boxes.All().empty());
+}
+
+// velmora --gang --job: every station writes the job, and all of them count
+// toward its one quantity; once it is made, every station stops.
+TEST_F(GangWindowSimTest, TheStationsOfAJobCountTowardItsOneQuantity) {
+    job::Job draft;
+    draft.name = "Gang 3";
+    draft.baud = 38400;
+    draft.quantity = 3;
+    const std::string jobPath = dir / "gang-3.vjob";
+    ASSERT_EQ(job::WriteNewJob(draft, logo, jobPath, true).error, job::NewJobError::kNone);
+    frame.reset();
+    view = new GangView;
+    view->SetConfigPath(dir / "config.ini");
+    view->SetStationProgram(QStringLiteral(VELMORA_CLI));
+    view->SetJob(jobPath);
+    view->OnInitialUpdate();
+    frame = std::make_unique<GangFrame>(view);
+    frame->show();
+    ASSERT_NE(view->Job(), nullptr);
+    EXPECT_TRUE(
+        frame->windowTitle().startsWith(QStringLiteral("Velmora V2.0 多工位 - 作业: Gang 3 (")));
+    EXPECT_FALSE(view->BaudBox()->isEnabled());
+    EXPECT_EQ(view->BaudBox()->currentData().toInt(), 38400);
+    EXPECT_FALSE(view->PathEdit()->isEnabled());
+    EXPECT_EQ(view->JobLine()->text(), QStringLiteral("本作业已写入 0 / 3"));
+
+    for (int i = 0; i < 2; ++i)
+        StartBoard(i);
+    view->StartAllButton()->click();
+    ASSERT_TRUE(WaitFor([&] { return State(0).Written() == 1 && State(1).Written() == 1; }));
+    ExpectLogoOn(0);
+    ExpectLogoOn(1);
+    EXPECT_TRUE(view->AnyActive());  // 2 of 3: the stations wait for boards
+    // The third board, on station 1, makes the quantity: both stations stop.
+    ASSERT_EQ(sims[0]->Ask("remove"), "ok board removed");
+    ASSERT_TRUE(WaitFor(
+        [&] { return view->Tile(0)->Banner()->text() == QStringLiteral("请插入新板卡... ..."); }));
+    ASSERT_EQ(sims[0]->Ask("insert"), "ok board inserted");
+    ASSERT_TRUE(WaitFor([&] { return !view->AnyActive(); }));
+    EXPECT_EQ(view->JobWritten(), 3);
+    EXPECT_EQ(view->JobLine()->text(), QStringLiteral("本作业已写入 3 / 3（已完成）"));
+    // The job is done: nothing starts again.
+    EXPECT_TRUE(boxes.All().empty());
+    view->StartAllButton()->click();
+    ASSERT_TRUE(WaitFor([&] { return !boxes.All().empty(); }));
+    EXPECT_TRUE(boxes.All().front().text.startsWith(QStringLiteral("本作业已完成")));
+    EXPECT_FALSE(view->AnyActive());
+    EXPECT_EQ(State(0).Written() + State(1).Written(), 3);
 }
 
 TEST_F(GangWindowSimTest, AFailedBoardTurnsItsTileRedWhileTheOthersGoOn) {
