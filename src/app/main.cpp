@@ -89,6 +89,16 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    // --job FILE: the job to open with.
+    std::string jobPath;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) != kJobOption) continue;
+        if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+            std::fputs("velmora: --job needs a job file (velmora --help)\n", stderr);
+            return velmora::ExitCode(velmora::ExitStatus::kUsage);
+        }
+        jobPath = argv[++i];
+    }
     if (DisplayMissing(argc, argv)) {
         std::fputs(
             "velmora: no display: neither DISPLAY nor WAYLAND_DISPLAY is set, and the window\n"
@@ -101,16 +111,8 @@ int main(int argc, char** argv) {
     // --gang: the window of several stations. Each station is a velmora-cli
     // of its own; with VELMORA_TRACE each traces its own line.
     bool gang = false;
-    std::string jobPath;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc; ++i)
         gang = gang || std::string_view(argv[i]) == kGangOption;
-        if (std::string_view(argv[i]) != kJobOption) continue;
-        if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-            std::fputs("velmora: --job needs a job file (velmora --help)\n", stderr);
-            return velmora::ExitCode(velmora::ExitStatus::kUsage);
-        }
-        jobPath = argv[++i];
-    }
     if (gang) {
         QApplication application(argc, argv);
         velmora::CTolvaneApp app;

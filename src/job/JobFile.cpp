@@ -12,6 +12,7 @@
 #include "job/Base64.h"
 #include "platform/Files.h"
 #include "procedures/ModbusAddress.h"
+#include "records/Hex.h"
 #include "records/Sha256.h"
 #include "write/BmpReader.h"
 #include "write/LineDefaults.h"
@@ -80,31 +81,12 @@ bool IsUtf8(std::string_view text) {
     return true;
 }
 
-std::string HexOf(std::span<const std::uint8_t> bytes) {
-    constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (std::uint8_t b : bytes) {
-        text += kDigits[b >> 4];
-        text += kDigits[b & 0x0F];
-    }
-    return text;
-}
-
 std::optional<LogoFrame> FrameOfHex(std::string_view text) {
-    if (text.size() != kLogoBytes * 2) return std::nullopt;
+    // Lower case only: one frame, one text.
+    const std::optional<std::vector<std::uint8_t>> bytes = records::BytesOfHex(text);
+    if (!bytes || bytes->size() != kLogoBytes) return std::nullopt;
     LogoFrame frame{};
-    for (std::size_t i = 0; i < kLogoBytes; ++i) {
-        int value = 0;
-        for (char c : text.substr(i * 2, 2)) {
-            int digit = -1;
-            if (c >= '0' && c <= '9') digit = c - '0';
-            if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-            if (digit < 0) return std::nullopt;  // lower case only: one frame, one text
-            value = value * 16 + digit;
-        }
-        frame[i] = static_cast<std::uint8_t>(value);
-    }
+    std::copy(bytes->begin(), bytes->end(), frame.begin());
     return frame;
 }
 
@@ -138,7 +120,7 @@ nlohmann::ordered_json ContentOf(const Job& job) {
     o[kQuantity] = job.quantity;
     o[kConfirm] = job.confirm;
     o[kLogoBmp] = Base64Encode(job.logoBmp);
-    o[kLogoFrame] = HexOf(job.logoFrame);
+    o[kLogoFrame] = records::HexOf(job.logoFrame);
     o[kMadeBy] = job.madeBy;
     o[kMadeAt] = job.madeAt;
     return o;
@@ -157,6 +139,11 @@ JobRead Refused(JobError error, std::string detail) {
     read.error = error;
     read.detail = std::move(detail);
     return read;
+}
+
+JobRead TooLarge() {
+    return Refused(JobError::kTooLarge,
+                   "larger than " + std::to_string(kMaxJobFileBytes / 1024) + " KiB");
 }
 
 // The member's value of type T; nothing (and why, in missing) when it is
@@ -218,9 +205,7 @@ std::string CheckJobSettings(const Job& job) {
 }
 
 JobRead ParseJob(std::string_view text) {
-    if (text.size() > kMaxJobFileBytes)
-        return Refused(JobError::kTooLarge,
-                       "larger than " + std::to_string(kMaxJobFileBytes / 1024) + " KiB");
+    if (text.size() > kMaxJobFileBytes) return TooLarge();
     if (!IsUtf8(text)) return Refused(JobError::kNotUtf8, {});
     Json o = Json::parse(text, nullptr, false);
     if (o.is_discarded() || !o.is_object()) return Refused(JobError::kNotJson, {});
@@ -308,6 +293,7 @@ JobRead ReadJobFile(const std::string& path) {
         case platform::SmallFile::Status::kMissing:
             return Refused(JobError::kMissing, {});
         case platform::SmallFile::Status::kUnreadable:
+            if (file.overLimit) return TooLarge();
             return Refused(JobError::kUnreadable, file.error.Text());
         case platform::SmallFile::Status::kRead:
             break;

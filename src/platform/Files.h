@@ -24,6 +24,7 @@ struct SmallFile {
     Status status = Status::kMissing;
     std::string bytes;
     SysError error;
+    bool overLimit = false;  // kUnreadable because the file is larger than the limit
 
     bool Read() const { return status == Status::kRead; }
 };

@@ -8,6 +8,7 @@
 #include "modbus/CAsyncSerialPort.h"
 #include "platform/Clock.h"
 #include "platform/ComPorts.h"
+#include "records/Hex.h"
 #include "records/RecordTime.h"
 #include "records/Sha256.h"
 #include "write/StatusPanel.h"
@@ -16,16 +17,6 @@
 namespace velmora {
 
 namespace {
-
-std::string Hex(std::span<const std::uint8_t> bytes) {
-    std::string hex;
-    char two[3];
-    for (std::uint8_t b : bytes) {
-        std::snprintf(two, sizeof two, "%02X", b);
-        hex += two;
-    }
-    return hex;
-}
 
 // The line and the board as the MODBUS procedures saw them.
 void DescribeModbus(const FormState& form, BoardOutcome outcome, records::BoardRecord& row) {
@@ -52,7 +43,8 @@ void DescribeHart(const FormState& form, BoardOutcome outcome, records::BoardRec
     // A board that did not answer command 0 has no identity.
     if (outcome != BoardOutcome::kNoAnswer) {
         // As the long frames carried it, the master and burst bits cleared.
-        row.hartUniqueAddress = Hex(hart::UniqueAddressAsSent(port.GetUniqueAddress()));
+        row.hartUniqueAddress = records::HexOf(hart::UniqueAddressAsSent(port.GetUniqueAddress()),
+                                               records::HexCase::kUpper);
         row.hartRevision = port.IdentityRevision();
     }
 }

@@ -1,5 +1,7 @@
 #include "records/Sha256.h"
 
+#include "records/Hex.h"
+
 #include <array>
 #include <bit>
 #include <cctype>
@@ -68,12 +70,10 @@ std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
     for (std::size_t at = 0; at < padded.size(); at += 64)
         Compress(h, padded.data() + at);
 
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (std::uint32_t word : h)
-        for (int shift = 28; shift >= 0; shift -= 4)
-            hex += kHex[(word >> shift) & 0xF];
-    return hex;
+    std::array<std::uint8_t, 32> digest{};
+    for (std::size_t i = 0; i < digest.size(); ++i)
+        digest[i] = static_cast<std::uint8_t>(h[i / 4] >> (24 - 8 * (i % 4)));
+    return HexOf(digest);
 }
 
 std::string ShortCode(std::string_view sha256Hex) {

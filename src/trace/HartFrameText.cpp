@@ -5,6 +5,7 @@
 #include "hart/DisplayCommand.h"
 #include "hart/HartFrame.h"
 #include "hart/HartWarningText.h"
+#include "records/Hex.h"
 
 namespace velmora::trace {
 namespace {
@@ -50,9 +51,7 @@ const char* FrameType(std::uint8_t delimiter) {
 }
 
 std::string Hex(std::uint8_t byte) {
-    char text[4];
-    std::snprintf(text, sizeof text, "%02X", byte);
-    return text;
+    return records::HexOf(std::span(&byte, 1), records::HexCase::kUpper);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "modbus/ModbusReplyScan.h"
 #include "platform/Clock.h"
 #include "platform/Directories.h"
+#include "records/Hex.h"
 #include "trace/HartFrameText.h"
 #include "trace/ModbusFrameText.h"
 
@@ -16,17 +17,6 @@ namespace velmora::trace {
 namespace {
 
 using platform::LineEventKind;
-
-std::string HexBytes(std::span<const std::uint8_t> bytes) {
-    std::string text;
-    text.reserve(bytes.size() * 3);
-    char cell[4];
-    for (std::uint8_t byte : bytes) {
-        std::snprintf(cell, sizeof cell, text.empty() ? "%02X" : " %02X", byte);
-        text += cell;
-    }
-    return text;
-}
 
 // The device as the operator knows it: the last part of its path ("com1",
 // "ttyUSB0", "COM5" of "\\.\COM5").
@@ -176,7 +166,8 @@ void LineTrace::OnLineEvent(const platform::LineEvent& event) {
         char head[64];
         std::snprintf(head, sizeof head, "%10.3f ", (event.timeNs - startNs_) / 1e6);
         line = head + DeviceName(event.path) + " " + Direction(event.kind);
-        if (!event.bytes.empty()) line += " " + HexBytes(event.bytes);
+        if (!event.bytes.empty())
+            line += " " + records::HexOf(event.bytes, records::HexCase::kUpper, " ");
         if (!decode.empty()) line += (event.bytes.empty() ? " " : " | ") + decode;
         line += "\n";
         sink_(line);

@@ -1,4 +1,5 @@
 #include "trace/ModbusFrameText.h"
+
 #include "trace/ByteCount.h"
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include "modbus/ModbusReplyScan.h"
 #include "modbus/ModbusRequest.h"
 #include "modbus/ModbusResult.h"
+#include "records/Hex.h"
 #include "write/LogoFrame.h"
 
 namespace velmora::trace {
@@ -28,9 +30,8 @@ std::string Hex16(unsigned value) {
 }
 
 std::string Hex8(unsigned value) {
-    char text[6];
-    std::snprintf(text, sizeof text, "0x%02X", value & 0xFF);
-    return text;
+    const auto byte = static_cast<std::uint8_t>(value & 0xFF);
+    return "0x" + records::HexOf(std::span(&byte, 1), records::HexCase::kUpper);
 }
 
 unsigned Word(std::span<const std::uint8_t> frame, std::size_t at) {

@@ -130,7 +130,7 @@ TEST_F(CliBenchPcTest, TheDesktopToolsHelpAndAMissingDisplayNeedNoWindow) {
     Child gui("velmora");
     for (const char* help : {"--help", "-h"}) {
         ASSERT_TRUE(gui.Start(VELMORA_GUI, {help}));
-        EXPECT_TRUE(gui.WaitForLine("Usage: velmora [--gang] [Qt options]", kStartMs));
+        EXPECT_TRUE(gui.WaitForLine("Usage: velmora [--gang] [--job FILE] [Qt options]", kStartMs));
         EXPECT_TRUE(gui.WaitForPrefix("  --gang", kStartMs) != Child::kNone) << gui.Transcript();
         EXPECT_EQ(gui.Exit(kStartMs), 0);
         EXPECT_EQ(gui.Errors(1000), "");
@@ -145,6 +145,10 @@ TEST_F(CliBenchPcTest, TheDesktopToolsHelpAndAMissingDisplayNeedNoWindow) {
             << errors;
         EXPECT_TRUE(gui.Rest(1000).empty());
     }
+    // --job without its file is a usage error, told before any display is asked for.
+    ASSERT_TRUE(gui.Start(VELMORA_GUI, {"--job"}));
+    EXPECT_EQ(gui.Exit(kStartMs), 64);
+    EXPECT_NE(gui.Errors(1000).find("--job needs a job file"), std::string::npos);
 }
 
 TEST_F(CliBenchPcTest, TheDesktopToolReadsTheSameSettings) {

@@ -77,7 +77,7 @@ TEST_F(CliWineWriteTest, AGangOfTwoStationsWritesBothBoards) {
     const std::string pbm6 = dir / "com6.pbm";
     StartSim("modbus", {"--baud", "38400", "--logo-out", pbm5}, 5);
     ASSERT_TRUE(second.Start(VELMORA_BOARD_SIM, {"--protocol", "modbus", "--baud", "38400",
-                                                  "--link", linkDir + "/com6", "--logo-out", pbm6}));
+                                                 "--link", linkDir + "/com6", "--logo-out", pbm6}));
     ASSERT_TRUE(StartsWith(second.WaitForPrefix("ready ", kStartMs), "ready "));
     StartCli({"--auto", "--protocol", "modbus", "--baud", "38400", "--switch", "on", "--logo", logo,
               "--port", "COM5", "--port", "COM6"});
@@ -93,9 +93,9 @@ TEST_F(CliWineWriteTest, AGangOfTwoStationsWritesBothBoards) {
     cli.Signal(platform::ChildSignal::Interrupt);
     EXPECT_EQ(cli.Exit(kWineWriteMs), 0) << cli.Transcript();
     const std::vector<std::string> rest = cli.Rest(1000);
-    for (const std::string row : {"COM5            1        0  written",
-                                  "COM6            1        0  written",
-                                  "total           2        0"})
+    for (const std::string row :
+         {"COM5            1        0  written", "COM6            1        0  written",
+          "total           2        0"})
         EXPECT_NE(std::find(rest.begin(), rest.end(), row), rest.end()) << cli.Transcript();
 }
 
@@ -127,4 +127,37 @@ TEST_F(CliWineWriteTest, ARecordTargetIsRefusedWithItsCause) {
     const std::string errors = cli.Errors(1000);
     EXPECT_NE(errors.find("postgresql://bench:***@db/velmora"), std::string::npos) << errors;
     EXPECT_NE(errors.find("PostgreSQL client library (libpq)"), std::string::npos) << errors;
+}
+
+// Job files on Windows: made, shown and written by velmora-cli.exe. Without a
+// record of boards (the build without Qt's cache), the job's count is kept
+// beside config.ini, so the next run knows the job is finished.
+TEST_F(CliWineWriteTest, AJobIsMadeShownWrittenAndCountedWithoutARecord) {
+    const std::string job = dir / "order.vjob";
+    StartCli({"job", "new", job, "--name", "Windows 1", "--logo", logo, "--quantity", "1"});
+    EXPECT_EQ(cli.Exit(kWineWriteMs), 0) << cli.Errors(1000);
+    const std::vector<std::string> made = cli.Rest(1000);
+    ASSERT_EQ(made.size(), 2u);
+    StartCli({"job", "show", job});
+    EXPECT_EQ(cli.Exit(kWineWriteMs), 0) << cli.Errors(1000);
+    const std::vector<std::string> shown = cli.Rest(1000);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "quantity:  1"), shown.end());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "code:      " + made[1].substr(6)),
+              shown.end());
+
+    const std::string pbm = dir / "job.pbm";
+    StartSim("modbus", {"--logo-out", pbm}, 5);
+    StartCli({"--job", job, "--port", "COM5"});
+    const int code = cli.Exit(kWineWriteMs);
+    EXPECT_EQ(cli.Rest(1000), LogoWriteLines());
+    const std::string errors = cli.Errors(1000);
+    EXPECT_EQ(code, 0) << errors;
+    const bool kept = errors.find("the job's count is kept in") != std::string::npos;
+    EXPECT_TRUE(sim.WaitForLine("logo written to " + pbm, kStartMs)) << sim.Transcript();
+    // Finished: counted in the record or in the kept count, it does not start.
+    StartCli({"--job", job, "--port", "COM5"});
+    EXPECT_EQ(cli.Exit(kWineWriteMs), 65) << cli.Transcript();
+    const std::string refused = cli.Errors(1000);
+    EXPECT_NE(refused.find("1 / 1 boards written: the job is finished"), std::string::npos)
+        << refused << (kept ? " (count kept beside config.ini)" : " (count in the record)");
 }

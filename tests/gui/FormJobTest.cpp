@@ -282,9 +282,10 @@ TEST_F(FormJobTest, OperatorModeHoldsTheJobUntilTheEngineersPasswordIsGiven) {
     const std::string dirPath = dir.Path().string() + "/";
     EXPECT_EQ(fs::status(job::PasswordPath(dirPath)).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir.Path()))
-        if (entry.is_regular_file())
-            EXPECT_EQ(FileText(entry.path()).find("Werk-3"), std::string::npos) << entry.path();
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir.Path())) {
+        if (!entry.is_regular_file()) continue;
+        EXPECT_EQ(FileText(entry.path()).find("Werk-3"), std::string::npos) << entry.path();
+    }
 
     // Every way off the job is refused; the writes of the job go on.
     watch.Clear();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BmpBuilder.h"
+#include "ScopedEnv.h"
 #include "job/Base64.h"
 #include "job/JobFile.h"
 #include "records/Sha256.h"
@@ -194,6 +195,14 @@ TEST(JobFileTest, EveryKindOfBadFileIsRefusedWithItsReason) {
         EXPECT_NE(JobErrorText(read).find(c.detail), std::string::npos)
             << c.what << ": " << JobErrorText(read);
     }
+    // A file too large is refused as such before its text is read whole.
+    test::TempDir dir;
+    const std::string large = dir / "large.vjob";
+    const std::string text = good + std::string(kMaxJobFileBytes, ' ');
+    ASSERT_TRUE(test::WriteBytes(large, Bytes(text)));
+    const JobRead read = ReadJobFile(large);
+    EXPECT_EQ(read.error, JobError::kTooLarge) << JobErrorText(read);
+    EXPECT_NE(JobErrorText(read).find("KiB"), std::string::npos) << JobErrorText(read);
 }
 
 TEST(JobFileTest, TheCodeTypedOffTheWorkOrderMatchesInAnyCaseWithOrWithoutItsDash) {

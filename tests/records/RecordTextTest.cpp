@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "records/Hex.h"
 #include "records/RecordColumns.h"
 #include "records/RecordFilter.h"
 #include "records/RecordListing.h"
@@ -33,6 +34,21 @@ TEST(Sha256, MatchesTheStandardsExamples) {
               "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
     EXPECT_EQ(Sha256Hex(std::vector<std::uint8_t>(768, 0)),
               "ef115a0e0c15cdc41958ca46b5b14b456115f4baec5e3ca68599d2a8f435e3b8");
+}
+
+// One codec for every hex text: the checksums and job frames in lower case
+// with nothing between, the trace and HART addresses in upper case.
+TEST(Hex, WritesEachCaseAndReadsBackOnlyItsOwnText) {
+    const std::vector<std::uint8_t> bytes = {0x0a, 0x1b, 0xff, 0x00};
+    EXPECT_EQ(HexOf({}), "");
+    EXPECT_EQ(HexOf(bytes), "0a1bff00");
+    EXPECT_EQ(HexOf(bytes, HexCase::kUpper), "0A1BFF00");
+    EXPECT_EQ(HexOf(bytes, HexCase::kUpper, " "), "0A 1B FF 00");
+    EXPECT_EQ(BytesOfHex("0a1bff00"), bytes);
+    EXPECT_EQ(BytesOfHex("0A1BFF00", HexCase::kUpper), bytes);
+    EXPECT_EQ(BytesOfHex(""), std::vector<std::uint8_t>{});
+    for (const char* bad : {"0A1B", "0a1", "0g", " 0a", "0a 1b"})
+        EXPECT_EQ(BytesOfHex(bad), std::nullopt) << bad;
 }
 
 TEST(RecordTime, UtcWithMillisecondsThatSortsAsText) {

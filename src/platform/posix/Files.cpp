@@ -76,6 +76,7 @@ SmallFile ReadSmallFile(const std::string& path, std::size_t maxBytes) {
     }
     if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
         file.error = SysError{EFBIG, "fstat"};
+        file.overLimit = true;
         return file;
     }
     char buffer[16384];
@@ -92,6 +93,7 @@ SmallFile ReadSmallFile(const std::string& path, std::size_t maxBytes) {
         // The file grew while we read it.
         if (file.bytes.size() > maxBytes) {
             file.error = SysError{EFBIG, "read"};
+            file.overLimit = true;
             file.bytes.clear();
             return file;
         }

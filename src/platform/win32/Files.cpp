@@ -141,6 +141,7 @@ SmallFile ReadSmallFile(const std::string& path, std::size_t maxBytes) {
     }
     if (static_cast<unsigned long long>(size.QuadPart) > maxBytes) {
         file.error = SysError{ERROR_FILE_TOO_LARGE, "GetFileSizeEx"};
+        file.overLimit = true;
         return file;
     }
     char buffer[16384];
@@ -156,6 +157,7 @@ SmallFile ReadSmallFile(const std::string& path, std::size_t maxBytes) {
         // The file grew while we read it.
         if (file.bytes.size() > maxBytes) {
             file.error = SysError{ERROR_FILE_TOO_LARGE, "ReadFile"};
+            file.overLimit = true;
             file.bytes.clear();
             return file;
         }
