@@ -82,7 +82,7 @@ int ShowJob(const CliOptions& options) {
     line("order:     ", OneLine(j.order));
     line("customer:  ", OneLine(j.customer));
     line("note:      ", OneLine(j.note));
-    line("protocol:  ", hart ? "HART" : "MODBUS");
+    line("protocol:  ", ProtocolName(j.protocol));
     line("baud:      ", std::to_string(j.baud));
     line("address:   ", std::to_string(j.address));
     line("switch:    ", j.displaySwitch == kDisplaySwitchOn ? "on" : "off");

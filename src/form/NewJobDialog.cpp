@@ -32,7 +32,7 @@ std::string Utf8Of(const QLineEdit* edit) {
 
 QString JobSettingsText(const job::Job& job) {
     const bool hart = job.protocol == kProtocolHart;
-    QString text = QString::fromUtf8(hart ? "HART" : "MODBUS");
+    QString text = QString::fromUtf8(ProtocolName(job.protocol));
     text += QStringLiteral("，%1 波特").arg(job.baud);
     if (!hart) text += QStringLiteral("，地址 %1").arg(job.address);
     text += job.displaySwitch == kDisplaySwitchOn ? QStringLiteral("，显示开关打开")

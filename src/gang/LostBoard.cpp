@@ -14,7 +14,7 @@ records::BoardRecord LostBoardRecord(const StationSetup& setup, std::int64_t sta
     records::BoardRecord row;
     row.writtenAt = records::UtcTimestamp(startedAtMs);
     const bool hart = setup.protocol == kProtocolHart;
-    row.protocol = hart ? "HART" : "MODBUS";
+    row.protocol = ProtocolName(hart ? kProtocolHart : kProtocolModbus);
     row.comName = "COM" + std::to_string(setup.comNumber);
     row.devicePath = platform::ComDevicePath(setup.comNumber);
     row.baud = hart ? 1200 : setup.baud;

@@ -104,8 +104,8 @@ void GangView::CreateControls() {
     sharedGroup_->setFont(GroupCaptionFont());
     protocolBox_ = new QComboBox(sharedGroup_);
     protocolBox_->setObjectName(QStringLiteral("protocol"));
-    protocolBox_->addItem(QStringLiteral("MODBUS"), kProtocolModbus);
-    protocolBox_->addItem(QStringLiteral("HART"), kProtocolHart);
+    for (const ProtocolKind protocol : {kProtocolModbus, kProtocolHart})
+        protocolBox_->addItem(QString::fromUtf8(ProtocolName(protocol)), protocol);
     baudBox_ = new QComboBox(sharedGroup_);
     baudBox_->setObjectName(QStringLiteral("baud"));
     for (const int baud : kModbusBaudRates)

@@ -92,17 +92,6 @@ std::optional<LogoFrame> FrameOfHex(std::string_view text) {
 
 constexpr const char* kTextProtocols = "the protocol must be MODBUS or HART";
 
-const char* ProtocolName(ProtocolKind protocol) {
-    switch (protocol) {
-        case kProtocolModbus:
-            return "MODBUS";
-        case kProtocolHart:
-            return "HART";
-        default:
-            return "PROFIBUS PA";  // written as it is, refused when read
-    }
-}
-
 // Every member but the checksum, in the order a person reads them.
 nlohmann::ordered_json ContentOf(const Job& job) {
     nlohmann::ordered_json o = nlohmann::ordered_json::object();
@@ -245,9 +234,9 @@ JobRead ParseJob(std::string_view text) {
     job.order = *order;
     job.customer = *customer;
     job.note = *note;
-    if (*protocol == "MODBUS")
+    if (*protocol == ProtocolName(kProtocolModbus))
         job.protocol = kProtocolModbus;
-    else if (*protocol == "HART")
+    else if (*protocol == ProtocolName(kProtocolHart))
         job.protocol = kProtocolHart;
     else
         return Refused(JobError::kBadField, kTextProtocols);

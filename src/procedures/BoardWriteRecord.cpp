@@ -21,7 +21,7 @@ namespace {
 // The line and the board as the MODBUS procedures saw them.
 void DescribeModbus(const FormState& form, BoardOutcome outcome, records::BoardRecord& row) {
     const int n = form.modbusPort.PortNumber();
-    row.protocol = "MODBUS";
+    row.protocol = ProtocolName(kProtocolModbus);
     row.comName = "COM" + std::to_string(n);
     row.devicePath = platform::ComDevicePath(n);
     row.baud = form.modbusPort.lineSettings.baud;
@@ -35,7 +35,7 @@ void DescribeModbus(const FormState& form, BoardOutcome outcome, records::BoardR
 void DescribeHart(const FormState& form, BoardOutcome outcome, records::BoardRecord& row) {
     const hart::tagHartComm& port = form.hartPort;
     const std::string name = port.Name();
-    row.protocol = "HART";
+    row.protocol = ProtocolName(kProtocolHart);
     row.comName = name;
     row.devicePath = hart::DevicePathForPortName(name);
     row.baud = port.Baud();

@@ -42,8 +42,8 @@ bool OpenPortInForce(FormState& form) {
 
 void FillProtocolList(FormState& form) {
     form.ui.ComboClear(kProtocolBox);
-    form.ui.ComboAdd(kProtocolBox, "MODBUS", kProtocolModbus);
-    form.ui.ComboAdd(kProtocolBox, "HART", kProtocolHart);
+    form.ui.ComboAdd(kProtocolBox, ProtocolName(kProtocolModbus), kProtocolModbus);
+    form.ui.ComboAdd(kProtocolBox, ProtocolName(kProtocolHart), kProtocolHart);
 }
 
 void FillBaudList(FormState& form) {
@@ -148,7 +148,7 @@ void OnCbnSelchangeProtocol(FormState& form) {
     // What the banner and the bar showed belonged to the other protocol's port.
     ShowNoWrite(form, kSlot);
 
-    if (form.ui.Text(kProtocolBox) == "HART") {
+    if (form.ui.Text(kProtocolBox) == ProtocolName(kProtocolHart)) {
         form.job.protocol = kProtocolHart;
         form.job.address = DefaultsOf(kProtocolHart).address;
         form.job.baudText = std::to_string(DefaultsOf(kProtocolHart).baud);

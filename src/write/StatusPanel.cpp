@@ -87,9 +87,7 @@ std::string BannerLayoutText(const std::string& text) {
 }
 
 std::string FailurePromptText(int protocol, int portNumber, bool automaticRun) {
-    const char* name = protocol == kProtocolHart         ? "HART"
-                       : protocol == kProtocolProfibusPa ? "PROFIBUS PA"
-                                                         : "MODBUS";
+    const char* name = ProtocolName(protocol);
     return std::string(automaticRun ? "写入失败！" : "单次写入失败！") + "\n\n通讯协议：" + name +
            "\n当前COM：COM" + std::to_string(portNumber) + "\n请检查仪表类型和串口设置！";
 }

@@ -16,6 +16,14 @@ inline constexpr ProtocolKind kProtocolModbus = 0;
 inline constexpr ProtocolKind kProtocolHart = 1;
 inline constexpr ProtocolKind kProtocolProfibusPa = 2;
 
+// The protocol's name as the protocol box, the record, the job files and the
+// prompts spell it; any other value is named as it behaves, MODBUS.
+constexpr const char* ProtocolName(ProtocolKind protocol) {
+    return protocol == kProtocolHart         ? "HART"
+           : protocol == kProtocolProfibusPa ? "PROFIBUS PA"
+                                             : "MODBUS";
+}
+
 // The display switch: the board's start-up picture off or on. With it on, a
 // write sends the picture first and then the switch.
 inline constexpr int kDisplaySwitchOff = 0;
