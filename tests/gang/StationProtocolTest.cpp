@@ -250,7 +250,9 @@ TEST(StationStateTest, HowTheProcessEndedDecidesThePhaseAndTheBoardInHand) {
         EXPECT_EQ(state.Written(), 1) << c.what;
         EXPECT_EQ(state.BoardLost(), c.boardLost) << c.what;
         EXPECT_EQ(state.Failed(), c.boardLost ? 1 : 0) << c.what;
-        if (c.boardLost) EXPECT_EQ(state.LastBoard()->outcome, "station_lost") << c.what;
+        if (c.boardLost) {
+            EXPECT_EQ(state.LastBoard()->outcome, "station_lost") << c.what;
+        }
         // Started again, the counters go on from where they were.
         state.Started();
         Feed(state, kWrittenBoard);

@@ -34,6 +34,13 @@ class OperatorLockTest : public ::testing::Test {
 
 TEST_F(OperatorLockTest, ThePasswordIsKeptOnlyAsAnOwnerOnlyArgon2idHash) {
     const std::string password = "Ingenieur-7 密码";
+    if (!PasswordSupportMissing().empty()) {
+        // A build without libsodium (Windows) refuses operator mode plainly.
+        EXPECT_EQ(SetEngineerPassword(dir, password).error, PasswordError::kUnavailable);
+        EXPECT_EQ(CheckEngineerPassword(dir, password).error, PasswordError::kUnavailable);
+        EXPECT_FALSE(PasswordIsSet(dir));
+        return;
+    }
     EXPECT_EQ(SetEngineerPassword(dir, "short").error, PasswordError::kTooShort);
     EXPECT_FALSE(PasswordIsSet(dir));
     EXPECT_EQ(CheckEngineerPassword(dir, password).error, PasswordError::kNotSet);
