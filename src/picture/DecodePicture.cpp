@@ -9,6 +9,8 @@
 #ifdef VELMORA_QT_SVG
 #include <QSvgRenderer>
 #endif
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -104,7 +106,34 @@ void SwapToRgba(logo::RgbaPicture& picture, bool opaque) {
     }
 }
 
-DecodedPicture ReadRaster(const QByteArray& bytes, const DecodeLimits& limits) {
+// A JPEG far larger than the logo needs is decoded already reduced by its
+// decoder: libjpeg's DCT scaling by 1/2, 1/4 or 1/8 skips most of the work.
+// It is reduced to no less than kOversample times the size the conversion
+// takes it at (in either orientation), so that the area averaging that
+// follows still has that many pixels for each of the logo's; a picture taken
+// unscaled is decoded whole.
+constexpr int kOversample = 4;
+
+// The size to decode a JPEG of size at, or an empty size for its own.
+QSize ReducedJpegSize(const QSize& size, const logo::ConvertOptions& options) {
+    const logo::PictureSize taken = logo::DrawingSize(size.width(), size.height(), options);
+    if (taken.width >= size.width() || taken.height >= size.height()) return {};
+    const int least = kOversample * std::max(taken.width, taken.height);
+    for (const int eighths : {1, 2, 4}) {
+        const QSize out((size.width() * eighths + 7) / 8, (size.height() * eighths + 7) / 8);
+        if (std::min(out.width(), out.height()) < least) continue;
+        // Qt asks libjpeg for eighths/8 from the ratio of the sizes, and
+        // resamples whatever comes out at another size: only a size that the
+        // decoder gives exactly is asked for.
+        const double ratio =
+            std::min(double(size.width()) / out.width(), double(size.height()) / out.height());
+        if (std::clamp(static_cast<int>(std::ceil(8 / ratio)), 1, 8) == eighths) return out;
+    }
+    return {};
+}
+
+DecodedPicture ReadRaster(const QByteArray& bytes, const logo::ConvertOptions& options,
+                          const DecodeLimits& limits) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -125,6 +154,10 @@ DecodedPicture ReadRaster(const QByteArray& bytes, const DecodeLimits& limits) {
         if (!WithinLimit(size.width(), size.height(), limits))
             return TooLarge(size.width(), size.height(), limits);
     }
+    const QSize reduced =
+        size.isValid() && reader.format() == "jpeg" ? ReducedJpegSize(size, options) : QSize();
+    if (reduced.isValid()) reader.setScaledSize(reduced);
+    const QSize decodedSize = reduced.isValid() ? reduced : size;
     // Decoders that cannot tell their size beforehand are held by Qt's own
     // limit, checked as each one allocates.
     const int previousLimit = QImageReader::allocationLimit();
@@ -135,16 +168,18 @@ DecodedPicture ReadRaster(const QByteArray& bytes, const DecodeLimits& limits) {
     DecodedPicture result;
     QImage image;
     const QImage::Format format = reader.imageFormat();
-    const bool inPlace =
-        size.isValid() && (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32);
+    const bool inPlace = decodedSize.isValid() &&
+                         (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32);
     if (inPlace) {
-        result.picture.width = size.width();
-        result.picture.height = size.height();
-        result.picture.rgba.resize(static_cast<std::size_t>(size.width()) *
-                                   static_cast<std::size_t>(size.height()) * 4);
-        image = QImage(result.picture.rgba.data(), size.width(), size.height(), size.width() * 4,
-                       format);
+        result.picture.width = decodedSize.width();
+        result.picture.height = decodedSize.height();
+        result.picture.rgba.resize(static_cast<std::size_t>(decodedSize.width()) *
+                                   static_cast<std::size_t>(decodedSize.height()) * 4);
+        image = QImage(result.picture.rgba.data(), decodedSize.width(), decodedSize.height(),
+                       decodedSize.width() * 4, format);
     }
+    // Reduced for these options: other options may need it decoded again.
+    result.scalable = reduced.isValid();
     const bool read = reader.read(&image);
     QImageReader::setAllocationLimit(previousLimit);
     if (!read || image.isNull()) {
@@ -186,7 +221,7 @@ DecodedPicture DecodePictureBytes(std::span<const std::uint8_t> bytes,
     const QByteArray data(reinterpret_cast<const char*>(bytes.data()),
                           static_cast<qsizetype>(bytes.size()));
     if (LooksLikeSvg(data)) return DrawSvg(data, options, limits);
-    return ReadRaster(data, limits);
+    return ReadRaster(data, options, limits);
 }
 
 DecodedPicture DecodePicture(const std::string& path, const logo::ConvertOptions& options,

@@ -1,7 +1,8 @@
 // Pictures from files, decoded by Qt's image classes: PNG, JPEG, GIF, BMP,
 // WebP and TIFF (with the image-format plugins installed) and SVG. The EXIF
 // orientation is applied; an SVG is drawn at the size the conversion options
-// take it at (no resampling afterwards); a picture that would need more memory
+// take it at (no resampling afterwards); a JPEG far larger than they take it
+// at comes out of its decoder already reduced; a picture that would need more memory
 // than the limit is refused from its header, before its pixels are decoded.
 // 1-bit BMPs are read as the logo loader reads them (colour index 0 black).
 #pragma once
@@ -29,8 +30,9 @@ struct DecodedPicture {
     DecodeError error = DecodeError::kNone;
     std::string text;  // English, for the command line and logs: what is wrong, with the cause
     logo::RgbaPicture picture;
-    // True for a picture drawn at the size asked for (SVG): decode it again
-    // when the scaling or rotation changes, as DrawingSize changes with them.
+    // True for a picture drawn at the size asked for (SVG), or decoded
+    // reduced for the options asked with (a large JPEG): decode it again when
+    // the scaling or rotation changes, as DrawingSize changes with them.
     bool scalable = false;
     bool Ok() const { return error == DecodeError::kNone; }
 };
@@ -41,7 +43,8 @@ struct DecodeLimits {
     int allocationLimitMiB = static_cast<int>(logo::kMostPictureBytes >> 20);
 };
 
-// The file at path (UTF-8). options decide the size an SVG is drawn at.
+// The file at path (UTF-8). options decide the size an SVG is drawn at, and
+// how far a large JPEG may be reduced as it is decoded.
 // One decode at a time: Qt's allocation limit, set for each, is process-wide.
 DecodedPicture DecodePicture(const std::string& path, const logo::ConvertOptions& options,
                              const DecodeLimits& limits = {});

@@ -1,5 +1,8 @@
 // Picture import against its goals: a 12-megapixel JPEG converted end to end
-// (decode, scale, dither, BMP written) in at most 300 ms, and a change of one
+// (decode, scale, dither, BMP written) in at most 100 ms, and at most half the
+// time ImageMagick takes with its JPEG size hint (timed beside it where it is
+// installed; its start is in its figure); the dots the decoder's own
+// reduction changes against a whole decode; and a change of one
 // option of a picture in hand (what the conversion dialog does as a control
 // moves) in at most 50 ms.
 //
@@ -14,6 +17,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +36,7 @@ using namespace velmora;
 
 namespace {
 
-constexpr double kEndToEndGoalMs = 300.0;
+constexpr double kEndToEndGoalMs = 100.0;
 constexpr double kOptionChangeGoalMs = 50.0;
 
 double Ms(std::chrono::steady_clock::duration d) {
@@ -119,6 +123,42 @@ int main(int argc, char** argv) {
         "end to end (decode %.0f ms of it): median %.1f ms, slowest %.1f ms, goal %.0f ms: %s\n",
         decodeMs, endToEnd.median, endToEnd.slowest, kEndToEndGoalMs,
         endToEnd.median <= kEndToEndGoalMs ? "met" : "MISSED");
+
+    // The same logo from the whole decode (asked for unscaled, then fitted as
+    // the default does): how many of its dots the reduced decode changed.
+    // Without dithering: error diffusion carries any difference on, so a
+    // dithered logo differs in many dots that look the same.
+    logo::ConvertOptions unscaled = defaults;
+    unscaled.scaling = logo::Scaling::kOriginal;
+    picture::DecodedPicture whole = picture::DecodePicture(jpeg, unscaled);
+    const auto wholeStart = std::chrono::steady_clock::now();
+    whole = picture::DecodePicture(jpeg, unscaled);
+    const double wholeMs = Ms(std::chrono::steady_clock::now() - wholeStart);
+    logo::ConvertOptions plain = defaults;
+    plain.dither = logo::Dither::kNone;
+    const logo::ConvertedLogo fromWhole =
+        logo::LogoConversion(std::move(whole.picture)).Convert(plain);
+    const logo::ConvertedLogo fromReduced =
+        logo::LogoConversion(picture::DecodePicture(jpeg, defaults).picture).Convert(plain);
+    int differing = 0;
+    for (std::size_t i = 0; i < fromWhole.bits.size(); ++i)
+        differing += std::popcount(static_cast<unsigned>(fromWhole.bits[i] ^ fromReduced.bits[i]));
+    std::printf(
+        "whole decode %.0f ms; undithered logo: %d of %zu dots differ from the whole decode's\n",
+        wholeMs, differing, fromWhole.bits.size() * 8);
+
+    // ImageMagick, given its JPEG size hint, side by side (where installed).
+    const std::string magick = "convert -define jpeg:size=256x96 '" + jpeg +
+                               "' -resize 128x48 -monochrome '" + (dir / "magick.bmp").string() +
+                               "' 2>/dev/null";
+    if (std::system(("convert -version 2>/dev/null | grep -q ImageMagick")) == 0) {
+        const Figures im = Measure(runs, [&] { (void)std::system(magick.c_str()); });
+        std::printf("ImageMagick with its size hint: median %.1f ms (half of it: %.1f ms): %s\n",
+                    im.median, im.median / 2,
+                    endToEnd.median <= im.median / 2 ? "within half" : "NOT within half");
+    } else {
+        std::printf("ImageMagick: not installed, not compared\n");
+    }
 
     // The dialog's case: the picture decoded once, then one option after another.
     picture::DecodedPicture decoded = picture::DecodePicture(jpeg, defaults);

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <algorithm>
+#include <bit>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +93,52 @@ TEST_F(DecodePictureTest, TheExifOrientationIsApplied) {
     ASSERT_EQ(decoded.picture.height, 32);
     EXPECT_TRUE(Dark(decoded.picture, 8, 4));
     EXPECT_FALSE(Dark(decoded.picture, 8, 28));
+}
+
+// A photo far larger than the logo comes out of the JPEG decoder already
+// reduced, to at least four pixels for each the logo takes, and gives the
+// logo of the whole decode to within a few dots; turned by its EXIF
+// orientation as a whole decode is. Unscaled, it is decoded whole.
+TEST_F(DecodePictureTest, ALargeJpegIsReducedByItsDecoderAndGivesTheSameLogo) {
+    QImage photo(2400, 1600, QImage::Format_RGB32);
+    photo.fill(Qt::white);
+    QPainter painter(&photo);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::black);
+    painter.drawEllipse(300, 200, 900, 1200);
+    painter.fillRect(1500, 300, 600, 200, QColor(90, 90, 90));
+    painter.drawText(QRect(1400, 800, 900, 600), Qt::AlignCenter, QStringLiteral("V"));
+    painter.end();
+    const std::string path = Write("photo.jpg", Encoded(photo, "jpeg", 90));
+    logo::ConvertOptions fitted;
+    logo::ConvertOptions unscaled;
+    unscaled.scaling = logo::Scaling::kOriginal;
+
+    const DecodedPicture reduced = DecodePicture(path, fitted);
+    ASSERT_TRUE(reduced.Ok()) << reduced.text;
+    EXPECT_TRUE(reduced.scalable);
+    EXPECT_LT(reduced.picture.width, 2400);
+    // Fitted, 2400 x 1600 is taken at 72 x 48: no fewer than 4 x 72 pixels across.
+    EXPECT_GE(std::min(reduced.picture.width, reduced.picture.height), 4 * 72);
+    const DecodedPicture whole = DecodePicture(path, unscaled);
+    ASSERT_TRUE(whole.Ok()) << whole.text;
+    EXPECT_FALSE(whole.scalable);
+    EXPECT_EQ(whole.picture.width, 2400);
+    EXPECT_EQ(whole.picture.height, 1600);
+
+    const logo::ConvertedLogo a = logo::ConvertPicture(reduced.picture, fitted);
+    const logo::ConvertedLogo b = logo::ConvertPicture(whole.picture, fitted);
+    int differing = 0;
+    for (std::size_t i = 0; i < a.bits.size(); ++i)
+        differing += std::popcount(static_cast<unsigned>(a.bits[i] ^ b.bits[i]));
+    EXPECT_LE(differing, 20) << "of " << a.bits.size() * 8 << " dots";
+
+    // Turned a quarter by its EXIF orientation: reduced, then turned.
+    const DecodedPicture turned =
+        DecodePicture(Write("turned.jpg", JpegWithOrientation(photo, 6)), fitted);
+    ASSERT_TRUE(turned.Ok()) << turned.text;
+    EXPECT_LT(turned.picture.width, turned.picture.height);
+    EXPECT_LT(turned.picture.height, 2400);
 }
 
 // A build whose Qt has no plugin for WebP or TIFF (the Windows build) refuses
