@@ -12,10 +12,10 @@ namespace velmora {
 namespace {
 // Room for the window manager's title bar and borders.
 constexpr int kDecorationAllowance = 64;
-// The frame's size where the screen has room: eight tiles at ease on a
-// 1280 x 1024 screen.
+// The frame's size where the screen has room: sixteen tiles on a 1280 x 1024
+// screen, four rows of four.
 constexpr int kDesignWidth = 1240;
-constexpr int kDesignHeight = 900;
+constexpr int kDesignHeight = 940;
 }  // namespace
 
 GangFrame::GangFrame(GangView* view) : view_(view) {

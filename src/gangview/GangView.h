@@ -30,7 +30,7 @@ class NoticeLine;
 class StationRunner;
 class StationTile;
 
-inline constexpr int kStationCount = 8;
+inline constexpr int kStationCount = 16;
 inline constexpr int kStationColumns = 4;
 inline constexpr const char* kGangCaption = "Velmora V2.0 多工位";
 inline constexpr const char* kTextStartAll = "全部开始";

@@ -23,7 +23,9 @@ constexpr unsigned kDesignText = 0x963296;
 constexpr unsigned kDesignBack = 0xC8C8C8;
 // The banner's font: the status panel's face, sized for a tile.
 constexpr int kTileBannerHeight = 22;
-constexpr int kBannerMinHeight = 64;
+// Low enough that four rows of tiles fit a 1280 x 1024 screen.
+constexpr int kBannerMinHeight = 48;
+constexpr int kTileSpacing = 4;
 // Room between the banner's text and its coloured edge; a long line wraps
 // inside it.
 constexpr int kBannerMargin = 8;
@@ -84,6 +86,8 @@ StationTile::StationTile(int number, QWidget* parent)
     button_->setObjectName(QStringLiteral("button"));
 
     auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(kTileSpacing);
+    layout->setContentsMargins(8, 6, 8, 6);
     layout->addLayout(top);
     layout->addWidget(banner_, 1);
     layout->addWidget(note_);

@@ -17,7 +17,7 @@ inline constexpr const char* kSectionModbus = "MODBUS";
 inline constexpr const char* kKeyReplyEnd = "REPLY_END";    // "gap" (default) or "length"
 inline constexpr const char* kKeyRtsKeying = "RTS_KEYING";  // "hold" (default) or "driver"
 
-// The gang window's stations: PORT1 .. PORT8 hold each station's COM number
+// The gang window's stations: PORT1 .. PORT16 hold each station's COM number
 // as a decimal number, empty (or missing) for a tile without a station.
 inline constexpr const char* kSectionGang = "GANG";
 inline constexpr const char* kKeyGangPortPrefix = "PORT";

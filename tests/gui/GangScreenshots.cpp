@@ -1,4 +1,4 @@
-// Takes the screenshots of the gang window in docs/screenshots: eight tiles
+// Takes the screenshots of the gang window in docs/screenshots: sixteen tiles
 // in their states, driven by stand-in stations (velmora_fake_station) so that the
 // picture needs no boards: stations writing, one whose board failed, one
 // that cannot open its port, one killed, and one tile without a port. Run it
@@ -40,7 +40,9 @@ int main(int argc, char** argv) {
     const std::string config = (scratch / "config.ini").string();
     WriteConfigValue(kSectionBitmap, kKeyBitmapPath, config,
                      std::filesystem::absolute(argv[2]).string());
-    const char* modes[] = {"write", "write", "fail", "write", "write", "write", "error", ""};
+    const char* modes[kStationCount] = {"write", "write", "fail",  "write", "write", "write",
+                                        "error", "",      "write", "write", "write", "write",
+                                        "write", "write", "write", ""};
     for (int i = 0; i < kStationCount; ++i) {
         if (modes[i][0] == '\0') continue;
         WriteConfigValue(kSectionGang, kKeyGangPortPrefix + std::to_string(i + 1), config,
