@@ -121,6 +121,11 @@ std::vector<CliOption> MakeTable() {
          "station and job (its name and short code; \"-\" for boards\n"
          "written without a job)",
          kRecords, kPassed},
+        {kLine, "--line", "", kNone, "",
+         "the whole line: every bench's rows, from the shared\n"
+         "PostgreSQL database (RECORDS/DATABASE of config.ini or\n"
+         "--record); times end with a whole field (2026-12-15T08)",
+         kRecords, kPassed},
         {kAutoOptions, "--auto-options", "", kNone, "",
          "choose the options from the picture's brightness: two\n"
          "main levels or a few flat ones (a logo, line art, text)\n"

@@ -37,6 +37,7 @@ enum class CliOptionId {
     kCsv,
     kSummary,
     kBy,
+    kLine,
     kAutoOptions,
     kForce,
     kQuiet,

@@ -26,7 +26,7 @@ namespace {
 constexpr const char* kUsageHead =
     "Usage: velmora-cli [options]\n"
     "       velmora-cli --auto --port COMa --port COMb ... [options]   (a gang)\n"
-    "       velmora-cli records [--since T] [--until T] [--station S] [--result R]\n"
+    "       velmora-cli records [--line] [--since T] [--until T] [--station S] [--result R]\n"
     "                           [--csv | --summary [--by port|job]] [--record TARGET]\n"
     "       velmora-cli job new OUT.vjob --name NAME --logo FILE [job options]\n"
     "       velmora-cli job show FILE\n"
@@ -312,6 +312,9 @@ bool TakeOption(const CliOption& option, const std::string& name, std::string te
             break;
         case CliOptionId::kSummary:
             options.summary = true;
+            break;
+        case CliOptionId::kLine:
+            options.line = true;
             break;
         case CliOptionId::kBy:
             text = Lower(text);

@@ -48,6 +48,8 @@ struct CliOptions {
     records::RecordFilter filter;
     bool csv = false;
     bool summary = false;
+    // --line: every bench's rows, from the shared PostgreSQL database.
+    bool line = false;
     // --by port: the summary per COM port as well as per station.
     records::SummaryGroups summaryGroups = records::SummaryGroups::ByStation;
 

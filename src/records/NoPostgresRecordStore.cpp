@@ -25,5 +25,14 @@ void PostgresRecordStore::Disconnect() {}
 RecordError PostgresRecordStore::Send(const std::vector<StoredRow>&) {
     return RecordError{PostgresMissingCause()};
 }
+RecordError PostgresRecordStore::Select(const RecordFilter&, std::vector<StoredRow>& rows) {
+    rows.clear();
+    return RecordError{PostgresMissingCause()};
+}
+RecordError PostgresRecordStore::Summarise(const RecordFilter&, std::vector<DaySummary>& days,
+                                           SummaryGroups) {
+    days.clear();
+    return RecordError{PostgresMissingCause()};
+}
 
 }  // namespace velmora::records

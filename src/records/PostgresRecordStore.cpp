@@ -36,6 +36,67 @@ std::string PostgresCreateTableSql() {
     return sql + ")";
 }
 
+// The indexes the line's listings and summaries take: by time, and by bench
+// and time.
+constexpr const char* kCreateIndexesSql =
+    "CREATE INDEX IF NOT EXISTS board_writes_written_at ON board_writes (written_at);"
+    "CREATE INDEX IF NOT EXISTS board_writes_station_written_at ON board_writes "
+    "(station, written_at)";
+
+// A column as the record's own file holds it: a time in its text form (UTC,
+// to the millisecond), a truth as 0 or 1.
+std::string SelectedColumn(const Column& c) {
+    switch (c.kind) {
+        case ColumnKind::Timestamp:
+            return std::string("to_char(") + c.name +
+                   " AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')";
+        case ColumnKind::Boolean:
+            return std::string(c.name) + "::int";
+        default:
+            return c.name;
+    }
+}
+
+// " WHERE ..." for the filter, with its values as parameters $1, $2, ...;
+// false (and why, in error) for a time cut inside a field.
+bool PostgresWhere(const RecordFilter& filter, std::vector<std::string>& params, std::string& where,
+                   std::string& error) {
+    std::vector<std::string> terms;
+    const auto param = [&params](std::string value) {
+        params.push_back(std::move(value));
+        return "$" + std::to_string(params.size());
+    };
+    for (const auto& [time, since] : {std::pair{filter.since, true}, {filter.until, false}}) {
+        if (!time) continue;
+        const std::optional<RecordSpan> span = SpanOfRecordTime(*time);
+        if (!span) {
+            error =
+                "the whole line's record takes a time that ends with a whole field "
+                "(2026-12, 2026-12-15, 2026-12-15T08), not " +
+                *time;
+            return false;
+        }
+        if (since) {
+            terms.push_back("written_at >= " + param(span->first) + "::timestamptz");
+        } else {
+            // Up to and including every moment the time names.
+            const std::string first = param(span->first);
+            terms.push_back("written_at < " + first + "::timestamptz + " + param(span->length) +
+                            "::interval");
+        }
+    }
+    if (filter.station) terms.push_back("station = " + param(*filter.station));
+    if (filter.written)
+        terms.push_back("written = " + param(*filter.written ? "true" : "false") + "::boolean");
+    if (filter.result)
+        terms.push_back("result = " + param(std::to_string(*filter.result)) + "::bigint");
+    if (filter.jobSha256) terms.push_back("job_sha256 = " + param(*filter.jobSha256));
+    where.clear();
+    for (const std::string& term : terms)
+        where += (where.empty() ? " WHERE " : " AND ") + term;
+    return true;
+}
+
 std::string PostgresInsertSql() {
     std::string values;
     for (std::size_t i = 1; i <= RecordColumns().size(); ++i)
@@ -108,11 +169,17 @@ RecordError PostgresRecordStore::Connect() {
         kConnectTimeoutSeconds, kTcpUserTimeoutMs, "UTF8", "velmora", url_.c_str(), nullptr};
     conn_ = PQconnectdbParams(keywords, values, 1);
     if (!IsConnected()) return Fail("cannot connect");
+    // The server's notices ("already exists, skipping") are not the
+    // operator's business; its errors come back as results.
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
     // Two benches may create the table at the same moment; the loser's
     // statement fails once and finds the table on its second try.
     RecordError error = Exec(PostgresCreateTableSql());
     if (error && conn_) error = Exec(PostgresCreateTableSql());
     if (!error) error = AddMissingColumns();
+    if (!error) error = Exec(kCreateIndexesSql);
+    if (error && conn_) error = Exec(kCreateIndexesSql);
     if (error) Disconnect();
     return error;
 }
@@ -162,6 +229,98 @@ RecordError PostgresRecordStore::Send(const std::vector<StoredRow>& rows) {
         }
     }
     return Exec("COMMIT");
+}
+
+RecordError PostgresRecordStore::Query(const std::string& sql,
+                                       const std::vector<std::string>& params, pg_result*& out) {
+    std::vector<const char*> values;
+    for (const std::string& p : params)
+        values.push_back(p.c_str());
+    out = PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                       nullptr, nullptr, 0);
+    const ExecStatusType status = PQresultStatus(out);
+    if (status == PGRES_TUPLES_OK) return {};
+    PQclear(out);
+    out = nullptr;
+    return Fail("cannot read");
+}
+
+RecordError PostgresRecordStore::Select(const RecordFilter& filter, std::vector<StoredRow>& rows) {
+    rows.clear();
+    std::vector<std::string> params;
+    std::string where;
+    std::string why;
+    if (!PostgresWhere(filter, params, where, why)) return {why};
+    if (RecordError error = Connect()) return error;
+    std::string columns;
+    for (const Column& c : RecordColumns())
+        columns += ", " + SelectedColumn(c);
+    pg_result* raw = nullptr;
+    if (RecordError error = Query(
+            "SELECT id" + columns + " FROM " + kTableName + where + " ORDER BY written_at, id",
+            params, raw))
+        return error;
+    const Result result(raw);
+    const auto kinds = RecordColumns();
+    for (int r = 0; r < PQntuples(raw); ++r) {
+        StoredRow row;
+        row.id = std::stoll(PQgetvalue(raw, r, 0));
+        for (std::size_t c = 0; c < kinds.size(); ++c) {
+            const int field = static_cast<int>(c) + 1;
+            if (PQgetisnull(raw, r, field)) {
+                row.fields.emplace_back(std::monostate{});
+            } else if (kinds[c].kind == ColumnKind::Integer ||
+                       kinds[c].kind == ColumnKind::Boolean) {
+                row.fields.emplace_back(std::int64_t{std::stoll(PQgetvalue(raw, r, field))});
+            } else {
+                row.fields.emplace_back(std::string(PQgetvalue(raw, r, field)));
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    return {};
+}
+
+RecordError PostgresRecordStore::Summarise(const RecordFilter& filter,
+                                           std::vector<DaySummary>& days, SummaryGroups groups) {
+    days.clear();
+    std::vector<std::string> params;
+    std::string where;
+    std::string why;
+    if (!PostgresWhere(filter, params, where, why)) return {why};
+    if (RecordError error = Connect()) return error;
+    // The day in UTC, as the record's times are written; then the groups.
+    std::string more;
+    std::string keys = "1, 2";
+    if (groups == SummaryGroups::ByPort) {
+        more = ", com_name";
+        keys += ", 5";
+    } else if (groups == SummaryGroups::ByJob) {
+        more = ", coalesce(job_name, ''), coalesce(job_sha256, '')";
+        keys += ", 5, 6";
+    }
+    pg_result* raw = nullptr;
+    if (RecordError error = Query(
+            "SELECT to_char(date_trunc('day', written_at AT TIME ZONE 'UTC'), 'YYYY-MM-DD'), "
+            "station, count(*) FILTER (WHERE written), count(*) FILTER (WHERE NOT written)" +
+                more + " FROM " + kTableName + where + " GROUP BY " + keys + " ORDER BY " + keys,
+            params, raw))
+        return error;
+    const Result result(raw);
+    for (int r = 0; r < PQntuples(raw); ++r) {
+        DaySummary day;
+        day.day = PQgetvalue(raw, r, 0);
+        day.station = PQgetvalue(raw, r, 1);
+        day.written = std::stoll(PQgetvalue(raw, r, 2));
+        day.failed = std::stoll(PQgetvalue(raw, r, 3));
+        if (groups == SummaryGroups::ByPort) day.port = PQgetvalue(raw, r, 4);
+        if (groups == SummaryGroups::ByJob) {
+            day.jobName = PQgetvalue(raw, r, 4);
+            day.jobSha256 = PQgetvalue(raw, r, 5);
+        }
+        days.push_back(std::move(day));
+    }
+    return {};
 }
 
 // This build has libpq (NoPostgresRecordStore.cpp is the other answer).

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "records/RecordError.h"
+#include "records/RecordFilter.h"
 #include "records/SqliteRecordStore.h"
 
 struct pg_conn;
+struct pg_result;
 
 namespace velmora::records {
 
@@ -38,9 +40,20 @@ class PostgresRecordStore {
     // Sends the rows in one transaction, in the order given: all or none.
     RecordError Send(const std::vector<StoredRow>& rows);
 
+    // The whole line's record, every bench's rows: those that pass the
+    // filter, oldest first; and boards written and failed per day and
+    // station, as SqliteRecordStore gives them for one bench. A time in the
+    // filter must end with a whole field ("2026-12-15", "2026-12-15T08").
+    RecordError Select(const RecordFilter& filter, std::vector<StoredRow>& rows);
+    RecordError Summarise(const RecordFilter& filter, std::vector<DaySummary>& days,
+                          SummaryGroups groups = SummaryGroups::ByStation);
+
   private:
     RecordError Fail(const std::string& what);
     RecordError Exec(const std::string& sql);
+    // A query with its values bound; its result in out (the caller clears it).
+    RecordError Query(const std::string& sql, const std::vector<std::string>& params,
+                      pg_result*& out);
     // Adds the columns a table made by an earlier version lacks.
     RecordError AddMissingColumns();
 

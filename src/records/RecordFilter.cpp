@@ -15,4 +15,20 @@ bool IsRecordTime(const std::string& text) {
     return true;
 }
 
+std::optional<RecordSpan> SpanOfRecordTime(const std::string& text) {
+    static constexpr std::string_view kEarliest = "0000-01-01T00:00:00.000Z";
+    struct FieldEnd {
+        std::size_t length;
+        const char* span;
+    };
+    static constexpr FieldEnd kEnds[] = {
+        {4, "1 year"},    {7, "1 month"},   {10, "1 day"},         {13, "1 hour"},
+        {16, "1 minute"}, {19, "1 second"}, {23, "1 millisecond"}, {24, "1 millisecond"}};
+    if (!IsRecordTime(text)) return std::nullopt;
+    for (const FieldEnd& end : kEnds)
+        if (text.size() == end.length)
+            return RecordSpan{text + std::string(kEarliest.substr(text.size())), end.span};
+    return std::nullopt;
+}
+
 }  // namespace velmora::records

@@ -23,6 +23,16 @@ struct RecordFilter {
 // in the record's order, at least a year.
 bool IsRecordTime(const std::string& text);
 
+// A time of the record's form that ends with a whole field ("2026",
+// "2026-12", "2026-12-15", "2026-12-15T08", ... to the millisecond) names a
+// span: its first moment, as a full time, and its length as PostgreSQL writes
+// an interval ("1 day"). Nothing for a time cut inside a field ("2026-1").
+struct RecordSpan {
+    std::string first;
+    std::string length;
+};
+std::optional<RecordSpan> SpanOfRecordTime(const std::string& text);
+
 // How a summary groups the boards of a day: by station (the bench PC), or by
 // station and COM port (each fixture of a gang).
 enum class SummaryGroups { ByStation, ByPort, ByJob };

@@ -300,8 +300,8 @@ RecordError SqliteRecordStore::Count(const RecordFilter& filter, long long& coun
     count = 0;
     if (RecordError error = Open(false)) return error;
     std::vector<FieldValue> binds;
-    Statement select(db_, std::string("SELECT count(*) FROM ") + kTableName +
-                              WhereClause(filter, binds));
+    Statement select(
+        db_, std::string("SELECT count(*) FROM ") + kTableName + WhereClause(filter, binds));
     if (!select.Ready() || !select.BindAll(binds) || select.Step() != SQLITE_ROW)
         return Fail("cannot read");
     count = select.Integer(0);

@@ -189,4 +189,8 @@ TEST_F(CliRecordsTest, RecordsOptionsAreChecked) {
     StartCli({"--summary", "--port", "COM1"});
     EXPECT_EQ(cli.Exit(kStartMs), 64);
     Records({"--record", dir / "missing.sqlite"}, 66);
+    // The whole line's record is read from a PostgreSQL database alone.
+    Records({"--line", "--record", dir / "records.sqlite"}, 64);
+    EXPECT_NE(cli.Errors(1000).find("--line reads the shared PostgreSQL database"),
+              std::string::npos);
 }

@@ -4,6 +4,7 @@
 // a resend of rows the server already has.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -171,4 +172,78 @@ TEST_F(PostgresRecorder, ATableOfTheEarlierVersionGetsTheReplyEndColumn) {
     EXPECT_EQ(rows[0], (std::vector<std::string>{"earlier", "-"}));
     EXPECT_EQ(rows[1][1], "length");
     EXPECT_EQ(rows[2][1], "-");
+}
+
+// The whole line's record: two benches send their rows to the shared
+// database, and its listing and summaries are every bench's, with the same
+// filters and the same answers as each bench's own file gives for its rows.
+TEST_F(PostgresRecorder, TheLinesRecordHasEveryBenchsRowsWithTheSameFiltersAndSummaries) {
+    for (const std::string station : {"bench-1", "bench-2"}) {
+        RecorderSettings settings =
+            velmora::test::Settings(dir / (station + ".sqlite"), messages, station);
+        settings.sharedUrl = server.Url();
+        Recorder recorder(settings);
+        for (int n = 1; n <= 3; ++n)
+            recorder.Submit(Row(n, n == 2 && station == "bench-2" ? 6 : 0));
+        BoardRecord nextDay = Row(4, 0, "2026-12-16");
+        nextDay.comName = "COM4";
+        recorder.Submit(nextDay);
+        ASSERT_TRUE(recorder.WaitUntilIdle(20000)) << ::testing::PrintToString(messages.Lines());
+    }
+    PostgresRecordStore line(server.Url());
+    std::vector<StoredRow> rows;
+    ASSERT_FALSE(line.Select({}, rows));
+    ASSERT_EQ(rows.size(), 8u);
+
+    struct Case {
+        const char* what;
+        RecordFilter filter;
+        std::size_t rows;
+    };
+    RecordFilter day;
+    day.until = "2026-12-15";
+    RecordFilter failed;
+    failed.written = false;
+    RecordFilter secondBenchSince;
+    secondBenchSince.station = "bench-2";
+    secondBenchSince.since = "2026-12-15T08:00:02";
+    for (const Case& c : {Case{"a whole day", day, 6}, Case{"the failed board", failed, 1},
+                          Case{"one bench since a second", secondBenchSince, 3}}) {
+        ASSERT_FALSE(line.Select(c.filter, rows)) << c.what;
+        EXPECT_EQ(rows.size(), c.rows) << c.what;
+        // The same rows as each bench's own file holds, field for field.
+        std::vector<StoredRow> own;
+        std::vector<StoredRow> local;
+        for (const std::string station : {"bench-1", "bench-2"}) {
+            SqliteRecordStore file(dir / (station + ".sqlite"));
+            ASSERT_FALSE(file.Select(c.filter, local));
+            own.insert(own.end(), local.begin(), local.end());
+        }
+        std::sort(own.begin(), own.end(),
+                  [](const StoredRow& a, const StoredRow& b) { return a.fields < b.fields; });
+        std::sort(rows.begin(), rows.end(),
+                  [](const StoredRow& a, const StoredRow& b) { return a.fields < b.fields; });
+        ASSERT_EQ(own.size(), rows.size()) << c.what;
+        for (std::size_t i = 0; i < own.size(); ++i)
+            EXPECT_EQ(own[i].fields, rows[i].fields) << c.what << ", row " << i;
+    }
+
+    std::vector<DaySummary> days;
+    ASSERT_FALSE(line.Summarise({}, days, SummaryGroups::ByPort));
+    ASSERT_EQ(days.size(), 4u);
+    EXPECT_EQ(days[0].day, "2026-12-15");
+    EXPECT_EQ(days[0].station, "bench-1");
+    EXPECT_EQ(days[0].port, "COM3");
+    EXPECT_EQ(days[0].written, 3);
+    EXPECT_EQ(days[1].station, "bench-2");
+    EXPECT_EQ(days[1].written, 2);
+    EXPECT_EQ(days[1].failed, 1);
+    EXPECT_EQ(days[3].day, "2026-12-16");
+    EXPECT_EQ(days[3].port, "COM4");
+
+    // A time cut inside a field is refused with the reason; nothing is read.
+    RecordFilter cut;
+    cut.since = "2026-1";
+    const RecordError error = line.Select(cut, rows);
+    EXPECT_NE(error.text.find("whole field"), std::string::npos) << error.text;
 }
