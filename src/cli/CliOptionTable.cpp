@@ -112,6 +112,8 @@ std::vector<CliOption> MakeTable() {
          "one bench (RECORDS/STATION of config.ini, else host name)", kRecords, kPassed},
         {kResult, "--result", "", kRequired, "R",
          "written, failed, or a result code (2, 5, 6, 9, ...)", kRecords, kPassed},
+        {kLast, "--last", "", kRequired, "N", "only the newest N boards (listed oldest first)",
+         kRecords, kPassed},
         {kCsv, "--csv", "", kNone, "", "every column as CSV (UTF-8) on standard output", kRecords,
          kPassed},
         {kSummary, "--summary", "", kNone, "", "boards written and failed per day and station",

@@ -38,6 +38,7 @@ enum class CliOptionId {
     kSummary,
     kBy,
     kLine,
+    kLast,
     kAutoOptions,
     kForce,
     kQuiet,

@@ -27,6 +27,7 @@ constexpr const char* kUsageHead =
     "Usage: velmora-cli [options]\n"
     "       velmora-cli --auto --port COMa --port COMb ... [options]   (a gang)\n"
     "       velmora-cli records [--line] [--since T] [--until T] [--station S] [--result R]\n"
+    "                           [--last N]\n"
     "                           [--csv | --summary [--by port|job]] [--record TARGET]\n"
     "       velmora-cli job new OUT.vjob --name NAME --logo FILE [job options]\n"
     "       velmora-cli job show FILE\n"
@@ -307,6 +308,14 @@ bool TakeOption(const CliOption& option, const std::string& name, std::string te
                 return false;
             }
             break;
+        case CliOptionId::kLast:
+            if (const auto n = ParseWholeNumber(text, 1, 1'000'000'000)) {
+                options.filter.last = static_cast<int>(*n);
+            } else {
+                error = "--last must be a number of boards from 1, not \"" + text + "\"";
+                return false;
+            }
+            break;
         case CliOptionId::kCsv:
             options.csv = true;
             break;
@@ -556,6 +565,10 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
     }
     if (byGiven && !options.summary) {
         error = "--by goes with --summary";
+        return std::nullopt;
+    }
+    if (options.filter.last && options.summary) {
+        error = "--last goes with a listing, not with --summary";
         return std::nullopt;
     }
     if (options.csv && options.summary) {

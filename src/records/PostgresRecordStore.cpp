@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -256,9 +257,16 @@ RecordError PostgresRecordStore::Select(const RecordFilter& filter, std::vector<
     for (const Column& c : RecordColumns())
         columns += ", " + SelectedColumn(c);
     pg_result* raw = nullptr;
-    if (RecordError error = Query(
-            "SELECT id" + columns + " FROM " + kTableName + where + " ORDER BY written_at, id",
-            params, raw))
+    // The newest rows are taken from the end of the time index, then put in
+    // their order.
+    std::string order = " ORDER BY written_at, id";
+    if (filter.last) {
+        params.push_back(std::to_string(*filter.last));
+        order = " ORDER BY written_at DESC, id DESC LIMIT $" + std::to_string(params.size()) +
+                "::bigint";
+    }
+    if (RecordError error =
+            Query("SELECT id" + columns + " FROM " + kTableName + where + order, params, raw))
         return error;
     const Result result(raw);
     const auto kinds = RecordColumns();
@@ -278,6 +286,7 @@ RecordError PostgresRecordStore::Select(const RecordFilter& filter, std::vector<
         }
         rows.push_back(std::move(row));
     }
+    if (filter.last) std::reverse(rows.begin(), rows.end());
     return {};
 }
 

@@ -17,6 +17,9 @@ struct RecordFilter {
     std::optional<bool> written;  // true: only boards written; false: only those that failed
     std::optional<int> result;    // only this WriteResult code
     std::optional<std::string> jobSha256;  // only boards of the job with this checksum
+    // Only the newest rows that pass the rest, this many (still listed
+    // oldest first). Listings only; a summary takes every row.
+    std::optional<int> last;
 };
 
 // True when text can stand as since or until: digits, '-', 'T', ':', '.', 'Z'

@@ -290,8 +290,13 @@ RecordError SqliteRecordStore::Select(const RecordFilter& filter, std::vector<St
     if (RecordError error = Open(false)) return error;
     std::vector<FieldValue> binds;
     const std::string where = WhereClause(filter, binds);
-    Statement select(db_, "SELECT id, " + ColumnNameList() + " FROM " + kTableName + where +
-                              " ORDER BY written_at, id");
+    // The newest rows, taken from the end of the time index, in their order.
+    std::string sql = "SELECT id, " + ColumnNameList() + " FROM " + kTableName + where;
+    if (filter.last) {
+        sql = "SELECT * FROM (" + sql + " ORDER BY written_at DESC, id DESC LIMIT ?)";
+        binds.emplace_back(std::int64_t{*filter.last});
+    }
+    Statement select(db_, sql + " ORDER BY written_at, id");
     if (!select.Ready() || !select.BindAll(binds)) return Fail("cannot read");
     return ReadStoredRows(select, rows) ? RecordError{} : Fail("cannot read");
 }

@@ -157,6 +157,10 @@ TEST_F(CliRecordsTest, WritesAreListedFilteredExportedAndSummed) {
     EXPECT_EQ(std::count(failed.begin(), failed.end(), '\n'), 2) << failed;
     const std::string none = Records({"--record", file, "--station", "no-such-bench"});
     EXPECT_EQ(std::count(none.begin(), none.end(), '\n'), 1) << "the heading alone";
+    // The newest board alone: the failed one, written second.
+    const std::string newest = Records({"--record", file, "--last", "1"});
+    EXPECT_EQ(std::count(newest.begin(), newest.end(), '\n'), 2) << newest;
+    EXPECT_NE(newest.find("\t5\tfailed\tno\t"), std::string::npos) << newest;
 }
 
 // A logo named relative to where velmora-cli was started is recorded by its
@@ -186,6 +190,8 @@ TEST_F(CliRecordsTest, RecordsOptionsAreChecked) {
     Records({"--result", "1 OR 1=1"}, 64);
     Records({"--logo", logo}, 64);
     Records({"--csv", "--summary"}, 64);
+    Records({"--last", "0"}, 64);
+    Records({"--last", "5", "--summary"}, 64);
     StartCli({"--summary", "--port", "COM1"});
     EXPECT_EQ(cli.Exit(kStartMs), 64);
     Records({"--record", dir / "missing.sqlite"}, 66);

@@ -241,6 +241,14 @@ TEST_F(PostgresRecorder, TheLinesRecordHasEveryBenchsRowsWithTheSameFiltersAndSu
     EXPECT_EQ(days[3].day, "2026-12-16");
     EXPECT_EQ(days[3].port, "COM4");
 
+    // The newest two of the line, in their order.
+    RecordFilter newest;
+    newest.last = 2;
+    ASSERT_FALSE(line.Select(newest, rows));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_LT(std::get<std::string>(rows[0].fields[1]), std::get<std::string>(rows[1].fields[1]))
+        << "oldest first";
+
     // A time cut inside a field is refused with the reason; nothing is read.
     RecordFilter cut;
     cut.since = "2026-1";
