@@ -42,7 +42,11 @@ std::string PostgresCreateTableSql() {
 constexpr const char* kCreateIndexesSql =
     "CREATE INDEX IF NOT EXISTS board_writes_written_at ON board_writes (written_at);"
     "CREATE INDEX IF NOT EXISTS board_writes_station_written_at ON board_writes "
-    "(station, written_at)";
+    "(station, written_at);"
+    // How many days and benches there are, so that a summary groups them in a
+    // hash table rather than sorting every row.
+    "CREATE STATISTICS IF NOT EXISTS board_writes_day_station (ndistinct) ON "
+    "((written_at AT TIME ZONE 'UTC')::date), station FROM board_writes";
 
 // A column as the record's own file holds it: a time in its text form (UTC,
 // to the millisecond), a truth as 0 or 1.
@@ -298,22 +302,32 @@ RecordError PostgresRecordStore::Summarise(const RecordFilter& filter,
     std::string why;
     if (!PostgresWhere(filter, params, where, why)) return {why};
     if (RecordError error = Connect()) return error;
-    // The day in UTC, as the record's times are written; then the groups.
+    // The day in UTC, as the record's times are written, then the groups: a
+    // date per row, its text only per group.
     std::string more;
     std::string keys = "1, 2";
     if (groups == SummaryGroups::ByPort) {
         more = ", com_name";
-        keys += ", 5";
+        keys += ", 3";
     } else if (groups == SummaryGroups::ByJob) {
         more = ", coalesce(job_name, ''), coalesce(job_sha256, '')";
-        keys += ", 5, 6";
+        keys += ", 3, 4";
     }
+    const std::string extras = groups == SummaryGroups::ByPort  ? ", g3"
+                               : groups == SummaryGroups::ByJob ? ", g3, g4"
+                                                                : "";
+    const std::string names = groups == SummaryGroups::ByPort  ? ", g3"
+                              : groups == SummaryGroups::ByJob ? ", g3, g4"
+                                                               : "";
     pg_result* raw = nullptr;
-    if (RecordError error = Query(
-            "SELECT to_char(date_trunc('day', written_at AT TIME ZONE 'UTC'), 'YYYY-MM-DD'), "
-            "station, count(*) FILTER (WHERE written), count(*) FILTER (WHERE NOT written)" +
-                more + " FROM " + kTableName + where + " GROUP BY " + keys + " ORDER BY " + keys,
-            params, raw))
+    if (RecordError error =
+            Query("SELECT to_char(day, 'YYYY-MM-DD'), station, written, failed" + extras +
+                      " FROM (SELECT (written_at AT TIME ZONE 'UTC')::date AS day, station" + more +
+                      ", count(*) FILTER (WHERE written) AS written, count(*) FILTER (WHERE NOT "
+                      "written) AS failed FROM " +
+                      kTableName + where + " GROUP BY " + keys + ") AS per_day (day, station" +
+                      names + ", written, failed) ORDER BY day, station" + extras,
+                  params, raw))
         return error;
     const Result result(raw);
     for (int r = 0; r < PQntuples(raw); ++r) {

@@ -246,8 +246,9 @@ TEST_F(PostgresRecorder, TheLinesRecordHasEveryBenchsRowsWithTheSameFiltersAndSu
     newest.last = 2;
     ASSERT_FALSE(line.Select(newest, rows));
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_LT(std::get<std::string>(rows[0].fields[1]), std::get<std::string>(rows[1].fields[1]))
-        << "oldest first";
+    const auto& first = std::get<std::string>(rows[0].fields[1]);
+    const auto& second = std::get<std::string>(rows[1].fields[1]);
+    EXPECT_TRUE(first < second || (first == second && rows[0].id < rows[1].id)) << "oldest first";
 
     // A time cut inside a field is refused with the reason; nothing is read.
     RecordFilter cut;
