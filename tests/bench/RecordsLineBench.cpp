@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
             "CASE WHEN i % 50 = 0 THEN 6 ELSE 0 END, 'x', i % 50 <> 0, i % 50 <> 0, "
             "1200 + i % 300 FROM generate_series(1, " +
             std::to_string(pgRows) + ") i");
-        server.Query("ANALYZE board_writes");
+        server.Query("VACUUM ANALYZE board_writes");
         const auto count = server.Query("SELECT count(*) FROM board_writes");
         std::printf("PostgreSQL: %s rows made in %.0f s\n",
                     count.empty() ? "?" : count[0][0].c_str(),
