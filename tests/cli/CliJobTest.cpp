@@ -203,7 +203,8 @@ TEST_F(CliJob, AJobThatAsksForItsCodeWritesOnlyWithTheRightOne) {
     std::string lower = code.substr(0, 4) + code.substr(5);
     for (char& c : lower)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const Run right = RunCli({"--job", job, "--port", "COM1", "--code", lower});
+    const Run right = RunCli(
+        {"--job", job, "--port", "COM1", "--code", lower, "--record", dir / "records.sqlite"});
     EXPECT_EQ(right.status, 0) << right.errors;
     EXPECT_EQ(right.lines, LogoWriteLines());
     EXPECT_EQ(sim.Ask("quit"), "ok quit");

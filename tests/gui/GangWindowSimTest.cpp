@@ -147,9 +147,13 @@ TEST_F(GangWindowSimTest, TheStationsOfAJobCountTowardItsOneQuantity) {
     const std::string jobPath = dir / "gang-3.vjob";
     ASSERT_EQ(job::WriteNewJob(draft, logo, jobPath, true).error, job::NewJobError::kNone);
     frame.reset();
+    // A velmora-cli of the test's own: its config.ini and record file are
+    // those of the window, apart from every other test's stations.
+    const std::string cli = dir / "velmora-cli";
+    std::filesystem::copy_file(VELMORA_CLI, cli);
     view = new GangView;
     view->SetConfigPath(dir / "config.ini");
-    view->SetStationProgram(QStringLiteral(VELMORA_CLI));
+    view->SetStationProgram(QString::fromStdString(cli));
     view->SetJob(jobPath);
     view->OnInitialUpdate();
     frame = std::make_unique<GangFrame>(view);
@@ -165,7 +169,9 @@ TEST_F(GangWindowSimTest, TheStationsOfAJobCountTowardItsOneQuantity) {
     for (int i = 0; i < 2; ++i)
         StartBoard(i);
     view->StartAllButton()->click();
-    ASSERT_TRUE(WaitFor([&] { return State(0).Written() == 1 && State(1).Written() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return State(0).Written() == 1 && State(1).Written() == 1; }))
+        << view->Tile(0)->Banner()->text().toStdString() << " / "
+        << view->Tile(1)->Banner()->text().toStdString();
     ExpectLogoOn(0);
     ExpectLogoOn(1);
     EXPECT_TRUE(view->AnyActive());  // 2 of 3: the stations wait for boards
