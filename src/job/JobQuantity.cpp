@@ -1,12 +1,18 @@
 #include "job/JobQuantity.h"
 
 #include "job/KeptJobCount.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "records/RecordFilter.h"
 #include "records/SqliteRecordStore.h"
 #include "write/WriteControl.h"
 
 namespace velmora::job {
+
+namespace {
+constexpr int kCountAttempts = 5;
+constexpr int kCountRetryMs = 200;
+}  // namespace
 
 JobQuantity::JobQuantity(int quantity, long long writtenBefore)
     : quantity_(quantity), written_(writtenBefore) {
@@ -40,8 +46,17 @@ records::RecordError CountJobBoards(const std::string& path, const std::string& 
     records::RecordFilter filter;
     filter.jobSha256 = jobSha256;
     filter.written = true;
-    records::SqliteRecordStore store(path);
-    return store.Count(filter, count);
+    // The stations of a gang record into the same file while another one
+    // starts: a file busy with their writes for longer than the store waits
+    // is asked again, a few times, before the count is given up.
+    records::RecordError error;
+    for (int attempt = 1; attempt <= kCountAttempts; ++attempt) {
+        records::SqliteRecordStore store(path);
+        error = store.Count(filter, count);
+        if (!error) return {};
+        platform::SleepMs(kCountRetryMs);
+    }
+    return error;
 }
 
 }  // namespace velmora::job
