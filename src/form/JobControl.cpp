@@ -126,7 +126,7 @@ JobControl::JobControl(CTolvaneView& view)
         view_.Units().Rect(kCountLineX, kCountLineY, kCountLineWidth, kCountLineHeight));
     countLine_->hide();
     refresh_->setInterval(kRefreshMs);
-    connect(refresh_, &QTimer::timeout, this, [this] { ShowState(); });
+    connect(refresh_, &QTimer::timeout, this, [this] { ShowCount(); });
     startWait_->setInterval(kStartWaitMs);
     ShowState();
 }
@@ -143,7 +143,7 @@ QAction* JobControl::Action(const char* text) const {
 }
 
 bool JobControl::Locked() const {
-    return !job::LockedJob(view_.Form().configPath).empty();
+    return !lockedSha256_.empty();
 }
 
 long long JobControl::Written() const {
@@ -191,15 +191,20 @@ void JobControl::ShowState() {
         refresh_->stop();
         return;
     }
-    QString text = QStringLiteral("本作业已写入 ") + Utf8(quantity_->CountText());
-    if (quantity_->Reached()) text += QStringLiteral("（已完成）");
-    if (locked) text += QStringLiteral("  [操作员模式]");
-    countLine_->setText(text);
+    ShowCount();
     if (!records::RecordsMissingCause().empty())
         countLine_->setToolTip(QStringLiteral("本版本不保留板卡记录：计数保存在 ") +
                                FromLocal(job::JobCountPath(ConfigDirOf(view_.Form().configPath))));
     countLine_->show();
     if (!refresh_->isActive()) refresh_->start();
+}
+
+void JobControl::ShowCount() {
+    if (!quantity_) return;
+    QString text = QStringLiteral("本作业已写入 ") + Utf8(quantity_->CountText());
+    if (quantity_->Reached()) text += QStringLiteral("（已完成）");
+    if (Locked()) text += QStringLiteral("  [操作员模式]");
+    if (text != countLine_->text()) countLine_->setText(text);
 }
 
 void JobControl::ApplySettings(const job::Job& job) {
@@ -232,7 +237,7 @@ bool JobControl::Open(const std::string& path) {
         Refuse("无法打开作业 " + path + "：\n" + job::JobErrorText(read));
         return false;
     }
-    if (!job::LockAllows(job::LockedJob(form.configPath), read.sha256)) {
+    if (!job::LockAllows(lockedSha256_, read.sha256)) {
         Refuse(kTextLocked);
         return false;
     }
@@ -399,6 +404,7 @@ bool JobControl::Lock() {
         Refuse("设置无法保存：" + form.configPath);
         return false;
     }
+    lockedSha256_ = open_->sha256;
     ShowState();
     return true;
 }
@@ -424,6 +430,7 @@ bool JobControl::Unlock() {
         Refuse("设置无法保存：" + form.configPath);
         return false;
     }
+    lockedSha256_.clear();
     ShowState();
     return true;
 }
@@ -460,6 +467,9 @@ bool JobControl::AllowsWrite() {
 
 void JobControl::OpenAtStart(const std::string& path) {
     const std::string configPath = view_.Form().configPath;
+    // The lock is the window's alone to change: read once, kept here.
+    lockedSha256_ = job::LockedJob(configPath);
+    ShowState();
     const bool given = !path.empty();
     const std::string chosen = given ? path : ReadConfigValue(kSectionJob, kKeyJobPath, configPath);
     if (chosen.empty()) return;

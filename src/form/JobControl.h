@@ -41,8 +41,9 @@ class JobControl : public QObject {
     // "Velmora V2.0", or "Velmora V2.0 - 作业: NAME (3FA2-91C0)".
     QString Caption() const;
 
-    // At start-up: opens path, or when empty the job config.ini names, once
-    // the port start-up worker is done. Writes wait for it.
+    // At start-up, once the settings' place is known: reads the operator
+    // lock, and opens path, or when empty the job config.ini names, once the
+    // port start-up worker is done. Writes wait for it.
     void OpenAtStart(const std::string& path);
 
     // The menu's commands; each tells the operator why it refuses, and
@@ -71,6 +72,8 @@ class JobControl : public QObject {
   private:
     void Refuse(const std::string& text);
     void ShowState();
+    // The count line alone, as the boards come (a timer).
+    void ShowCount();
     void ApplySettings(const job::Job& job);
     void Forget();
     std::optional<QString> AskText(const QString& title, const QString& label, bool secret);
@@ -83,6 +86,7 @@ class JobControl : public QObject {
     std::optional<job::JobRead> open_;
     std::string openPath_;
     std::unique_ptr<job::JobQuantity> quantity_;
+    std::string lockedSha256_;  // the job the bench is locked to; empty: not locked
     bool confirmed_ = false;
     bool opening_ = false;  // the start-up's job waits for the port worker
     std::function<QString()> chooseJob_;

@@ -334,14 +334,23 @@ int main(int argc, char** argv) {
             draft.order = "A-2026-118";
             draft.quantity = 250;
             const job::NewJobResult made = job::WriteNewJob(draft, argv[2], jobPath, true);
-            Window window(config);
-            ok &= made.error == job::NewJobError::kNone && window.view->Jobs().Open(jobPath);
-            ok &= window.Shot(out + "/job-open.png");
+            {
+                Window window(config);
+                ok &= made.error == job::NewJobError::kNone && window.view->Jobs().Open(jobPath);
+                ok &= window.Shot(out + "/job-open.png");
+                window.view->Jobs().Close();
+            }
+            // Locked for operator use (the engineer's password is asked
+            // only to unlock): the window opens with the bench's job.
             ok &= job::SetLockedJob(config, made.sha256);
-            QTest::qWait(400);  // the count line looks again
-            ok &= window.Shot(out + "/job-locked.png");
+            {
+                Window window(config);
+                window.view->Jobs().OpenAtStart(jobPath);
+                (void)QTest::qWaitFor([&] { return window.view->Jobs().IsOpen(); }, 10000);
+                ok &= window.Shot(out + "/job-locked.png");
+            }
             job::SetLockedJob(config, "");
-            window.view->Jobs().Close();
+            WriteConfigValue(kSectionJob, kKeyJobPath, config, "");
         }
         {
             // HART saved: the start-up opens COM3 for it and locks baud and address.
