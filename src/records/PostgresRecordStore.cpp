@@ -48,6 +48,47 @@ constexpr const char* kCreateIndexesSql =
     "CREATE STATISTICS IF NOT EXISTS board_writes_day_station (ndistinct) ON "
     "((written_at AT TIME ZONE 'UTC')::date), station FROM board_writes";
 
+// Boards per UTC day and every column a summary groups or filters by, kept
+// by a trigger as rows arrive, so that a summary of whole days reads a few
+// rows a day rather than every board. The statement's new rows are counted
+// together, so a resend of many rows costs one update a group. Made once, for
+// a table that may already hold a year of rows: under a lock that holds
+// inserts back, the table is filled from the rows and the trigger set, so
+// that no row is counted twice or missed. Two benches starting at once take
+// turns; the second finds it done.
+constexpr const char* kDayCountsSql = R"sql(DO $make$ BEGIN
+LOCK TABLE board_writes IN SHARE ROW EXCLUSIVE MODE;
+IF to_regclass('board_writes_days') IS NULL THEN
+  CREATE TABLE board_writes_days (day DATE NOT NULL, station TEXT NOT NULL,
+    com_name TEXT NOT NULL, job_name TEXT NOT NULL, job_sha256 TEXT NOT NULL,
+    result BIGINT NOT NULL, written BOOLEAN NOT NULL, boards BIGINT NOT NULL,
+    PRIMARY KEY (day, station, com_name, job_name, job_sha256, result, written));
+  INSERT INTO board_writes_days SELECT (written_at AT TIME ZONE 'UTC')::date, station,
+    com_name, coalesce(job_name, ''), coalesce(job_sha256, ''), result, written, count(*)
+    FROM board_writes GROUP BY 1, 2, 3, 4, 5, 6, 7;
+END IF;
+CREATE OR REPLACE FUNCTION board_writes_count_days() RETURNS trigger LANGUAGE plpgsql AS $count$
+BEGIN
+  INSERT INTO board_writes_days AS d SELECT (written_at AT TIME ZONE 'UTC')::date, station,
+    com_name, coalesce(job_name, ''), coalesce(job_sha256, ''), result, written, count(*)
+    FROM arrived GROUP BY 1, 2, 3, 4, 5, 6, 7
+    ON CONFLICT (day, station, com_name, job_name, job_sha256, result, written)
+    DO UPDATE SET boards = d.boards + EXCLUDED.boards;
+  RETURN NULL;
+END $count$;
+IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = 'board_writes_days'
+               AND tgrelid = 'board_writes'::regclass) THEN
+  CREATE TRIGGER board_writes_days AFTER INSERT ON board_writes
+    REFERENCING NEW TABLE AS arrived FOR EACH STATEMENT
+    EXECUTE FUNCTION board_writes_count_days();
+END IF;
+END $make$)sql";
+
+// Whether the day counts are there; asked before anything is locked.
+constexpr const char* kDayCountsReadySql =
+    "SELECT to_regclass('board_writes_days') IS NOT NULL AND EXISTS (SELECT 1 FROM pg_trigger "
+    "WHERE tgname = 'board_writes_days' AND tgrelid = 'board_writes'::regclass)";
+
 // A column as the record's own file holds it: a time in its text form (UTC,
 // to the millisecond), a truth as 0 or 1.
 std::string SelectedColumn(const Column& c) {
@@ -62,10 +103,28 @@ std::string SelectedColumn(const Column& c) {
     }
 }
 
+// Whether the day counts answer a summary with this filter: its times name
+// whole days (or months, or years), and every other term is a column the
+// counts keep.
+bool DayCountsAnswer(const RecordFilter& filter) {
+    for (const auto& time : {filter.since, filter.until}) {
+        if (!time) continue;
+        const std::optional<RecordSpan> span = SpanOfRecordTime(*time);
+        if (!span ||
+            (span->length != "1 day" && span->length != "1 month" && span->length != "1 year"))
+            return false;
+    }
+    return !filter.last;
+}
+
+// What the filter's times are compared with: each board's time, or the UTC
+// day of the day counts.
+enum class TimeColumn { kBoard, kDay };
+
 // " WHERE ..." for the filter, with its values as parameters $1, $2, ...;
 // false (and why, in error) for a time cut inside a field.
-bool PostgresWhere(const RecordFilter& filter, std::vector<std::string>& params, std::string& where,
-                   std::string& error) {
+bool PostgresWhere(const RecordFilter& filter, TimeColumn column, std::vector<std::string>& params,
+                   std::string& where, std::string& error) {
     std::vector<std::string> terms;
     const auto param = [&params](std::string value) {
         params.push_back(std::move(value));
@@ -81,14 +140,12 @@ bool PostgresWhere(const RecordFilter& filter, std::vector<std::string>& params,
                 *time;
             return false;
         }
-        if (since) {
-            terms.push_back("written_at >= " + param(span->first) + "::timestamptz");
-        } else {
-            // Up to and including every moment the time names.
-            const std::string first = param(span->first);
-            terms.push_back("written_at < " + first + "::timestamptz + " + param(span->length) +
-                            "::interval");
-        }
+        // Up to and including every moment the until time names.
+        std::string bound = param(span->first) + "::timestamptz";
+        if (!since) bound += " + " + param(span->length) + "::interval";
+        if (column == TimeColumn::kDay) bound = "((" + bound + ") AT TIME ZONE 'UTC')::date";
+        terms.push_back((column == TimeColumn::kDay ? "day" : "written_at") +
+                        std::string(since ? " >= " : " < ") + bound);
     }
     if (filter.station) terms.push_back("station = " + param(*filter.station));
     if (filter.written)
@@ -185,8 +242,18 @@ RecordError PostgresRecordStore::Connect() {
     if (!error) error = AddMissingColumns();
     if (!error) error = Exec(kCreateIndexesSql);
     if (error && conn_) error = Exec(kCreateIndexesSql);
+    if (!error) dayCounts_ = MakeDayCounts();
     if (error) Disconnect();
     return error;
+}
+
+bool PostgresRecordStore::MakeDayCounts() {
+    const Result ready(PQexec(conn_, kDayCountsReadySql));
+    if (ready.Ok() && PQntuples(ready.result) == 1 && PQgetvalue(ready.result, 0, 0)[0] == 't')
+        return true;
+    // A role that may write rows but not make tables or triggers still
+    // records; its summaries count the rows themselves.
+    return !Exec(kDayCountsSql);
 }
 
 RecordError PostgresRecordStore::AddMissingColumns() {
@@ -255,7 +322,7 @@ RecordError PostgresRecordStore::Select(const RecordFilter& filter, std::vector<
     std::vector<std::string> params;
     std::string where;
     std::string why;
-    if (!PostgresWhere(filter, params, where, why)) return {why};
+    if (!PostgresWhere(filter, TimeColumn::kBoard, params, where, why)) return {why};
     if (RecordError error = Connect()) return error;
     std::string columns;
     for (const Column& c : RecordColumns())
@@ -300,19 +367,36 @@ RecordError PostgresRecordStore::Summarise(const RecordFilter& filter,
     std::vector<std::string> params;
     std::string where;
     std::string why;
-    if (!PostgresWhere(filter, params, where, why)) return {why};
+    TimeColumn column = DayCountsAnswer(filter) ? TimeColumn::kDay : TimeColumn::kBoard;
+    if (!PostgresWhere(filter, column, params, where, why)) return {why};
     if (RecordError error = Connect()) return error;
+    if (column == TimeColumn::kDay && !dayCounts_) {
+        column = TimeColumn::kBoard;
+        params.clear();
+        PostgresWhere(filter, column, params, where, why);
+    }
     // The day in UTC, as the record's times are written, then the groups: a
     // date per row, its text only per group.
+    const bool byDay = column == TimeColumn::kDay;
     std::string more;
     std::string keys = "1, 2";
     if (groups == SummaryGroups::ByPort) {
         more = ", com_name";
         keys += ", 3";
     } else if (groups == SummaryGroups::ByJob) {
-        more = ", coalesce(job_name, ''), coalesce(job_sha256, '')";
+        more =
+            byDay ? ", job_name, job_sha256" : ", coalesce(job_name, ''), coalesce(job_sha256, '')";
         keys += ", 3, 4";
     }
+    const std::string counts =
+        byDay ? "day, station" + more +
+                    ", coalesce(sum(boards) FILTER (WHERE written), 0)::bigint AS written, "
+                    "coalesce(sum(boards) FILTER (WHERE NOT written), 0)::bigint AS failed FROM "
+                    "board_writes_days"
+              : "(written_at AT TIME ZONE 'UTC')::date AS day, station" + more +
+                    ", count(*) FILTER (WHERE written) AS written, count(*) FILTER (WHERE NOT "
+                    "written) AS failed FROM " +
+                    kTableName;
     const std::string extras = groups == SummaryGroups::ByPort  ? ", g3"
                                : groups == SummaryGroups::ByJob ? ", g3, g4"
                                                                 : "";
@@ -320,14 +404,11 @@ RecordError PostgresRecordStore::Summarise(const RecordFilter& filter,
                               : groups == SummaryGroups::ByJob ? ", g3, g4"
                                                                : "";
     pg_result* raw = nullptr;
-    if (RecordError error =
-            Query("SELECT to_char(day, 'YYYY-MM-DD'), station, written, failed" + extras +
-                      " FROM (SELECT (written_at AT TIME ZONE 'UTC')::date AS day, station" + more +
-                      ", count(*) FILTER (WHERE written) AS written, count(*) FILTER (WHERE NOT "
-                      "written) AS failed FROM " +
-                      kTableName + where + " GROUP BY " + keys + ") AS per_day (day, station" +
-                      names + ", written, failed) ORDER BY day, station" + extras,
-                  params, raw))
+    if (RecordError error = Query("SELECT to_char(day, 'YYYY-MM-DD'), station, written, failed" +
+                                      extras + " FROM (SELECT " + counts + where + " GROUP BY " +
+                                      keys + ") AS per_day (day, station" + names +
+                                      ", written, failed) ORDER BY day, station" + extras,
+                                  params, raw))
         return error;
     const Result result(raw);
     for (int r = 0; r < PQntuples(raw); ++r) {

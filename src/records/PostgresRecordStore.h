@@ -56,9 +56,13 @@ class PostgresRecordStore {
                       pg_result*& out);
     // Adds the columns a table made by an earlier version lacks.
     RecordError AddMissingColumns();
+    // Makes the day counts summaries read (once, for the table); false when
+    // they cannot be made.
+    bool MakeDayCounts();
 
     std::string url_;
     pg_conn* conn_ = nullptr;
+    bool dayCounts_ = false;  // the day counts are there and kept
 };
 
 }  // namespace velmora::records

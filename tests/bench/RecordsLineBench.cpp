@@ -3,7 +3,8 @@
 // boards failed), 10 million rows unless told, and a bench's SQLite file with
 // 1 million. Times what velmora-cli records does with them (the median of a
 // few runs, wall time on this machine) against the goals, and prints the
-// PostgreSQL query plans:
+// PostgreSQL query plans (summaries of whole days read the day counts the
+// trigger keeps; how long making them for a full table takes is printed too):
 //   PostgreSQL: one day's summary of the line <= 200 ms, the last 100 boards
 //   <= 50 ms, a whole year's summary <= 2 s;
 //   SQLite: one day's summary <= 0.14 s, a whole year's <= 1.47 s.
@@ -100,6 +101,21 @@ int main(int argc, char** argv) {
                     count.empty() ? "?" : count[0][0].c_str(),
                     Ms(std::chrono::steady_clock::now() - fillStart) / 1000);
 
+        // The day counts made afresh for a table that already holds every
+        // row, as a bench of this version first meets a table of an earlier
+        // one.
+        server.Query("DROP TRIGGER board_writes_days ON board_writes");
+        server.Query("DROP TABLE board_writes_days");
+        const auto countStart = std::chrono::steady_clock::now();
+        PostgresRecordStore upgraded(server.Url());
+        if (const RecordError error = upgraded.Connect()) {
+            std::fprintf(stderr, "%s\n", error.text.c_str());
+            return 1;
+        }
+        server.Query("ANALYZE board_writes_days");
+        std::printf("PostgreSQL: day counts made for the rows in %.1f s (once, on first connect)\n",
+                    Ms(std::chrono::steady_clock::now() - countStart) / 1000);
+
         std::vector<DaySummary> days;
         std::vector<StoredRow> rows;
         Report("one day's summary of the line",
@@ -109,19 +125,39 @@ int main(int argc, char** argv) {
         Report("the last 100 boards", MedianMs(kRuns, [&] { line.Select(newest, rows); }), 50);
         Report("a whole year's summary", MedianMs(3, [&] { line.Summarise({}, days); }), 2000);
         std::printf("  (a year's summary: %zu rows of day and bench)\n", days.size());
+        Report("a whole year's summary by port",
+               MedianMs(3, [&] { line.Summarise({}, days, SummaryGroups::ByPort); }), 2000);
+        // Hours read the rows themselves, as every summary did before the day
+        // counts.
+        RecordFilter yearHours;
+        yearHours.since = "2026-01-01T00";
+        std::printf("  %-34s %9.1f ms  (no goal)\n", "a year's summary named to the hour",
+                    MedianMs(3, [&] { line.Summarise(yearHours, days); }));
+        // What a board's record costs the bench's write thread: one row sent
+        // in its own transaction, as the recorder sends it.
+        line.Select(newest, rows);
+        std::vector<StoredRow> one(rows.begin(), rows.begin() + 1);
+        int sent = 0;
+        const double sendMs = MedianMs(kRuns, [&] {
+            one[0].fields[0] = "bench-send-" + std::to_string(++sent);  // a new board each time
+            line.Send(one);
+        });
+        std::printf("  %-34s %9.2f ms\n", "one board's row sent", sendMs);
 
         const char* plans[][2] = {
             {"one day's summary",
-             "SELECT to_char(date_trunc('day', written_at AT TIME ZONE 'UTC'), 'YYYY-MM-DD'), "
-             "station, count(*) FILTER (WHERE written), count(*) FILTER (WHERE NOT written) "
-             "FROM board_writes WHERE written_at >= '2026-06-15T00:00:00.000Z'::timestamptz "
-             "AND written_at < '2026-06-15T00:00:00.000Z'::timestamptz + '1 day'::interval "
-             "GROUP BY 1, 2 ORDER BY 1, 2"},
+             "SELECT to_char(day, 'YYYY-MM-DD'), station, written, failed FROM (SELECT day, "
+             "station, coalesce(sum(boards) FILTER (WHERE written), 0)::bigint AS written, "
+             "coalesce(sum(boards) FILTER (WHERE NOT written), 0)::bigint AS failed FROM "
+             "board_writes_days WHERE day >= ('2026-06-15T00:00:00.000Z'::timestamptz AT TIME "
+             "ZONE 'UTC')::date AND day < (('2026-06-15T00:00:00.000Z'::timestamptz + '1 "
+             "day'::interval) AT TIME ZONE 'UTC')::date GROUP BY 1, 2) AS per_day ORDER BY day, "
+             "station"},
             {"a whole year's summary",
-             "SELECT to_char(day, 'YYYY-MM-DD'), station, written, failed FROM (SELECT "
-             "(written_at AT TIME ZONE 'UTC')::date AS day, station, count(*) FILTER (WHERE "
-             "written) AS written, count(*) FILTER (WHERE NOT written) AS failed FROM "
-             "board_writes GROUP BY 1, 2) AS per_day ORDER BY day, station"},
+             "SELECT to_char(day, 'YYYY-MM-DD'), station, written, failed FROM (SELECT day, "
+             "station, coalesce(sum(boards) FILTER (WHERE written), 0)::bigint AS written, "
+             "coalesce(sum(boards) FILTER (WHERE NOT written), 0)::bigint AS failed FROM "
+             "board_writes_days GROUP BY 1, 2) AS per_day ORDER BY day, station"},
             {"the last 100 boards",
              "SELECT id, written_at FROM board_writes ORDER BY written_at DESC, id DESC LIMIT 100"},
         };
@@ -169,5 +205,21 @@ int main(int argc, char** argv) {
     Report("one day's summary of the bench",
            MedianMs(kRuns, [&] { store.Summarise(Day("2026-06-15"), days); }), 140);
     Report("a whole year's summary", MedianMs(3, [&] { store.Summarise({}, days); }), 1470);
+    // What the recording thread does for each board: its row stored in the
+    // file, and in the outbox for the line's server.
+    BoardRecord board;
+    board.writtenAt = "2026-12-31T23:59:59.000Z";
+    board.origin = {"bench-1", "velmora-cli", "2.0"};
+    board.protocol = "MODBUS";
+    board.comName = "COM1";
+    board.devicePath = "/dev/ttyUSB0";
+    board.baud = 9600;
+    board.address = 1;
+    board.written = board.counted = true;
+    int stored = 0;
+    std::printf("  %-34s %9.2f ms\n", "one board's row stored", MedianMs(kRuns, [&] {
+                    board.uid = "bench-store-" + std::to_string(++stored);
+                    store.Store({board}, true);
+                }));
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "RecorderFixture.h"
 #include "WaitUntil.h"
 #include "records/PostgresRecordStore.h"
+#include "records/RecordListing.h"
 #include "records/SqliteRecordStore.h"
 
 using namespace velmora;
@@ -255,4 +256,76 @@ TEST_F(PostgresRecorder, TheLinesRecordHasEveryBenchsRowsWithTheSameFiltersAndSu
     cut.since = "2026-1";
     const RecordError error = line.Select(cut, rows);
     EXPECT_NE(error.text.find("whole field"), std::string::npos) << error.text;
+}
+
+// A summary of whole days reads counts kept per day as rows arrive; a table
+// that held rows before the counts existed has them counted once, when a bench
+// first connects, and a resend counts nothing. Each answer is the one the rows
+// themselves give (a time to the hour makes the summary read the rows).
+TEST_F(PostgresRecorder, DaySummariesGiveWhatTheRowsGiveForOldRowsNewRowsAndResends) {
+    PostgresRecordStore store(server.Url());
+    ASSERT_FALSE(store.Connect());
+    server.Query("DROP TRIGGER board_writes_days ON board_writes");
+    server.Query("DROP TABLE board_writes_days");
+    const auto submit = [&](const std::string& station, int from) {
+        RecorderSettings settings =
+            velmora::test::Settings(dir / (station + ".sqlite"), messages, station);
+        settings.sharedUrl = server.Url();
+        Recorder recorder(settings);
+        for (int n = from; n < from + 4; ++n) {
+            BoardRecord row = Row(n, n % 3 == 0 ? 6 : 0, n % 2 ? "2026-12-15" : "2026-12-16");
+            if (n % 4 == 0) {
+                row.jobName = "J";
+                row.jobSha256 = std::string(64, 'a');
+            }
+            recorder.Submit(row);
+        }
+        ASSERT_TRUE(recorder.WaitUntilIdle(20000)) << ::testing::PrintToString(messages.Lines());
+    };
+    submit("bench-1", 1);  // into the table as an earlier version left it
+    PostgresRecordStore later(server.Url());
+    ASSERT_FALSE(later.Connect());
+    submit("bench-2", 5);  // counted as they arrive
+    std::vector<StoredRow> rows;
+    ASSERT_FALSE(later.Select({}, rows));
+    ASSERT_FALSE(later.Send(rows));  // every row again: nothing new
+    EXPECT_EQ(server.Query("SELECT sum(boards) FROM board_writes_days")[0][0], "8");
+
+    struct Case {
+        const char* what;
+        RecordFilter days;
+        RecordFilter hours;  // the same boards, named to the hour
+    };
+    RecordFilter all;
+    RecordFilter allHours;
+    allHours.since = "2026-12-01T00";
+    RecordFilter secondDay;
+    secondDay.since = secondDay.until = "2026-12-16";
+    RecordFilter secondDayHours;
+    secondDayHours.since = "2026-12-16T00";
+    secondDayHours.until = "2026-12-16T23";
+    RecordFilter failedOnBench2 = all;
+    failedOnBench2.written = false;
+    failedOnBench2.station = "bench-2";
+    RecordFilter failedOnBench2Hours = failedOnBench2;
+    failedOnBench2Hours.since = "2026-12-01T00";
+    RecordFilter job;
+    job.jobSha256 = std::string(64, 'a');
+    job.until = "2026-12";
+    RecordFilter jobHours = job;
+    jobHours.until = "2026-12-31T23";
+    for (const Case& c :
+         {Case{"everything", all, allHours}, Case{"one day", secondDay, secondDayHours},
+          Case{"failed on a bench", failedOnBench2, failedOnBench2Hours},
+          Case{"one job", job, jobHours}}) {
+        for (const SummaryGroups groups :
+             {SummaryGroups::ByStation, SummaryGroups::ByPort, SummaryGroups::ByJob}) {
+            std::vector<DaySummary> fromCounts;
+            std::vector<DaySummary> fromRows;
+            ASSERT_FALSE(later.Summarise(c.days, fromCounts, groups)) << c.what;
+            ASSERT_FALSE(later.Summarise(c.hours, fromRows, groups)) << c.what;
+            EXPECT_FALSE(fromRows.empty()) << c.what;
+            EXPECT_EQ(SummaryTable(fromCounts, groups), SummaryTable(fromRows, groups)) << c.what;
+        }
+    }
 }
