@@ -1,5 +1,5 @@
 // A gang of stations writing at the line's pace: velmora-cli --auto with N
-// ports (N = 1, 2, 4, 8), each port a velmora-board-sim on a pseudo-terminal,
+// ports (N = 1, 2, 4, 8, 16), each port a velmora-board-sim on a pseudo-terminal,
 // for MODBUS at 9600 baud and HART at 1200. Each board is taken away as soon
 // as its station reports it written, and the next one is plugged in once the
 // station asks for it (its grey banner), as an operator at each fixture would.
@@ -9,10 +9,11 @@
 // scheduler's run time of their threads) while writing and while waiting for
 // boards, per station in % of one core.
 //
-// usage: gang_bench [modbus boards a station] [hart boards a station]
-//                   (default 6 and 2)
+// usage: gang_bench [modbus boards a station] [hart boards a station] [runs]
+//                   (default 6, 2 and 3)
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -205,30 +206,42 @@ Figures RunGang(const std::string& protocol, int stations, int boardsEach,
 int main(int argc, char** argv) {
     const int modbusBoards = argc > 1 ? std::atoi(argv[1]) : 6;
     const int hartBoards = argc > 2 ? std::atoi(argv[2]) : 2;
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     std::printf(
         "gang_bench: N stations, each its own velmora-cli and simulated board on a\n"
         "pseudo-terminal at the line's pace; CPU of the supervisor and its stations\n"
-        "per station, %% of one core (%u processors here)\n\n",
-        std::thread::hardware_concurrency());
-    std::printf("%-12s %3s %7s %10s %7s %12s %12s\n", "protocol", "N", "boards", "boards/h",
-                "ratio", "cpu writing", "cpu waiting");
+        "per station, %% of one core (%u processors here); %d runs\n"
+        "goals: N = 16 at least 15.2x the boards per hour of N = 1; writing at most\n"
+        "5%% (MODBUS) or 2%% (HART) per station; waiting at most 0.5%% per station\n\n",
+        std::thread::hardware_concurrency(), runs);
+    std::printf("%-12s %3s %3s %7s %10s %7s %12s %12s\n", "protocol", "run", "N", "boards",
+                "boards/h", "ratio", "cpu writing", "cpu waiting");
+    bool allMet = true;
     for (const std::string protocol : {"modbus", "hart"}) {
-        double single = 0;
-        for (int stations : {1, 2, 4, 8}) {
-            test::TempDir dir;
-            test::ScopedEnv ports{"VELMORA_PORTS", dir.Path().string()};
-            const std::string logo = (dir.Path() / "logo.bmp").string();
-            test::WriteBytes(logo, test::BuildBmp(test::MonoRecipe(LogoDot)));
-            const int each = protocol == "modbus" ? modbusBoards : hartBoards;
-            const Figures f = RunGang(protocol, stations, each, dir.Path(), logo);
-            if (stations == 1) single = f.boardsPerHour;
-            std::printf("%-12s %3d %7d %10.0f %6.2fx %11.2f%% %11.2f%%%s\n",
-                        protocol == "modbus" ? "MODBUS 9600" : "HART 1200", stations,
-                        stations * each, f.boardsPerHour,
-                        single > 0 ? f.boardsPerHour / single : 0.0, f.writingCpuPerStation,
-                        f.waitingCpuPerStation, f.ok ? "" : "  (did not end cleanly)");
-            std::fflush(stdout);
+        const double writingGoal = protocol == "modbus" ? 5.0 : 2.0;
+        for (int run = 1; run <= runs; ++run) {
+            double single = 0;
+            for (int stations : {1, 2, 4, 8, 16}) {
+                test::TempDir dir;
+                test::ScopedEnv ports{"VELMORA_PORTS", dir.Path().string()};
+                const std::string logo = (dir.Path() / "logo.bmp").string();
+                test::WriteBytes(logo, test::BuildBmp(test::MonoRecipe(LogoDot)));
+                const int each = protocol == "modbus" ? modbusBoards : hartBoards;
+                const Figures f = RunGang(protocol, stations, each, dir.Path(), logo);
+                if (stations == 1) single = f.boardsPerHour;
+                const double ratio = single > 0 ? f.boardsPerHour / single : 0.0;
+                const bool met = f.ok && f.writingCpuPerStation <= writingGoal &&
+                                 f.waitingCpuPerStation <= 0.5 && (stations != 16 || ratio >= 15.2);
+                allMet = allMet && met;
+                std::printf("%-12s %3d %3d %7d %10.0f %6.2fx %11.2f%% %11.2f%%%s%s\n",
+                            protocol == "modbus" ? "MODBUS 9600" : "HART 1200", run, stations,
+                            stations * each, f.boardsPerHour, ratio, f.writingCpuPerStation,
+                            f.waitingCpuPerStation, f.ok ? "" : "  (did not end cleanly)",
+                            met ? "" : "  MISSED");
+                std::fflush(stdout);
+            }
         }
     }
+    std::printf("\nevery goal in every row: %s\n", allMet ? "met" : "MISSED");
     return 0;
 }

@@ -1,10 +1,10 @@
 // How responsive the gang window's event loop stays while its stations write:
-// the delay of a 10 ms timer in the window's thread, with N stations (8 by
+// the delay of a 10 ms timer in the window's thread, with N stations (16 by
 // default), each a velmora-cli process writing boards of its own simulated
 // board at the line's real pace (MODBUS 9600 baud). Each board is taken off
 // once written and put back a second later, so that every station keeps
 // writing. Prints the delay's median, 99th percentile and maximum; the goal
-// is a p99 of at most 20 ms with 8 stations. Run it under a display (or with
+// is a p99 of at most 20 ms with 16 stations. Run it under a display (or with
 // QT_QPA_PLATFORM=offscreen):
 //   xvfb-run -a gang_window_bench [SECONDS] [STATIONS]
 #include <QApplication>
@@ -84,7 +84,7 @@ double Percentile(std::vector<double> values, double p) {
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
-    const int stations = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, kStationCount) : 8;
+    const int stations = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, kStationCount) : 16;
     test::TempDir dir;
     test::ScopedEnv ports("VELMORA_PORTS", dir.Path().string());
     const std::string logo = dir / "logo.bmp";
