@@ -160,8 +160,13 @@ void StationTile::Show(const gang::StationState& state) {
     note_->setText(note);
     note_->setVisible(!note.isEmpty());
 
+    // A progress bar paints itself at once on each new value, and sixteen of
+    // them did so with every block; here it is painted with the rest of the
+    // window when the event loop next comes round.
+    progress_->setUpdatesEnabled(false);
     progress_->setRange(0, state.ProgressMax() > 0 ? state.ProgressMax() : 13);
     progress_->setValue(state.Progress());
+    progress_->setUpdatesEnabled(true);
     counters_->setText(QStringLiteral("已写入：%1    失败：%2    上块用时：%3")
                            .arg(state.Written())
                            .arg(state.Failed())
