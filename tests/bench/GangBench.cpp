@@ -4,8 +4,9 @@
 // as its station reports it written, and the next one is plugged in once the
 // station asks for it (its grey banner), as an operator at each fixture would.
 //
-// Printed per protocol and N: boards per hour of the whole gang and its ratio
-// to N = 1; the CPU of the whole gang (supervisor and stations, from the
+// Printed per protocol and N: boards per hour of the whole gang (boards
+// written; a board that fails is replaced, as at the line, and counted) and
+// its ratio to N = 1; the CPU of the whole gang (supervisor and stations, from the
 // scheduler's run time of their threads) while writing and while waiting for
 // boards, per station in % of one core.
 //
@@ -107,6 +108,7 @@ struct Figures {
     double boardsPerHour = 0;
     double writingCpuPerStation = 0;  // % of one core
     double waitingCpuPerStation = 0;
+    int failed = 0;  // boards that failed (and were replaced)
     bool ok = false;
 };
 
@@ -115,9 +117,17 @@ Figures RunGang(const std::string& protocol, int stations, int boardsEach,
     Figures figures;
     std::vector<std::unique_ptr<Board>> boards;
     std::map<std::string, Board*> byPort;
-    std::vector<std::string> args = {
-        "--auto", "--events", "--protocol", protocol,   "--switch",
-        "on",     "--logo",   logo,         "--record", (dir / "records.sqlite").string()};
+    std::vector<std::string> args = {"--auto",
+                                     "--keep-going",
+                                     "--events",
+                                     "--protocol",
+                                     protocol,
+                                     "--switch",
+                                     "on",
+                                     "--logo",
+                                     logo,
+                                     "--record",
+                                     (dir / "records.sqlite").string()};
     for (int n = 1; n <= stations; ++n) {
         auto board = std::make_unique<Board>();
         board->wanted = boardsEach;
@@ -160,12 +170,15 @@ Figures RunGang(const std::string& protocol, int stations, int boardsEach,
         if (board == nullptr) continue;
         const std::string event = e.value("event", "");
         if (event == "board") {
+            // A failed board is taken off and another put on, as at the
+            // line; the station goes on (--keep-going).
             if (!e.value("written", false)) {
                 std::fprintf(stderr, "a board failed: %s\n", line.c_str());
-                return figures;
+                ++figures.failed;
+            } else if (++board->written == board->wanted) {
+                --left;
             }
             lastEnd = NowS();
-            if (++board->written == board->wanted) --left;
             board->Ask("remove");
             board->removed = true;
         } else if (event == "banner" && e.value("kind", "") == "idle" && board->removed) {
@@ -214,8 +227,8 @@ int main(int argc, char** argv) {
         "goals: N = 16 at least 15.2x the boards per hour of N = 1; writing at most\n"
         "5%% (MODBUS) or 2%% (HART) per station; waiting at most 0.5%% per station\n\n",
         std::thread::hardware_concurrency(), runs);
-    std::printf("%-12s %3s %3s %7s %10s %7s %12s %12s\n", "protocol", "run", "N", "boards",
-                "boards/h", "ratio", "cpu writing", "cpu waiting");
+    std::printf("%-12s %3s %3s %7s %6s %10s %7s %12s %12s\n", "protocol", "run", "N", "boards",
+                "failed", "boards/h", "ratio", "cpu writing", "cpu waiting");
     bool allMet = true;
     for (const std::string protocol : {"modbus", "hart"}) {
         const double writingGoal = protocol == "modbus" ? 5.0 : 2.0;
@@ -233,11 +246,11 @@ int main(int argc, char** argv) {
                 const bool met = f.ok && f.writingCpuPerStation <= writingGoal &&
                                  f.waitingCpuPerStation <= 0.5 && (stations != 16 || ratio >= 15.2);
                 allMet = allMet && met;
-                std::printf("%-12s %3d %3d %7d %10.0f %6.2fx %11.2f%% %11.2f%%%s%s\n",
+                std::printf("%-12s %3d %3d %7d %6d %10.0f %6.2fx %11.2f%% %11.2f%%%s%s\n",
                             protocol == "modbus" ? "MODBUS 9600" : "HART 1200", run, stations,
-                            stations * each, f.boardsPerHour, ratio, f.writingCpuPerStation,
-                            f.waitingCpuPerStation, f.ok ? "" : "  (did not end cleanly)",
-                            met ? "" : "  MISSED");
+                            stations * each, f.failed, f.boardsPerHour, ratio,
+                            f.writingCpuPerStation, f.waitingCpuPerStation,
+                            f.ok ? "" : "  (did not end cleanly)", met ? "" : "  MISSED");
                 std::fflush(stdout);
             }
         }
