@@ -11,7 +11,7 @@
 // boards, per station in % of one core.
 //
 // usage: gang_bench [modbus boards a station] [hart boards a station] [runs]
-//                   (default 6, 2 and 3)
+//                   [modbus|hart] (default 6, 2, 3 and both protocols)
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -220,6 +220,7 @@ int main(int argc, char** argv) {
     const int modbusBoards = argc > 1 ? std::atoi(argv[1]) : 6;
     const int hartBoards = argc > 2 ? std::atoi(argv[2]) : 2;
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+    const std::string only = argc > 4 ? argv[4] : "";
     std::printf(
         "gang_bench: N stations, each its own velmora-cli and simulated board on a\n"
         "pseudo-terminal at the line's pace; CPU of the supervisor and its stations\n"
@@ -231,6 +232,7 @@ int main(int argc, char** argv) {
                 "failed", "boards/h", "ratio", "cpu writing", "cpu waiting");
     bool allMet = true;
     for (const std::string protocol : {"modbus", "hart"}) {
+        if (!only.empty() && only != protocol) continue;
         const double writingGoal = protocol == "modbus" ? 5.0 : 2.0;
         for (int run = 1; run <= runs; ++run) {
             double single = 0;
