@@ -15,6 +15,7 @@
 #include "settings/ConfigFile.h"
 #include "settings/ConfigKeys.h"
 #include "settings/LeadingInt.h"
+#include "text/Tr.h"
 #include "write/ComName.h"
 #include "write/LineDefaults.h"
 #include "write/StatusPanel.h"
@@ -54,8 +55,8 @@ void FillBaudList(FormState& form) {
 
 void FillDisplaySwitchList(FormState& form) {
     form.ui.ComboClear(kDisplaySwitchBox);
-    form.ui.ComboAdd(kDisplaySwitchBox, "关闭(OFF)", 0);
-    form.ui.ComboAdd(kDisplaySwitchBox, "打开(ON)", 1);
+    form.ui.ComboAdd(kDisplaySwitchBox, text::Tr("关闭(OFF)"), 0);
+    form.ui.ComboAdd(kDisplaySwitchBox, text::Tr("打开(ON)"), 1);
 }
 
 void ApplySavedProtocol(FormState& form) {
