@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# po-sources.sh OUT.pot: the texts marked for the catalogue in src/ (Tr, N_,
+# po-sources.sh OUT.pot: the texts marked for the catalogue in src/ (Tr, QTr, N_,
 # TrArgs: src/text/Tr.h), as xgettext finds them, written to OUT.pot. Shared
 # by scripts/update-po.sh and the catalogue's check, so both see the same.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 find src -name '*.h' -o -name '*.cpp' | LC_ALL=C sort >"$1.files"
-xgettext --from-code=UTF-8 --language=C++ -k -kTr -kN_ -kTrArgs:1 \
+xgettext --from-code=UTF-8 --language=C++ -k -kTr -kQTr -kN_ -kTrArgs:1 \
     --add-comments=TRANSLATORS: --add-location=file --sort-by-file --no-wrap \
     --package-name=Velmora --package-version=2.0 \
     -f "$1.files" -o "$1"

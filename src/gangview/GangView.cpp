@@ -40,6 +40,7 @@
 #include "settings/ConfigKeys.h"
 #include "settings/ConfigPath.h"
 #include "settings/LeadingInt.h"
+#include "text/Language.h"
 #include "write/BmpReader.h"
 #include "write/LineDefaults.h"
 #include "write/LogoBitmap.h"
@@ -416,8 +417,13 @@ std::optional<GangView::SharedChoices> GangView::SharedArgs() {
     gang::StationSetup setup;
     setup.protocol = hart ? kProtocolHart : kProtocolModbus;
     setup.displaySwitch = picture ? kDisplaySwitchOn : kDisplaySwitchOff;
-    QStringList args = {QStringLiteral("--auto"), QStringLiteral("--keep-going"),
-                        QStringLiteral("--events")};
+    // The stations' banners and messages in the window's language.
+    QStringList args = {
+        QStringLiteral("--auto"), QStringLiteral("--keep-going"), QStringLiteral("--events"),
+        QStringLiteral("--lang"),
+        QString::fromUtf8(text::LanguageChoiceWord(
+            text::CurrentLanguage() == text::Language::kEnglish ? text::LanguageChoice::kEnglish
+                                                                : text::LanguageChoice::kChinese))};
     if (job_) {
         // The job's own settings and logo, taken by each station from the file.
         const job::Job& j = job_->job;

@@ -53,10 +53,14 @@ void FillBaudList(FormState& form) {
         form.ui.ComboAdd(kBaudBox, std::to_string(baud), baud);
 }
 
+const char* DisplaySwitchText(int value) {
+    return value == 0 ? N_("关闭(OFF)") : N_("打开(ON)");
+}
+
 void FillDisplaySwitchList(FormState& form) {
     form.ui.ComboClear(kDisplaySwitchBox);
-    form.ui.ComboAdd(kDisplaySwitchBox, text::Tr("关闭(OFF)"), 0);
-    form.ui.ComboAdd(kDisplaySwitchBox, text::Tr("打开(ON)"), 1);
+    for (const int value : {0, 1})
+        form.ui.ComboAdd(kDisplaySwitchBox, text::Tr(DisplaySwitchText(value)), value);
 }
 
 void ApplySavedProtocol(FormState& form) {

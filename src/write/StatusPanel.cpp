@@ -86,7 +86,9 @@ std::string BannerLayoutText(const std::string& text) {
     const std::string note = text::Tr(kTextRunStopped);
     const std::size_t at = text.rfind(note);
     if (at == std::string::npos || at == 0 || text[at - 1] == '\n') return text;
-    return text.substr(0, at) + "\n" + text.substr(at);
+    // A note that begins with a space (its English) leaves it for the break.
+    const std::size_t from = note.front() == ' ' ? at + 1 : at;
+    return text.substr(0, at) + "\n" + text.substr(from);
 }
 
 std::string FailurePromptText(int protocol, int portNumber, bool automaticRun) {

@@ -287,9 +287,10 @@ TEST_F(GangWindowTest, TheStationsPortsAndTheSharedChoicesAreKept) {
     ASSERT_TRUE(WaitFor([&] { return State(0).Written() >= 1; }));
     const std::vector<std::string> log = Log(3);
     ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.front(),
-              "args: --auto --keep-going --events --protocol hart --switch on --logo " + logo +
-                  " --logo-sha256 " + FrameSha256(logo) + " --port COM3");
+    EXPECT_EQ(
+        log.front(),
+        "args: --auto --keep-going --events --lang zh_CN --protocol hart --switch on --logo " +
+            logo + " --logo-sha256 " + FrameSha256(logo) + " --port COM3");
 }
 
 // While any station runs, no shared choice can be changed, and a station
