@@ -10,7 +10,7 @@ packages=(
     libsqlite3-dev libpq-dev postgresql
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    qt6-translations-l10n
+    qt6-translations-l10n gettext
     fonts-wqy-microhei fonts-liberation
     xvfb xauth
     dpkg-dev lintian desktop-file-utils man-db file

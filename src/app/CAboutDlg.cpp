@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "controls/DialogUnits.h"
+#include "controls/QtText.h"
 #include "controls/WindowsFont.h"
 
 namespace velmora {
@@ -13,7 +14,7 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("100"));
-    setWindowTitle(QStringLiteral("关于 Tolvane"));
+    setWindowTitle(QTr("关于 Tolvane"));
     setFont(DialogFont(QStringLiteral("MS Shell Dlg"), 9));
     const DialogUnits du(font());
     setFixedSize(du.X(170), du.Y(62));
@@ -23,10 +24,10 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     icon->setGeometry(iconRect.x(), iconRect.y(), 32, 32);
     icon->setPixmap(QApplication::windowIcon().pixmap(32, 32));
 
-    auto* text = new QLabel(QStringLiteral("Tolvane，1.0 版"), this);
+    auto* text = new QLabel(QTr("Tolvane，1.0 版"), this);
     text->setGeometry(du.Rect(42, 14, 114, 8));
 
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
+    auto* ok = new QPushButton(QTr("确定"), this);
     ok->setObjectName(QStringLiteral("1"));
     ok->setGeometry(du.Rect(113, 41, 50, 14));
     ok->setDefault(true);

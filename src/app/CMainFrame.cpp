@@ -1,6 +1,7 @@
 #include "app/CMainFrame.h"
 
 #include <QCloseEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QScreen>
@@ -9,8 +10,11 @@
 #include <algorithm>
 #include <atomic>
 
+#include "app/LanguageMenu.h"
+#include "controls/QtText.h"
 #include "form/CTolvaneView.h"
 #include "form/JobControl.h"
+#include "procedures/WriteCommands.h"
 
 namespace velmora {
 
@@ -35,8 +39,16 @@ CMainFrame::CMainFrame(CTolvaneView* view) : view_(view), scroller_(new QScrollA
     scroller_->setFocusPolicy(Qt::NoFocus);  // the keyboard goes to the form's controls
     scroller_->setWidget(view_);
     setCentralWidget(scroller_);
-    // The one menu, of the production job, above the form.
+    // The menu of the production job above the form, and the language's.
     menuBar()->addMenu(view_->Jobs().Menu());
+    LanguageSwitch languageSwitch;
+    languageSwitch.configPath = [view] { return view->Form().configPath; };
+    languageSwitch.busy = [] { return AnyWriterRunning(); };
+    languageSwitch.refuse = [view](const std::string& text) {
+        view->Seam().MessageBox(BoxKind::Form, text);
+    };
+    languageSwitch.retranslate = [this] { Retranslate(); };
+    menuBar()->addMenu(MakeLanguageMenu(this, std::move(languageSwitch)));
     // The frame fits the form and its menu bar.
     setFixedSize(view_->size() + QSize(0, MenuHeight()));
     FitToScreen();
@@ -112,6 +124,13 @@ QPoint CMainFrame::CentredPosition(const QRect& screen, const QRect& available,
     const int left = screen.x() + (screen.width() - frame.width()) / 2;
     const int top = screen.y() + (screen.height() - frame.height()) / 2;
     return {std::max(left, available.x()), std::max(top, available.y())};
+}
+
+void CMainFrame::Retranslate() {
+    view_->Retranslate();  // the form's texts, its menus', and its banner's
+    for (QMenu* menu : findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+        RetranslateKeyed(menu);
+    setWindowTitle(view_->Jobs().Caption());
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

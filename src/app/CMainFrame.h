@@ -1,8 +1,8 @@
-// The main window: a fixed-size frame with one menu (作业, the production
-// job) and neither tool bar nor status bar, holding the main form. It centres itself on the screen
-// for its first five size events. On a screen whose free area is smaller than the form (a large
-// scale factor on a small screen) the frame takes the free area and the form, unchanged, scrolls
-// inside it, so that every control can be reached.
+// The main window: a fixed-size frame with two menus (作业, the production
+// job, and 语言 / Language) and neither tool bar nor status bar, holding the main form. It centres
+// itself on the screen for its first five size events. On a screen whose free area is smaller than
+// the form (a large scale factor on a small screen) the frame takes the free area and the form,
+// unchanged, scrolls inside it, so that every control can be reached.
 #pragma once
 
 #include <QMainWindow>
@@ -35,6 +35,9 @@ class CMainFrame : public QMainWindow {
     // Sizes the frame for the given free area of its screen. The frame does
     // so by itself whenever its screen's free area or its decoration changes.
     void FitInto(const QRect& available);
+    // Every text of the window (the form, the menus, the caption) in the
+    // language now chosen: the menu "语言 / Language" calls it.
+    void Retranslate();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

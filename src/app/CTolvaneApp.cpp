@@ -13,6 +13,7 @@
 #include "app/RecordsTroubleRelay.h"
 #include "app/ReplyEndChoice.h"
 #include "app/ShownReport.h"
+#include "controls/QtText.h"
 #include "controls/WindowsFont.h"
 #include "form/CTolvaneView.h"
 #include "form/JobControl.h"
@@ -63,8 +64,7 @@ CTolvaneApp::~CTolvaneApp() {
 bool CTolvaneApp::TakeInstanceLock() {
     instanceLock_ = std::make_unique<platform::InstanceLock>(kAppTitle);
     if (instanceLock_->Acquired()) return true;
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"),
-                    QString::fromUtf8(kAlreadyRunning), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, QTr("错误"), QTr(kAlreadyRunning), QMessageBox::Ok);
     box.exec();
     return false;
 }

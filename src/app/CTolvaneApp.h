@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "text/Tr.h"
+
 namespace velmora {
 
 class CMainFrame;
@@ -28,7 +30,7 @@ class Recorder;
 class BoardRecorder;
 
 inline constexpr const char* kAppTitle = "Velmora";
-inline constexpr const char* kAlreadyRunning = "程序正在运行 ! ! !";
+inline constexpr const char* kAlreadyRunning = N_("程序正在运行 ! ! !");
 
 class CTolvaneApp {
   public:

@@ -6,6 +6,8 @@
 #include <QTranslator>
 #include <cstring>
 
+#include "text/Language.h"
+
 namespace velmora {
 
 namespace {
@@ -37,22 +39,39 @@ class MissingQtTexts : public QTranslator {
 }  // namespace
 
 bool InstallQtTranslations() {
+    // Loaded once, installed while the language is Chinese.
+    static QTranslator* chinese = nullptr;
+    static QTranslator* missing = nullptr;
+    static bool installed = false;
+    if (text::CurrentLanguage() == text::Language::kEnglish) {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        if (installed) {
+            QCoreApplication::removeTranslator(missing);
+            QCoreApplication::removeTranslator(chinese);
+            installed = false;
+        }
+        return true;
+    }
     // Dates, numbers and the names Qt formats by locale follow the default
     // locale, which is the system's unless set.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    // "qt_zh_CN" gathers the module catalogues (qtbase_zh_CN and the rest).
-    static QTranslator* translator = nullptr;
-    if (translator != nullptr) return true;
-    auto* loaded = new QTranslator(QCoreApplication::instance());
-    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    if (!loaded->load(QStringLiteral("qt_zh_CN"), dir) &&
-        !loaded->load(QStringLiteral("qtbase_zh_CN"), dir)) {
-        delete loaded;
-        return false;
+    if (chinese == nullptr) {
+        // "qt_zh_CN" gathers the module catalogues (qtbase_zh_CN and the rest).
+        auto* loaded = new QTranslator(QCoreApplication::instance());
+        const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        if (!loaded->load(QStringLiteral("qt_zh_CN"), dir) &&
+            !loaded->load(QStringLiteral("qtbase_zh_CN"), dir)) {
+            delete loaded;
+            return false;
+        }
+        chinese = loaded;
+        missing = new MissingQtTexts(QCoreApplication::instance());
     }
-    QCoreApplication::installTranslator(loaded);
-    QCoreApplication::installTranslator(new MissingQtTexts(QCoreApplication::instance()));
-    translator = loaded;
+    if (!installed) {
+        QCoreApplication::installTranslator(chinese);
+        QCoreApplication::installTranslator(missing);
+        installed = true;
+    }
     return true;
 }
 

@@ -11,6 +11,8 @@
 #include "platform/Clock.h"
 #include "platform/OutputFile.h"
 #include "records/RecordTime.h"
+#include "settings/ConfigPath.h"
+#include "settings/LanguageSetting.h"
 #include "trace/LineTrace.h"
 #include "write/ExitStatus.h"
 
@@ -18,9 +20,10 @@ namespace {
 
 constexpr std::string_view kGangOption = "--gang";
 constexpr std::string_view kJobOption = "--job";
+constexpr std::string_view kLangOption = "--lang";
 
 constexpr const char* kUsage =
-    "Usage: velmora [--gang] [--job FILE] [Qt options]\n"
+    "Usage: velmora [--gang] [--job FILE] [--lang zh_CN|en|auto] [Qt options]\n"
     "The desktop tool that writes the start-up logo into display boards over\n"
     "MODBUS RTU or HART.\n"
     "\n"
@@ -28,6 +31,11 @@ constexpr const char* kUsage =
     "                of the main window\n"
     "  --job FILE    open with the production job FILE (.vjob, made by 作业 >\n"
     "                新建作业 or velmora-cli job new) in place of the one last open\n"
+    "  --lang zh_CN|en|auto\n"
+    "                the language of the window: Simplified Chinese (the default),\n"
+    "                English, or the system's (auto: LC_ALL, LC_MESSAGES, LANG);\n"
+    "                default: LANGUAGE in [UI] of config.ini, which the menu\n"
+    "                语言 / Language sets\n"
     "  --help, -h    this text\n"
     "  Qt's own options (-platform NAME, -style NAME, ...) are taken as Qt takes them.\n"
     "\n"
@@ -36,7 +44,8 @@ constexpr const char* kUsage =
     "Qt's platform (offscreen runs without a display).\n"
     "Needs a display (DISPLAY or WAYLAND_DISPLAY); velmora-cli writes boards without\n"
     "one (velmora-cli --help).\n"
-    "Exit status: 0 closed; 1 another instance runs; 64 --job without a file;\n"
+    "Exit status: 0 closed; 1 another instance runs; 64 --job without a file or\n"
+    "--lang without zh_CN, en or auto;\n"
     "69 no display.\n";
 
 bool IsHelp(std::string_view arg) {
@@ -99,6 +108,24 @@ int main(int argc, char** argv) {
         }
         jobPath = argv[++i];
     }
+    // --lang WORD (or --lang=WORD): the language, over config.ini's.
+    std::optional<velmora::text::LanguageChoice> language;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        std::optional<std::string_view> word;
+        if (arg == kLangOption && i + 1 < argc) word = argv[++i];
+        if (arg.substr(0, kLangOption.size() + 1) == "--lang=")
+            word = arg.substr(kLangOption.size() + 1);
+        if (arg == kLangOption || word) {
+            language = word ? velmora::text::ParseLanguageChoice(*word) : std::nullopt;
+            if (!language) {
+                std::fputs("velmora: --lang takes zh_CN, en or auto (velmora --help)\n", stderr);
+                return velmora::ExitCode(velmora::ExitStatus::kUsage);
+            }
+        }
+    }
+    velmora::text::SetLanguage(
+        velmora::ChosenLanguage(language, velmora::InitConfigPath().configPath));
     if (DisplayMissing(argc, argv)) {
         std::fputs(
             "velmora: no display: neither DISPLAY nor WAYLAND_DISPLAY is set, and the window\n"

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/Clock.h"
+#include "text/Tr.h"
 #include "write/PortOpenFailure.h"
 #include "write/StatusPanel.h"
 
@@ -20,7 +21,7 @@ StationEvent CliFormSeam::Event(EventKind kind) const {
 
 void CliFormSeam::MessageBox(BoxKind, const std::string& text) {
     StationEvent event = Event(EventKind::kMessage);
-    event.text = text;
+    event.text = text::ShownText(text);
     Emit(event);
 }
 
@@ -32,7 +33,7 @@ void CliFormSeam::ShowFailurePrompt(int protocol, int portNumber, bool automatic
 
 void CliFormSeam::Notice(const std::string& text) {
     StationEvent event = Event(EventKind::kNotice);
-    event.text = text;
+    event.text = text::ShownText(text);
     Emit(event);
 }
 

@@ -101,6 +101,13 @@ std::vector<CliOption> MakeTable() {
          "in place of records.sqlite (default: RECORDS/DATABASE of\n"
          "config.ini, else records.sqlite beside config.ini)",
          kBoth, kPassed},
+        {kLang, "--lang", "", kRequired, "zh_CN|en|auto",
+         "the language of the texts printed: Simplified Chinese (the\n"
+         "default), English, or auto (the system's locale); default:\n"
+         "LANGUAGE in [UI] of config.ini. Keywords, exit statuses,\n"
+         "events' names and fields, the record and the trace stay as\n"
+         "they are; a banner's or message's text is in the language",
+         kBoth, kPassed},
         {kHelp, "--help", "-h", kNone, "", "this text", kBoth, kPassed},
         {kSince, "--since", "", kRequired, "T", "", kRecords, kPassed},
         {kUntil, "--until", "", kRequired, "T",

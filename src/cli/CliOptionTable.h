@@ -50,6 +50,7 @@ enum class CliOptionId {
     kConfirm,
     kJobFile,
     kJobCode,
+    kLang,
 };
 
 enum class CliValue {

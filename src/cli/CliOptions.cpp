@@ -182,6 +182,13 @@ bool TakeOption(const CliOption& option, const std::string& name, std::string te
         case CliOptionId::kHelp:
             options.help = true;
             break;
+        case CliOptionId::kLang:
+            options.language = text::ParseLanguageChoice(text);
+            if (!options.language) {
+                error = "--lang must be zh_CN, en or auto, not \"" + text + "\"";
+                return false;
+            }
+            break;
         case CliOptionId::kAuto:
             options.automatic = true;
             break;
@@ -459,7 +466,8 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
             return std::nullopt;
         }
         if (options.jobCommand != CliOptions::JobCommand::kNone &&
-            !(jobNew && TakenByJobNew(*option)) && option->id != CliOptionId::kHelp) {
+            !(jobNew && TakenByJobNew(*option)) && option->id != CliOptionId::kHelp &&
+            option->id != CliOptionId::kLang) {
             error = "job " + args[1] + " does not take " + name;
             return std::nullopt;
         }

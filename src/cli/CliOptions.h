@@ -7,6 +7,7 @@
 
 #include "modbus/ModbusLineModes.h"
 #include "records/RecordFilter.h"
+#include "text/Language.h"
 
 namespace velmora {
 
@@ -41,6 +42,8 @@ struct CliOptions {
     bool events = false;
     bool listPorts = false;
     bool help = false;
+    // --lang: the language of the texts (else config.ini's, else Chinese).
+    std::optional<text::LanguageChoice> language;
     // Where the boards are recorded: a PostgreSQL URL or a SQLite file.
     std::optional<std::string> record;
     // "velmora-cli records": list the record instead of writing.

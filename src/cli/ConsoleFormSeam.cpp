@@ -1,4 +1,5 @@
 #include "cli/ConsoleFormSeam.h"
+#include "text/Tr.h"
 
 namespace velmora {
 
@@ -19,7 +20,7 @@ void ConsoleFormSeam::Emit(const gang::StationEvent& event) {
 void ConsoleFormSeam::CannotStart(const std::string& cause, bool told) {
     if (told || cause.empty()) return;
     std::lock_guard lock(printMutex_);
-    std::fprintf(err_, "velmora-cli: %s\n", cause.c_str());
+    std::fprintf(err_, "velmora-cli: %s\n", text::ShownText(cause).c_str());
     std::fflush(err_);
 }
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "text/Tr.h"
+
 namespace velmora {
 
 EventFormSeam::EventFormSeam(std::string portName, std::FILE* out)
@@ -16,7 +18,7 @@ void EventFormSeam::Emit(const gang::StationEvent& event) {
 
 void EventFormSeam::CannotStart(const std::string& cause, bool /*told*/) {
     gang::StationEvent event = Event(gang::EventKind::kError);
-    event.text = cause.empty() ? port_ + " cannot be opened" : cause;
+    event.text = cause.empty() ? port_ + " cannot be opened" : text::ShownText(cause);
     Emit(event);
 }
 

@@ -11,6 +11,7 @@
 #include "cli/RecordsCommand.h"
 #include "cli/WriteCommand.h"
 #include "settings/ConfigPath.h"
+#include "settings/LanguageSetting.h"
 #include "write/ExitStatus.h"
 
 using namespace velmora;
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     const auto parsed = ParseCliOptions(args, error);
     if (!parsed) return UsageError(error);
     const ConfigLocation location = InitConfigPath();
+    text::SetLanguage(ChosenLanguage(parsed->language, location.configPath));
     if (parsed->help) {
         std::fputs(CliUsage().c_str(), stdout);
         std::fputs(PictureUsage().c_str(), stdout);

@@ -4,6 +4,7 @@
 
 #include "controls/CColorStaticST.h"
 #include "controls/DialogUnits.h"
+#include "controls/QtText.h"
 #include "controls/WindowsFont.h"
 #include "write/StatusPanel.h"
 
@@ -20,13 +21,13 @@ CFailPromptDlg::CFailPromptDlg(int protocol, int portNumber, bool automaticRun, 
     const DialogUnits du(font());
     setFixedSize(du.X(273), du.Y(154));
 
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
+    auto* ok = new QPushButton(QTr("确定"), this);
     ok->setObjectName(QStringLiteral("1"));
     ok->setGeometry(du.Rect(90, 120, 93, 27));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    auto* cancel = new QPushButton(QTr("取消"), this);
     cancel->setObjectName(QStringLiteral("2"));
     cancel->setGeometry(du.Rect(216, 133, 50, 14));
     cancel->hide();

@@ -20,6 +20,7 @@
 #include "controls/CColorStaticST.h"
 #include "controls/FormPalette.h"
 #include "controls/NoticeLine.h"
+#include "controls/QtText.h"
 #include "controls/RefreshedComboBox.h"
 #include "controls/WinColour.h"
 #include "controls/WindowsFont.h"
@@ -70,36 +71,36 @@ struct LayoutItem {
 constexpr LayoutItem kLayout[] = {
     {kBackgroundPicture, Kind::Picture, "", 73, 76, 64, 32},
     {kLogoPreview, Kind::Picture, "", 77, 81, 73, 26},
-    {-1, Kind::Label, "已写入：", 342, 23, 33, 11},
-    {kAutoWriteButton, Kind::Button, "自动写入", 259, 193, 71, 23},
-    {kSingleWriteButton, Kind::Button, "单次写入", 177, 193, 71, 23},
-    {kStopButton, Kind::Button, "停止", 340, 193, 71, 23},
-    {kWriteGroup, Kind::GroupBox, "写入控制", 7, 176, 412, 69},
+    {-1, Kind::Label, N_("已写入："), 342, 23, 33, 11},
+    {kAutoWriteButton, Kind::Button, N_("自动写入"), 259, 193, 71, 23},
+    {kSingleWriteButton, Kind::Button, N_("单次写入"), 177, 193, 71, 23},
+    {kStopButton, Kind::Button, N_("停止"), 340, 193, 71, 23},
+    {kWriteGroup, Kind::GroupBox, N_("写入控制"), 7, 176, 412, 69},
     {kPathEdit, Kind::Edit, "", 54, 226, 357, 13},
     {kChooseBitmapButton, Kind::Button, kChooseBitmapText, 110, 195, 38, 14},
     {kProgressBar, Kind::Progress, "", 7, 261, 412, 12},
     {kDisplaySwitchBox, Kind::Combo, "", 54, 196, 51, 30},
-    {-1, Kind::Label, "显示开关：", 14, 197, 40, 10},
-    {-1, Kind::Label, "位图文件：", 14, 227, 40, 10},
+    {-1, Kind::Label, N_("显示开关："), 14, 197, 40, 10},
+    {-1, Kind::Label, N_("位图文件："), 14, 227, 40, 10},
     {kCounter, Kind::Counter, "", 376, 17, 39, 22},
-    {-1, Kind::Label, "地址：", 180, 22, 27, 11},
+    {-1, Kind::Label, N_("地址："), 180, 22, 27, 11},
     {kAddressEdit, Kind::Edit, "", 207, 22, 43, 12},
-    {-1, Kind::Label, "COM：", 255, 22, 25, 11},
+    {-1, Kind::Label, N_("COM："), 255, 22, 25, 11},
     {kBaudBox, Kind::Combo, "", 134, 22, 43, 71},
-    {-1, Kind::Label, "波特率：", 99, 22, 35, 11},
-    {kCommGroup, Kind::GroupBox, "通讯参数", 7, 3, 327, 46},
+    {-1, Kind::Label, N_("波特率："), 99, 22, 35, 11},
+    {kCommGroup, Kind::GroupBox, N_("通讯参数"), 7, 3, 327, 46},
     {kComBox, Kind::Combo, "", 280, 22, 43, 85},
-    {-1, Kind::Label, "通讯协议：", 14, 22, 40, 11},
+    {-1, Kind::Label, N_("通讯协议："), 14, 22, 40, 11},
     {kProtocolBox, Kind::Combo, "", 54, 22, 43, 68},
     {-1, Kind::GroupBox, "", 339, 3, 80, 46},
     {kLampWriting, Kind::Lamp, "", 213, 147, 10, 10},
     {kLampNoInstrument, Kind::Lamp, "", 267, 147, 10, 10},
-    {kLabelWriting, Kind::Legend, "正在写入", 227, 147, 31, 10},
-    {kLabelNoInstrument, Kind::Legend, "未连仪表", 281, 147, 31, 10},
+    {kLabelWriting, Kind::Legend, N_("正在写入"), 227, 147, 31, 10},
+    {kLabelNoInstrument, Kind::Legend, N_("未连仪表"), 281, 147, 31, 10},
     {kLampWritten, Kind::Lamp, "", 321, 147, 10, 10},
-    {kLabelWritten, Kind::Legend, "写入成功", 335, 147, 31, 10},
+    {kLabelWritten, Kind::Legend, N_("写入成功"), 335, 147, 31, 10},
     {kLampFailed, Kind::Lamp, "", 371, 147, 10, 10},
-    {kLabelFailed, Kind::Legend, "写入失败", 385, 147, 31, 10},
+    {kLabelFailed, Kind::Legend, N_("写入失败"), 385, 147, 31, 10},
     {kStatusBanner, Kind::Banner, kTextMakerBanner, 211, 65, 208, 96},
 };
 
@@ -134,9 +135,9 @@ constexpr int kCloseWatchMs = 50;  // how often a closing form looks at its work
 // The notice line, in the gap between "写入控制" and the progress bar.
 constexpr int kNoticeX = 7, kNoticeY = 247, kNoticeWidth = 412, kNoticeHeight = 12;
 
-constexpr const char* kClosingNotice = "正在完成当前板卡，完成后关闭... ...";
-constexpr const char* kSettingsNotSaved = "设置无法保存：";  // then the path of config.ini
-constexpr const char* kRecordsNotStored = "板卡记录暂时无法存入数据库，已保留，将自动重试";
+constexpr const char* kClosingNotice = N_("正在完成当前板卡，完成后关闭... ...");
+constexpr const char* kSettingsNotSaved = N_("设置无法保存：");  // then the path of config.ini
+constexpr const char* kRecordsNotStored = N_("板卡记录暂时无法存入数据库，已保留，将自动重试");
 
 void SetBackground(QWidget* widget, unsigned colour) {
     QPalette p = widget->palette();
@@ -188,7 +189,6 @@ CTolvaneView::~CTolvaneView() {
 
 void CTolvaneView::CreateControls() {
     for (const LayoutItem& item : kLayout) {
-        const QString text = QString::fromUtf8(item.text);
         QWidget* widget = nullptr;
         switch (item.kind) {
             case Kind::Picture: {
@@ -198,13 +198,13 @@ void CTolvaneView::CreateControls() {
                 break;
             }
             case Kind::Label: {
-                auto* label = new QLabel(text, this);
+                auto* label = new QLabel(this);
                 label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 widget = label;
                 break;
             }
             case Kind::Button: {
-                auto* button = new QPushButton(text, this);
+                auto* button = new QPushButton(this);
                 button->setFocusPolicy(Qt::StrongFocus);
                 // Enter presses the focused button, as on a dialog-based form.
                 button->setAutoDefault(true);
@@ -212,7 +212,7 @@ void CTolvaneView::CreateControls() {
                 break;
             }
             case Kind::GroupBox:
-                widget = new CColorGroupBox(text, this);
+                widget = new CColorGroupBox(QString(), this);
                 break;
             case Kind::Edit:
                 widget = new QLineEdit(this);
@@ -238,7 +238,6 @@ void CTolvaneView::CreateControls() {
             case Kind::Counter:
             case Kind::Banner: {
                 auto* colour = new CColorStaticST(this);
-                colour->setText(text);
                 colour->setAlignment(item.kind == Kind::Banner ? Qt::AlignCenter
                                                                : Qt::AlignLeft | Qt::AlignVCenter);
                 colour->setWordWrap(item.kind == Kind::Banner);
@@ -249,6 +248,11 @@ void CTolvaneView::CreateControls() {
             }
         }
         if (item.id > 0) widget->setObjectName(QString::number(item.id));
+        // The banner's text is the form's own (Retranslate).
+        if (item.kind == Kind::Banner)
+            static_cast<QLabel*>(widget)->setText(QTr(item.text));
+        else if (item.text[0] != '\0')
+            SetKeyedText(widget, item.text);
         QRect rect = units_.Rect(item.x, item.y, item.width, item.height);
         // A drop-down list's template height includes its list; the closed box
         // is as tall as its font needs.
@@ -490,27 +494,44 @@ void CTolvaneView::ConvertAndTake(const QString& path) {
 
 void CTolvaneView::ShowSettingsSaved(bool saved, const std::string& configPath) {
     const QString said = notices_->Text(NoticeLine::Topic::Settings);
-    const std::string text = saved ? std::string() : kSettingsNotSaved + configPath;
+    const std::string text = saved ? std::string() : text::Tr(kSettingsNotSaved) + configPath;
     if (said == QString::fromStdString(text)) return;
     if (!saved) seam_.Notice(text);
     notices_->Set(NoticeLine::Topic::Settings, QString::fromStdString(text));
 }
 
 void CTolvaneView::ShowRecordsTrouble(bool troubled) {
-    notices_->Set(NoticeLine::Topic::Records,
-                  troubled ? QString::fromUtf8(kRecordsNotStored) : QString());
+    notices_->Set(NoticeLine::Topic::Records, troubled ? QTr(kRecordsNotStored) : QString());
 }
 
 void CTolvaneView::ShowPortTrouble(const QString& text) {
     notices_->Set(NoticeLine::Topic::Port, text);
 }
 
+void CTolvaneView::Retranslate() {
+    RetranslateKeyed(this);
+    // The banner's text as the form keeps it, in the system's words; before
+    // the first write, the maker's.
+    const std::string& shown =
+        form_.bannerText.empty() ? std::string(kTextMakerBanner) : form_.bannerText;
+    banner_->setText(QString::fromStdString(BannerLayoutText(text::ShownText(shown))));
+    auto* displaySwitch = static_cast<QComboBox*>(Control(kDisplaySwitchBox));
+    for (int i = 0; i < displaySwitch->count(); ++i)
+        displaySwitch->setItemText(i, QTr(DisplaySwitchText(displaySwitch->itemData(i).toInt())));
+    jobs_->Retranslate();
+}
+
 QMenu* CTolvaneView::ContextMenu() {
     if (contextMenu_ == nullptr) {
-        contextMenu_ = new QMenu(QStringLiteral("编辑"), this);
+        contextMenu_ = new QMenu(this);
+        SetKeyedText(contextMenu_, N_("编辑"));
         // The form handles none of the three commands, so they show disabled.
-        for (const char* text : {"剪切(&T)\tCtrl+X", "复制(&C)\tCtrl+C", "粘贴(&P)\tCtrl+V"})
-            contextMenu_->addAction(QString::fromUtf8(text))->setEnabled(false);
+        for (const char* text :
+             {N_("剪切(&T)\tCtrl+X"), N_("复制(&C)\tCtrl+C"), N_("粘贴(&P)\tCtrl+V")}) {
+            QAction* action = contextMenu_->addAction(QString());
+            SetKeyedText(action, text);
+            action->setEnabled(false);
+        }
     }
     return contextMenu_;
 }
@@ -540,7 +561,7 @@ void CTolvaneView::BeginClosing() {
     Control(kStopButton)->setEnabled(false);
     seam_.SetClosing();
     // The banner keeps the board's state; the line says why nothing answers.
-    notices_->Set(NoticeLine::Topic::Closing, QString::fromUtf8(kClosingNotice));
+    notices_->Set(NoticeLine::Topic::Closing, QTr(kClosingNotice));
     RunFlag.store(0);
     // The workers end by themselves; the window then closes as asked. No wait
     // runs here, so a close request never nests inside another one.

@@ -21,6 +21,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+#include "text/Tr.h"
 
 namespace velmora {
 
@@ -33,7 +34,7 @@ class NoticeLine;
 inline constexpr int kFormWidthUnits = 426;
 inline constexpr int kFormHeightUnits = 280;
 // The logo command's button, and the title of the file dialog it opens.
-inline constexpr const char* kChooseBitmapText = "选择位图";
+inline constexpr const char* kChooseBitmapText = N_("选择位图");
 
 class CTolvaneView : public QWidget {
     Q_OBJECT
@@ -81,6 +82,9 @@ class CTolvaneView : public QWidget {
     // line until a port opens (empty text).
     void ShowPortTrouble(const QString& text);
     NoticeLine* Notices() const { return notices_; }
+    // Every text of the form, its menus and its job in the language now
+    // chosen (text/Language.h); the banner keeps its colour.
+    void Retranslate();
 
     FormState& Form() { return form_; }
     // The production job: the 作业 menu, its locks and its count.

@@ -27,15 +27,22 @@
 #include <utility>
 #include <vector>
 
+#include "controls/QtText.h"
 #include "form/LogoDisplayImage.h"
 #include "form/LogoFileDialog.h"
 #include "logo/ConvertOptionsText.h"
 #include "logo/LogoBmp.h"
 #include "platform/Files.h"
+#include "text/Tr.h"
 
 namespace velmora {
 
 namespace {
+
+// A label of the conversion's options in the current language.
+QString ShownLabel(std::string_view label) {
+    return QString::fromStdString(text::ShownText(std::string(label)));
+}
 
 using logo::Background;
 using logo::ConvertOptions;
@@ -50,7 +57,7 @@ constexpr int kAutoThresholdShown = 128;  // where the slider rests while "自�
 template <typename Value, std::size_t N>
 void Fill(QComboBox* box, const logo::OptionChoice<Value> (&choices)[N]) {
     for (const auto& choice : choices)
-        box->addItem(QString::fromUtf8(choice.label.data(), qsizetype(choice.label.size())));
+        box->addItem(ShownLabel(choice.label));
 }
 
 template <typename Value, std::size_t N>
@@ -67,14 +74,12 @@ Value ValueAt(const logo::OptionChoice<Value> (&choices)[N], int index) {
 
 template <typename Value, std::size_t N>
 QString LabelOf(const logo::OptionChoice<Value> (&choices)[N], Value value) {
-    const std::string_view label = choices[IndexOf(choices, value)].label;
-    return QString::fromUtf8(label.data(), qsizetype(label.size()));
+    return ShownLabel(choices[IndexOf(choices, value)].label);
 }
 
 // The label of an option's control.
 QString LabelOf(logo::ConvertOption option) {
-    const std::string_view label = logo::TextOf(option).label;
-    return QString::fromUtf8(label.data(), qsizetype(label.size()));
+    return ShownLabel(logo::TextOf(option).label);
 }
 
 // The source at the size it is shown, with its alpha. A photo of many
@@ -124,22 +129,22 @@ QString RecommendationText(const logo::Recommendation& r, bool inForce) {
     QString kind;
     switch (r.kind) {
         case logo::PictureKind::kTwoLevel:
-            kind = QStringLiteral("明暗分明的图片（标志、线条、文字）");
+            kind = QTr("明暗分明的图片（标志、线条、文字）");
             break;
         case logo::PictureKind::kManyLevel:
-            kind = QStringLiteral("层次丰富的图片（照片、插图）");
+            kind = QTr("层次丰富的图片（照片、插图）");
             break;
     }
     QStringList chosen;
-    chosen << QStringLiteral("缩放：") + LabelOf(logo::kScalingChoices, r.options.scaling)
-                                             .section(QStringLiteral("（"), 0, 0);
-    if (r.options.background == Background::kBlack) chosen << QStringLiteral("黑色背景");
-    chosen << (r.options.threshold ? QStringLiteral("亮度阈值 %1").arg(*r.options.threshold)
-                                   : QStringLiteral("自动阈值"));
-    chosen << (r.options.dither == Dither::kNone ? QStringLiteral("不抖动")
+    chosen << QTr("缩放：") +
+                  LabelOf(logo::kScalingChoices, r.options.scaling).section(QTr("（"), 0, 0);
+    if (r.options.background == Background::kBlack) chosen << QTr("黑色背景");
+    chosen << (r.options.threshold ? QTr("亮度阈值 %1").arg(*r.options.threshold)
+                                   : QTr("自动阈值"));
+    chosen << (r.options.dither == Dither::kNone ? QTr("不抖动")
                                                  : LabelOf(logo::kDitherChoices, r.options.dither));
-    return (inForce ? QStringLiteral("推荐设置（已采用）：") : QStringLiteral("推荐设置：")) +
-           kind + QStringLiteral("\n") + chosen.join(QStringLiteral("，"));
+    return (inForce ? QTr("推荐设置（已采用）：") : QTr("推荐设置：")) + kind +
+           QStringLiteral("\n") + chosen.join(QTr("，"));
 }
 
 }  // namespace
@@ -149,17 +154,17 @@ const char* PictureErrorText(picture::DecodeError error) {
         case picture::DecodeError::kNone:
             return "";
         case picture::DecodeError::kUnreadable:
-            return "错误: 无法读取图片文件!\n请重新选择图片!";
+            return N_("错误: 无法读取图片文件!\n请重新选择图片!");
         case picture::DecodeError::kUnknownFormat:
-            return "错误: 无法识别的图片格式!\n请重新选择图片!";
+            return N_("错误: 无法识别的图片格式!\n请重新选择图片!");
         case picture::DecodeError::kCorrupt:
-            return "错误: 图片文件已损坏或不完整!\n请重新选择图片!";
+            return N_("错误: 图片文件已损坏或不完整!\n请重新选择图片!");
         case picture::DecodeError::kEmpty:
-            return "错误: 图片的宽度或高度为零!\n请重新选择图片!";
+            return N_("错误: 图片的宽度或高度为零!\n请重新选择图片!");
         case picture::DecodeError::kTooLarge:
-            return "错误: 图片太大, 无法转换!\n请重新选择图片!";
+            return N_("错误: 图片太大, 无法转换!\n请重新选择图片!");
     }
-    return "错误: 无法读取图片文件!\n请重新选择图片!";
+    return N_("错误: 无法读取图片文件!\n请重新选择图片!");
 }
 
 ConvertPictureDialog::ConvertPictureDialog(const QString& sourcePath,
@@ -171,7 +176,7 @@ ConvertPictureDialog::ConvertPictureDialog(const QString& sourcePath,
       scalable_(decoded.scalable),
       options_(saved.value_or(ConvertOptions{})) {
     setObjectName(QStringLiteral("convertPicture"));
-    setWindowTitle(QStringLiteral("转换图片"));
+    setWindowTitle(QTr("转换图片"));
     setModal(true);
     BuildControls();
     TakePicture(std::move(decoded.picture));
@@ -195,14 +200,14 @@ void ConvertPictureDialog::BuildControls() {
     // Everything above the buttons, scrolled where the screen is too small.
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("body"));
-    auto* sourceBox = new QGroupBox(QStringLiteral("原图"), body);
+    auto* sourceBox = new QGroupBox(QTr("原图"), body);
     source_ = new QLabel(sourceBox);
     source_->setObjectName(QStringLiteral("source"));
     source_->setAlignment(Qt::AlignCenter);
     source_->setFixedSize(kSourceBoxWidth, kSourceBoxHeight);
     (new QVBoxLayout(sourceBox))->addWidget(source_);
 
-    auto* resultBox = new QGroupBox(QStringLiteral("结果（板卡显示 128 × 48）"), body);
+    auto* resultBox = new QGroupBox(QTr("结果（板卡显示 128 × 48）"), body);
     trueSize_ = new QLabel(resultBox);
     trueSize_->setObjectName(QStringLiteral("trueSize"));
     trueSize_->setFixedSize(kLogoWidth, kLogoHeight);
@@ -215,16 +220,16 @@ void ConvertPictureDialog::BuildControls() {
     recommendation_->setObjectName(QStringLiteral("recommendation"));
     auto* resultLayout = new QVBoxLayout(resultBox);
     auto* trueSizeRow = new QHBoxLayout;
-    trueSizeRow->addWidget(new QLabel(QStringLiteral("实际大小："), resultBox));
+    trueSizeRow->addWidget(new QLabel(QTr("实际大小："), resultBox));
     trueSizeRow->addWidget(trueSize_);
     trueSizeRow->addStretch();
     resultLayout->addLayout(trueSizeRow);
-    resultLayout->addWidget(new QLabel(QStringLiteral("放大 4 倍："), resultBox));
+    resultLayout->addWidget(new QLabel(QTr("放大 4 倍："), resultBox));
     resultLayout->addWidget(enlarged_);
     resultLayout->addWidget(summary_);
     resultLayout->addWidget(recommendation_);
 
-    auto* optionsBox = new QGroupBox(QStringLiteral("转换选项"), body);
+    auto* optionsBox = new QGroupBox(QTr("转换选项"), body);
     auto* grid = new QGridLayout(optionsBox);
     auto label = [&](logo::ConvertOption option, QWidget* buddy, int row, int column) {
         auto* l = new QLabel(LabelOf(option), optionsBox);
@@ -250,9 +255,7 @@ void ConvertPictureDialog::BuildControls() {
     Fill(dither_, logo::kDitherChoices);
     rotation_ = combo("rotation");
     Fill(rotation_, logo::kRotationChoices);
-    autoThreshold_ = check(QString::fromUtf8(logo::kAutoThreshold.label.data(),
-                                             qsizetype(logo::kAutoThreshold.label.size())),
-                           "autoThreshold");
+    autoThreshold_ = check(ShownLabel(logo::kAutoThreshold.label), "autoThreshold");
     threshold_ = new QSlider(Qt::Horizontal, optionsBox);
     threshold_->setObjectName(QStringLiteral("threshold"));
     threshold_->setRange(0, 255);
@@ -285,11 +288,10 @@ void ConvertPictureDialog::BuildControls() {
     grid->setColumnStretch(1, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    buttons->button(QDialogButtonBox::Ok)->setText(QTr("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QTr("取消"));
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
-    QPushButton* recommend =
-        buttons->addButton(QStringLiteral("推荐设置(&M)"), QDialogButtonBox::ResetRole);
+    QPushButton* recommend = buttons->addButton(QTr("推荐设置(&M)"), QDialogButtonBox::ResetRole);
     recommend->setObjectName(QStringLiteral("recommend"));
     recommend->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::accepted, this, &ConvertPictureDialog::accept);
@@ -401,11 +403,11 @@ void ConvertPictureDialog::Convert() {
     source_->setPixmap(Pixmap(OverBackground(sourceFitted_, options_.background)));
     trueSize_->setPixmap(Pixmap(LogoDisplayImage(result_.frame, 1)));
     enlarged_->setPixmap(Pixmap(LogoDisplayImage(result_.frame, kEnlarged)));
-    summary_->setText(QStringLiteral("原图 %1 × %2 像素，亮度阈值 %3%4")
+    summary_->setText(QTr("原图 %1 × %2 像素，亮度阈值 %3%4")
                           .arg(sourceSize_.width())
                           .arg(sourceSize_.height())
                           .arg(result_.threshold)
-                          .arg(options_.threshold ? QString() : QStringLiteral("（自动）")));
+                          .arg(options_.threshold ? QString() : QTr("（自动）")));
     recommendation_->setText(RecommendationText(recommended_, options_ == recommended_.options));
 }
 
@@ -466,7 +468,7 @@ QString ConvertPictureDialog::DefaultTarget(const QString& sourcePath) {
 
 QString ConvertPictureDialog::AskWhereToSave(const QString& suggested) {
     if (chooseSave_) return chooseSave_(suggested);
-    QFileDialog dialog(this, QStringLiteral("保存位图"), suggested);
+    QFileDialog dialog(this, QTr("保存位图"), suggested);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -478,13 +480,12 @@ QString ConvertPictureDialog::AskWhereToSave(const QString& suggested) {
 }
 
 bool ConvertPictureDialog::ConfirmReplace(const QString& path) {
-    QMessageBox box(
-        QMessageBox::Question, QStringLiteral("转换图片"),
-        QStringLiteral("文件“%1”已存在。\n要替换它吗？").arg(QDir::toNativeSeparators(path)),
-        QMessageBox::Yes | QMessageBox::No, this);
+    QMessageBox box(QMessageBox::Question, QTr("转换图片"),
+                    QTr("文件“%1”已存在。\n要替换它吗？").arg(QDir::toNativeSeparators(path)),
+                    QMessageBox::Yes | QMessageBox::No, this);
     box.setObjectName(QStringLiteral("confirmReplace"));
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("替换(&Y)"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("不替换(&N)"));
+    box.button(QMessageBox::Yes)->setText(QTr("替换(&Y)"));
+    box.button(QMessageBox::No)->setText(QTr("不替换(&N)"));
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
@@ -510,8 +511,8 @@ void ConvertPictureDialog::accept() {
     // A folder that refuses the file after all (gone, full, read-only
     // medium): the operator names another place.
     while (!WriteResult(target)) {
-        QMessageBox::critical(this, QStringLiteral("错误"),
-                              QStringLiteral("错误: 无法保存位图文件“%1”!\n请选择其他位置。")
+        QMessageBox::critical(this, QTr("错误"),
+                              QTr("错误: 无法保存位图文件“%1”!\n请选择其他位置。")
                                   .arg(QDir::toNativeSeparators(target)));
         if (!isVisible()) return;
         target = AskWhereToSave(QDir::home().filePath(QFileInfo(target).fileName()));

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "controls/QtText.h"
 #include "form/CTolvaneView.h"
 #include "form/JobFileDialog.h"
 #include "form/NewJobDialog.h"
@@ -29,6 +30,7 @@
 #include "settings/ConfigFile.h"
 #include "settings/ConfigKeys.h"
 #include "settings/ConfigPath.h"
+#include "text/Tr.h"
 #include "write/BmpReader.h"
 #include "write/LoadLogo.h"
 #include "write/LogoBitmap.h"
@@ -38,19 +40,20 @@ namespace velmora {
 
 namespace {
 
-constexpr const char* kNewJob = "新建作业…";
-constexpr const char* kOpenJob = "打开作业…";
-constexpr const char* kCloseJob = "关闭作业";
-constexpr const char* kLockJob = "锁定为操作员模式";
-constexpr const char* kUnlockJob = "解除锁定…";
+constexpr const char* kNewJob = N_("新建作业…");
+constexpr const char* kOpenJob = N_("打开作业…");
+constexpr const char* kCloseJob = N_("关闭作业");
+constexpr const char* kLockJob = N_("锁定为操作员模式");
+constexpr const char* kUnlockJob = N_("解除锁定…");
 
-constexpr const char* kTextLocked = "已锁定为操作员模式：请工程师先解除锁定（作业 → 解除锁定…）。";
-constexpr const char* kTextBusy = "正在写入：请先停止，再换作业。";
-constexpr const char* kTextOpening = "正在打开作业，请稍候。";
-constexpr const char* kTextWrongCode = "确认码不对：未写入任何板卡。";
-constexpr const char* kTextLockWithoutJob = "请先打开作业，再锁定为操作员模式。";
-constexpr const char* kTextPasswordsDiffer = "两次输入的密码不一致：未锁定。";
-constexpr const char* kTextWrongPassword = "密码不对：未解除锁定。";
+constexpr const char* kTextLocked =
+    N_("已锁定为操作员模式：请工程师先解除锁定（作业 → 解除锁定…）。");
+constexpr const char* kTextBusy = N_("正在写入：请先停止，再换作业。");
+constexpr const char* kTextOpening = N_("正在打开作业，请稍候。");
+constexpr const char* kTextWrongCode = N_("确认码不对：未写入任何板卡。");
+constexpr const char* kTextLockWithoutJob = N_("请先打开作业，再锁定为操作员模式。");
+constexpr const char* kTextPasswordsDiffer = N_("两次输入的密码不一致：未锁定。");
+constexpr const char* kTextWrongPassword = N_("密码不对：未解除锁定。");
 constexpr int kCountLineX = 7, kCountLineY = 163, kCountLineWidth = 200, kCountLineHeight = 11;
 constexpr int kRefreshMs = 250;  // how often the count line looks at the count
 constexpr int kStartWaitMs = 20;
@@ -76,18 +79,20 @@ std::string PasswordErrorText(const job::PasswordResult& result, const std::stri
         case job::PasswordError::kNone:
             return {};
         case job::PasswordError::kUnavailable:
-            return "本版本无法使用操作员模式：" + result.detail;
+            return text::TrArgs("本版本无法使用操作员模式：%1", {result.detail});
         case job::PasswordError::kTooShort:
-            return "密码需要 " + std::to_string(job::kMinPasswordLength) + " 到 " +
-                   std::to_string(job::kMaxPasswordLength) + " 个字符。";
+            return text::TrArgs(
+                "密码需要 %1 到 %2 个字符。",
+                {std::to_string(job::kMinPasswordLength), std::to_string(job::kMaxPasswordLength)});
         case job::PasswordError::kNotSet:
-            return "工程师密码文件 " + job::PasswordPath(configDir) +
-                   " 不存在：无法解除锁定。请恢复该文件，或在 config.ini 中删除 [JOB] "
-                   "OPERATOR_LOCK。";
+            return text::TrArgs(
+                "工程师密码文件 %1 不存在：无法解除锁定。请恢复该文件，或在 config.ini 中删除 "
+                "[JOB] OPERATOR_LOCK。",
+                {job::PasswordPath(configDir)});
         case job::PasswordError::kWrong:
             return kTextWrongPassword;
         case job::PasswordError::kFile:
-            return "工程师密码文件无法读写：" + result.detail;
+            return text::TrArgs("工程师密码文件无法读写：%1", {result.detail});
     }
     return {};
 }
@@ -96,7 +101,7 @@ std::string PasswordErrorText(const job::PasswordResult& result, const std::stri
 
 JobControl::JobControl(CTolvaneView& view)
     : view_(view),
-      menu_(new QMenu(QString::fromUtf8(kJobMenuTitle), &view)),
+      menu_(new QMenu(&view)),
       countLine_(new QLabel(&view)),
       refresh_(new QTimer(this)),
       startWait_(new QTimer(this)),
@@ -106,20 +111,22 @@ JobControl::JobControl(CTolvaneView& view)
       }),
       chooseSave_([](const QString& suggested) { return ChooseJobFileToSave(suggested); }) {
     menu_->setObjectName(QStringLiteral("jobMenu"));
-    connect(menu_->addAction(QString::fromUtf8(kNewJob)), &QAction::triggered, this,
-            [this] { New(); });
-    connect(menu_->addAction(QString::fromUtf8(kOpenJob)), &QAction::triggered, this, [this] {
+    SetKeyedText(menu_, kJobMenuTitle);
+    const auto entry = [this](const char* text) {
+        QAction* action = menu_->addAction(QString());
+        SetKeyedText(action, text);
+        return action;
+    };
+    connect(entry(kNewJob), &QAction::triggered, this, [this] { New(); });
+    connect(entry(kOpenJob), &QAction::triggered, this, [this] {
         if (Locked()) return Refuse(kTextLocked);
         const QString path = chooseJob_ ? chooseJob_() : QString();
         if (!path.isEmpty()) Open(ToLocal(path));
     });
-    connect(menu_->addAction(QString::fromUtf8(kCloseJob)), &QAction::triggered, this,
-            [this] { Close(); });
+    connect(entry(kCloseJob), &QAction::triggered, this, [this] { Close(); });
     menu_->addSeparator();
-    connect(menu_->addAction(QString::fromUtf8(kLockJob)), &QAction::triggered, this,
-            [this] { Lock(); });
-    connect(menu_->addAction(QString::fromUtf8(kUnlockJob)), &QAction::triggered, this,
-            [this] { Unlock(); });
+    connect(entry(kLockJob), &QAction::triggered, this, [this] { Lock(); });
+    connect(entry(kUnlockJob), &QAction::triggered, this, [this] { Unlock(); });
 
     countLine_->setObjectName(QStringLiteral("jobCount"));
     countLine_->setGeometry(
@@ -138,7 +145,7 @@ JobControl::~JobControl() {
 
 QAction* JobControl::Action(const char* text) const {
     for (QAction* action : menu_->actions())
-        if (action->text() == QString::fromUtf8(text)) return action;
+        if (KeyedText(action) == QString::fromUtf8(text)) return action;
     return nullptr;
 }
 
@@ -153,7 +160,7 @@ long long JobControl::Written() const {
 QString JobControl::Caption() const {
     QString caption = QString::fromUtf8(kMainCaption);
     if (open_)
-        caption += QStringLiteral(" - 作业: ") + Utf8(open_->job.name) + QStringLiteral(" (") +
+        caption += QTr(" - 作业: ") + Utf8(open_->job.name) + QStringLiteral(" (") +
                    Utf8(records::ShortCode(open_->sha256)) + QStringLiteral(")");
     return caption;
 }
@@ -168,12 +175,18 @@ std::optional<QString> JobControl::AskText(const QString& title, const QString& 
     dialog.setWindowTitle(title);
     dialog.setLabelText(label);
     dialog.setTextEchoMode(secret ? QLineEdit::Password : QLineEdit::Normal);
-    dialog.setOkButtonText(QStringLiteral("确定"));
-    dialog.setCancelButtonText(QStringLiteral("取消"));
+    dialog.setOkButtonText(QTr("确定"));
+    dialog.setCancelButtonText(QTr("取消"));
     if (dialog.exec() != QDialog::Accepted || view_.Seam().Closing()) return std::nullopt;
     QString text = dialog.textValue();
     dialog.setTextValue(QString());
     return text;
+}
+
+void JobControl::Retranslate() {
+    // The menu's texts go with the form's (CTolvaneView::Retranslate).
+    countLine_->clear();
+    ShowState();
 }
 
 void JobControl::ShowState() {
@@ -187,13 +200,13 @@ void JobControl::ShowState() {
         if (action->isCheckable()) action->setEnabled(!open_);
     if (!open_) {
         countLine_->setVisible(locked);
-        countLine_->setText(QStringLiteral("已锁定为操作员模式，没有打开的作业"));
+        countLine_->setText(QTr("已锁定为操作员模式，没有打开的作业"));
         refresh_->stop();
         return;
     }
     ShowCount();
     if (!records::RecordsMissingCause().empty())
-        countLine_->setToolTip(QStringLiteral("本版本不保留板卡记录：计数保存在 ") +
+        countLine_->setToolTip(QTr("本版本不保留板卡记录：计数保存在 ") +
                                FromLocal(job::JobCountPath(ConfigDirOf(view_.Form().configPath))));
     countLine_->show();
     if (!refresh_->isActive()) refresh_->start();
@@ -201,9 +214,9 @@ void JobControl::ShowState() {
 
 void JobControl::ShowCount() {
     if (!quantity_) return;
-    QString text = QStringLiteral("本作业已写入 ") + Utf8(quantity_->CountText());
-    if (quantity_->Reached()) text += QStringLiteral("（已完成）");
-    if (Locked()) text += QStringLiteral("  [操作员模式]");
+    QString text = QTr("本作业已写入 ") + Utf8(quantity_->CountText());
+    if (quantity_->Reached()) text += QTr("（已完成）");
+    if (Locked()) text += QTr("  [操作员模式]");
     if (text != countLine_->text()) countLine_->setText(text);
 }
 
@@ -234,7 +247,7 @@ bool JobControl::Open(const std::string& path) {
     }
     const job::JobRead read = job::ReadJobFile(path);
     if (read.error != job::JobError::kNone) {
-        Refuse("无法打开作业 " + path + "：\n" + job::JobErrorText(read));
+        Refuse(text::TrArgs("无法打开作业 %1：\n%2", {path, job::JobErrorText(read)}));
         return false;
     }
     if (!job::LockAllows(lockedSha256_, read.sha256)) {
@@ -251,7 +264,7 @@ bool JobControl::Open(const std::string& path) {
             RecorderSettingsFor(form.configPath, std::nullopt, "velmora").localPath;
         if (const records::RecordError failed =
                 job::CountJobBoards(recordPath, read.sha256, count)) {
-            Refuse("作业的板卡无法计数：" + failed.text);
+            Refuse(text::TrArgs("作业的板卡无法计数：%1", {failed.text}));
             return false;
         }
     } else {
@@ -349,16 +362,16 @@ bool JobControl::New() {
             break;
         case job::NewJobError::kExists:
         case job::NewJobError::kNotWritten:
-            Refuse("作业文件无法保存：" + ToLocal(out) + "：" + made.detail);
+            Refuse(text::TrArgs("作业文件无法保存：%1：%2", {ToLocal(out), made.detail}));
             return false;
         case job::NewJobError::kNoLogo:
-            Refuse("位图文件不存在：" + made.detail);
+            Refuse(text::TrArgs("位图文件不存在：%1", {made.detail}));
             return false;
         case job::NewJobError::kBadLogo:
             Refuse(LogoErrorText(made.logoError));
             return false;
         case job::NewJobError::kBadSetting:
-            Refuse("作业的设置不能用于写入：" + made.detail);
+            Refuse(text::TrArgs("作业的设置不能用于写入：%1", {made.detail}));
             return false;
     }
     return Open(ToLocal(out));
@@ -379,14 +392,14 @@ bool JobControl::Lock() {
             return false;
         }
         const std::optional<QString> first =
-            AskText(QStringLiteral("设置工程师密码"),
-                    QStringLiteral("第一次锁定：请设置工程师密码（至少 %1 个字符），"
-                                   "解除锁定时需要它：")
-                        .arg(job::kMinPasswordLength),
+            AskText(QTr("设置工程师密码"),
+                    QString::fromStdString(text::TrArgs(
+                        "第一次锁定：请设置工程师密码（至少 %1 个字符），解除锁定时需要它：",
+                        {std::to_string(job::kMinPasswordLength)})),
                     true);
         if (!first) return false;
-        const std::optional<QString> again = AskText(
-            QStringLiteral("设置工程师密码"), QStringLiteral("请再次输入工程师密码："), true);
+        const std::optional<QString> again =
+            AskText(QTr("设置工程师密码"), QTr("请再次输入工程师密码："), true);
         if (!again) return false;
         if (*first != *again) {
             Refuse(kTextPasswordsDiffer);
@@ -401,7 +414,7 @@ bool JobControl::Lock() {
         }
     }
     if (!job::SetLockedJob(form.configPath, open_->sha256)) {
-        Refuse("设置无法保存：" + form.configPath);
+        Refuse(text::TrArgs("设置无法保存：%1", {form.configPath}));
         return false;
     }
     lockedSha256_ = open_->sha256;
@@ -414,7 +427,7 @@ bool JobControl::Unlock() {
     FormState& form = view_.Form();
     const std::string configDir = ConfigDirOf(form.configPath);
     const std::optional<QString> password =
-        AskText(QStringLiteral("解除锁定"), QStringLiteral("请输入工程师密码："), true);
+        AskText(QTr("解除锁定"), QTr("请输入工程师密码："), true);
     if (!password) return false;
     std::string secret = password->toStdString();
     // A wrong password costs its wait here.
@@ -427,7 +440,7 @@ bool JobControl::Unlock() {
         return false;
     }
     if (!job::SetLockedJob(form.configPath, "")) {
-        Refuse("设置无法保存：" + form.configPath);
+        Refuse(text::TrArgs("设置无法保存：%1", {form.configPath}));
         return false;
     }
     lockedSha256_.clear();
@@ -446,15 +459,15 @@ bool JobControl::AllowsWrite() {
         return false;
     }
     if (quantity_->Reached()) {
-        Refuse("本作业已完成：已写入 " + quantity_->CountText() + "，不再写入。");
+        Refuse(text::TrArgs("本作业已完成：已写入 %1，不再写入。", {quantity_->CountText()}));
         return false;
     }
     if (open_->job.confirm && !confirmed_) {
-        const std::optional<QString> code =
-            AskText(QStringLiteral("确认码"),
-                    QStringLiteral("作业 %1 要求确认：请输入工单上的确认码（如 3FA2-91C0）：")
-                        .arg(Utf8(open_->job.name)),
-                    false);
+        const std::optional<QString> code = AskText(
+            QTr("确认码"),
+            QString::fromStdString(text::TrArgs(
+                "作业 %1 要求确认：请输入工单上的确认码（如 3FA2-91C0）：", {open_->job.name})),
+            false);
         if (!code) return false;
         if (!job::CodeMatches(code->toStdString(), open_->sha256)) {
             Refuse(kTextWrongCode);

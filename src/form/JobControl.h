@@ -13,6 +13,7 @@
 
 #include "job/JobFile.h"
 #include "job/JobQuantity.h"
+#include "text/Tr.h"
 
 class QAction;
 class QLabel;
@@ -24,7 +25,7 @@ namespace velmora {
 class CTolvaneView;
 
 inline constexpr const char* kMainCaption = "Velmora V2.0";
-inline constexpr const char* kJobMenuTitle = "作业";
+inline constexpr const char* kJobMenuTitle = N_("作业");
 
 class JobControl : public QObject {
     Q_OBJECT
@@ -40,6 +41,8 @@ class JobControl : public QObject {
     QLabel* CountLine() const { return countLine_; }
     // "Velmora V2.0", or "Velmora V2.0 - 作业: NAME (3FA2-91C0)".
     QString Caption() const;
+    // The caption and the count line in the language now chosen.
+    void Retranslate();
 
     // At start-up, once the settings' place is known: reads the operator
     // lock, and opens path, or when empty the job config.ini names, once the

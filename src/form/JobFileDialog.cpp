@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 
+#include "controls/QtText.h"
+
 namespace velmora {
 
 namespace {
@@ -15,8 +17,8 @@ QString Chosen(QFileDialog& dialog) {
 }  // namespace
 
 QString ChooseJobFileToOpen(const QString& folder) {
-    QFileDialog dialog(nullptr, QStringLiteral("打开作业"), folder);
-    dialog.setNameFilter(QString::fromUtf8(kJobFileFilter));
+    QFileDialog dialog(nullptr, QTr("打开作业"), folder);
+    dialog.setNameFilter(QTr(kJobFileFilter));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -24,8 +26,8 @@ QString ChooseJobFileToOpen(const QString& folder) {
 }
 
 QString ChooseJobFileToSave(const QString& suggested) {
-    QFileDialog dialog(nullptr, QStringLiteral("保存作业"), suggested);
-    dialog.setNameFilter(QString::fromUtf8(kJobFileFilter));
+    QFileDialog dialog(nullptr, QTr("保存作业"), suggested);
+    dialog.setNameFilter(QTr(kJobFileFilter));
     dialog.setDefaultSuffix(QString::fromUtf8(kJobFileSuffix));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::AnyFile);

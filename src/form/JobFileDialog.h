@@ -5,9 +5,11 @@
 
 #include <QString>
 
+#include "text/Tr.h"
+
 namespace velmora {
 
-inline constexpr const char* kJobFileFilter = "作业文件 (*.vjob)";
+inline constexpr const char* kJobFileFilter = N_("作业文件 (*.vjob)");
 inline constexpr const char* kJobFileSuffix = "vjob";
 
 // An existing job file, opening in folder; empty when cancelled.

@@ -5,6 +5,7 @@
 #include <QIdentityProxyModel>
 #include <QLocale>
 
+#include "controls/QtText.h"
 #include "form/CTolvaneView.h"
 
 namespace velmora {
@@ -37,8 +38,7 @@ class LocaleFormats : public QIdentityProxyModel {
 }  // namespace
 
 QStringList LogoFileFilters() {
-    return {QStringLiteral("位图 (*.bmp)"),
-            QStringLiteral("图片 (*.png *.jpg *.jpeg *.gif *.svg *.webp *.tif *.tiff)")};
+    return {QTr("位图 (*.bmp)"), QTr("图片 (*.png *.jpg *.jpeg *.gif *.svg *.webp *.tif *.tiff)")};
 }
 
 QString ChooseLogoFile(const QString& folder) {

@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include "controls/QtText.h"
 #include "form/LogoFileDialog.h"
+#include "text/Tr.h"
 #include "write/WriteJob.h"
 
 namespace velmora {
@@ -33,13 +35,12 @@ std::string Utf8Of(const QLineEdit* edit) {
 QString JobSettingsText(const job::Job& job) {
     const bool hart = job.protocol == kProtocolHart;
     QString text = QString::fromUtf8(ProtocolName(job.protocol));
-    text += QStringLiteral("，%1 波特").arg(job.baud);
-    if (!hart) text += QStringLiteral("，地址 %1").arg(job.address);
-    text += job.displaySwitch == kDisplaySwitchOn ? QStringLiteral("，显示开关打开")
-                                                  : QStringLiteral("，显示开关关闭");
+    text += QTr("，%1 波特").arg(job.baud);
+    if (!hart) text += QTr("，地址 %1").arg(job.address);
+    text += job.displaySwitch == kDisplaySwitchOn ? QTr("，显示开关打开") : QTr("，显示开关关闭");
     if (!hart)
-        text += job.replyEnd == modbus::ReplyEndRule::Length ? QStringLiteral("，回复按长度结束")
-                                                             : QStringLiteral("，回复按静默结束");
+        text += job.replyEnd == modbus::ReplyEndRule::Length ? QTr("，回复按长度结束")
+                                                             : QTr("，回复按静默结束");
     return text;
 }
 
@@ -52,16 +53,16 @@ NewJobDialog::NewJobDialog(const job::Job& settings, const QString& logoPath, QW
       order_(NamedEdit("order", this)),
       customer_(NamedEdit("customer", this)),
       note_(NamedEdit("note", this)),
-      confirm_(new QCheckBox(QStringLiteral("第一块板卡之前要求输入工单上的确认码"), this)),
+      confirm_(new QCheckBox(QTr("第一块板卡之前要求输入工单上的确认码"), this)),
       chooseLogo_([] { return ChooseLogoFile(QString()); }) {
-    setWindowTitle(QStringLiteral("新建作业"));
+    setWindowTitle(QTr("新建作业"));
     logo_->setText(logoPath);
     quantity_->setObjectName(QStringLiteral("quantity"));
     quantity_->setRange(0, job::kMaxJobQuantity);
-    quantity_->setSpecialValueText(QStringLiteral("不限"));
+    quantity_->setSpecialValueText(QTr("不限"));
     confirm_->setObjectName(QStringLiteral("confirm"));
 
-    auto* chooseLogo = new QPushButton(QStringLiteral("选择…"), this);
+    auto* chooseLogo = new QPushButton(QTr("选择…"), this);
     connect(chooseLogo, &QPushButton::clicked, this, [this] {
         const QString path = chooseLogo_ ? chooseLogo_() : QString();
         if (!path.isEmpty()) logo_->setText(path);
@@ -71,18 +72,18 @@ NewJobDialog::NewJobDialog(const job::Job& settings, const QString& logoPath, QW
     logoRow->addWidget(chooseLogo);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("作业名称："), name_);
-    form->addRow(QStringLiteral("位图文件："), logoRow);
-    form->addRow(QStringLiteral("通讯参数："), new QLabel(JobSettingsText(settings_), this));
-    form->addRow(QStringLiteral("数量："), quantity_);
-    form->addRow(QStringLiteral("订单号："), order_);
-    form->addRow(QStringLiteral("客户："), customer_);
-    form->addRow(QStringLiteral("备注："), note_);
+    form->addRow(QTr("作业名称："), name_);
+    form->addRow(QTr("位图文件："), logoRow);
+    form->addRow(QTr("通讯参数："), new QLabel(JobSettingsText(settings_), this));
+    form->addRow(QTr("数量："), quantity_);
+    form->addRow(QTr("订单号："), order_);
+    form->addRow(QTr("客户："), customer_);
+    form->addRow(QTr("备注："), note_);
     form->addRow(QString(), confirm_);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    buttons->button(QDialogButtonBox::Ok)->setText(QTr("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QTr("取消"));
     connect(buttons, &QDialogButtonBox::accepted, this, &NewJobDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &NewJobDialog::reject);
     auto* layout = new QVBoxLayout(this);
@@ -94,12 +95,11 @@ NewJobDialog::NewJobDialog(const job::Job& settings, const QString& logoPath, QW
 void NewJobDialog::accept() {
     // The name and the logo are asked for here; the rest is checked as the
     // file is made.
-    const char* missing = name_->text().trimmed().isEmpty()   ? "请输入作业名称。"
-                          : logo_->text().trimmed().isEmpty() ? "请选择位图文件。"
+    const char* missing = name_->text().trimmed().isEmpty()   ? N_("请输入作业名称。")
+                          : logo_->text().trimmed().isEmpty() ? N_("请选择位图文件。")
                                                               : nullptr;
     if (missing != nullptr) {
-        QMessageBox box(QMessageBox::Warning, windowTitle(), QString::fromUtf8(missing),
-                        QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::Warning, windowTitle(), QTr(missing), QMessageBox::Ok, this);
         box.exec();
         return;
     }

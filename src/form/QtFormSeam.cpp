@@ -20,9 +20,11 @@
 
 #include "controls/CColorStaticST.h"
 #include "controls/CFailPromptDlg.h"
+#include "controls/QtText.h"
 #include "form/CTolvaneView.h"
 #include "platform/ComPorts.h"
 #include "platform/ManualResetEvent.h"
+#include "text/Tr.h"
 #include "write/PortOpenFailure.h"
 #include "write/StatusPanel.h"
 
@@ -205,12 +207,12 @@ void QtFormSeam::MessageBox(BoxKind kind, const std::string& text) {
             Notice(OneLine(text));
             return;
         }
+        const QString shown = Utf8(text::ShownText(text));
         if (kind == BoxKind::Form) {
-            OwnedMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), Utf8(text),
-                                QMessageBox::Ok, &view_);
+            OwnedMessageBox box(QMessageBox::Critical, QTr("错误"), shown, QMessageBox::Ok, &view_);
             box.exec();
         } else {
-            OwnedMessageBox box(QMessageBox::Warning, QStringLiteral("Velmora"), Utf8(text),
+            OwnedMessageBox box(QMessageBox::Warning, QStringLiteral("Velmora"), shown,
                                 QMessageBox::Ok, view_.window());
             box.exec();
         }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "gang/StationEvent.h"
+#include "text/Tr.h"
 
 namespace velmora::gang {
 
@@ -41,14 +42,14 @@ enum class StationInput {
 StationPhase NextPhase(StationPhase phase, StationInput input);
 
 // A tile's texts for the station's own states.
-inline constexpr const char* kTextNotStarted = "未开始";
-inline constexpr const char* kTextStopped = "已停止";
-inline constexpr const char* kTextStopping = "正在完成当前板卡... ...";
-inline constexpr const char* kTextStoppedUnexpectedly = "工位意外停止，可重新开始";
-inline constexpr const char* kTextStopUnanswered = "工位未响应停止，已强制结束";
-inline constexpr const char* kTextCannotStart = "工位无法启动";
-inline constexpr const char* kTextTakeBoardOff = "请取下失败的板卡... ...";
-inline constexpr const char* kTextPortLost = "串口已断开，等待重新连接... ...";
+inline constexpr const char* kTextNotStarted = N_("未开始");
+inline constexpr const char* kTextStopped = N_("已停止");
+inline constexpr const char* kTextStopping = N_("正在完成当前板卡... ...");
+inline constexpr const char* kTextStoppedUnexpectedly = N_("工位意外停止，可重新开始");
+inline constexpr const char* kTextStopUnanswered = N_("工位未响应停止，已强制结束");
+inline constexpr const char* kTextCannotStart = N_("工位无法启动");
+inline constexpr const char* kTextTakeBoardOff = N_("请取下失败的板卡... ...");
+inline constexpr const char* kTextPortLost = N_("串口已断开，等待重新连接... ...");
 
 class StationState {
   public:

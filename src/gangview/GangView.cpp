@@ -16,6 +16,7 @@
 
 #include "controls/FormPalette.h"
 #include "controls/NoticeLine.h"
+#include "controls/QtText.h"
 #include "controls/RefreshedComboBox.h"
 #include "controls/WinColour.h"
 #include "controls/WindowsFont.h"
@@ -40,6 +41,8 @@
 #include "settings/ConfigKeys.h"
 #include "settings/ConfigPath.h"
 #include "settings/LeadingInt.h"
+#include "text/Language.h"
+#include "text/Tr.h"
 #include "write/BmpReader.h"
 #include "write/LineDefaults.h"
 #include "write/LogoBitmap.h"
@@ -53,8 +56,8 @@ constexpr unsigned kCaptionPurple = 0x963296;
 constexpr unsigned kPreviewBack = 0xC0DCC0;
 // The logo preview: twice the board's 128 x 48 dots.
 constexpr int kPreviewScale = 2;
-constexpr const char* kClosingNotice = "正在完成各工位当前板卡，完成后关闭... ...";
-constexpr const char* kSettingsNotSaved = "设置无法保存：";
+constexpr const char* kClosingNotice = N_("正在完成各工位当前板卡，完成后关闭... ...");
+constexpr const char* kSettingsNotSaved = N_("设置无法保存：");
 
 QString FromLocal(const std::string& text) {
     return QFile::decodeName(QByteArray::fromStdString(text));
@@ -68,7 +71,7 @@ std::string PortKey(int index) {
 }
 
 QLabel* FieldLabel(const char* text, QWidget* parent) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    auto* label = new QLabel(QTr(text), parent);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
 }
@@ -97,7 +100,7 @@ void GangView::CreateControls() {
     // The main form's caption: purple, in the heavy caption font. (Its own
     // group box lets the mouse through to the controls beside it; these lie
     // inside.)
-    sharedGroup_ = new QGroupBox(QStringLiteral("通讯参数"), this);
+    sharedGroup_ = new QGroupBox(QTr("通讯参数"), this);
     QPalette captionPalette = sharedGroup_->palette();
     captionPalette.setColor(QPalette::WindowText, FromWinColour(kCaptionPurple));
     sharedGroup_->setPalette(captionPalette);
@@ -115,12 +118,12 @@ void GangView::CreateControls() {
     addressEdit_->setMaximumWidth(80);
     switchBox_ = new QComboBox(sharedGroup_);
     switchBox_->setObjectName(QStringLiteral("switch"));
-    switchBox_->addItem(QStringLiteral("关闭(OFF)"), 0);
-    switchBox_->addItem(QStringLiteral("打开(ON)"), 1);
+    switchBox_->addItem(QTr("关闭(OFF)"), 0);
+    switchBox_->addItem(QTr("打开(ON)"), 1);
     switchBox_->setCurrentIndex(1);
     pathEdit_ = new QLineEdit(sharedGroup_);
     pathEdit_->setObjectName(QStringLiteral("path"));
-    chooseBitmap_ = new QPushButton(QString::fromUtf8(kChooseBitmapText), sharedGroup_);
+    chooseBitmap_ = new QPushButton(QTr(kChooseBitmapText), sharedGroup_);
     chooseBitmap_->setObjectName(QStringLiteral("chooseBitmap"));
     logoPreview_ = new QLabel(sharedGroup_);
     logoPreview_->setObjectName(QStringLiteral("preview"));
@@ -131,15 +134,15 @@ void GangView::CreateControls() {
     logoPreview_->setAutoFillBackground(true);
 
     auto* fields = new QGridLayout;
-    fields->addWidget(FieldLabel("通讯协议：", sharedGroup_), 0, 0);
+    fields->addWidget(FieldLabel(N_("通讯协议："), sharedGroup_), 0, 0);
     fields->addWidget(protocolBox_, 0, 1);
-    fields->addWidget(FieldLabel("波特率：", sharedGroup_), 0, 2);
+    fields->addWidget(FieldLabel(N_("波特率："), sharedGroup_), 0, 2);
     fields->addWidget(baudBox_, 0, 3);
-    fields->addWidget(FieldLabel("地址：", sharedGroup_), 0, 4);
+    fields->addWidget(FieldLabel(N_("地址："), sharedGroup_), 0, 4);
     fields->addWidget(addressEdit_, 0, 5);
-    fields->addWidget(FieldLabel("显示开关：", sharedGroup_), 0, 6);
+    fields->addWidget(FieldLabel(N_("显示开关："), sharedGroup_), 0, 6);
     fields->addWidget(switchBox_, 0, 7);
-    fields->addWidget(FieldLabel("位图文件：", sharedGroup_), 1, 0);
+    fields->addWidget(FieldLabel(N_("位图文件："), sharedGroup_), 1, 0);
     fields->addWidget(pathEdit_, 1, 1, 1, 6);
     fields->addWidget(chooseBitmap_, 1, 7);
     fields->setColumnStretch(8, 1);
@@ -175,9 +178,9 @@ void GangView::CreateControls() {
     for (int column = 0; column < kStationColumns; ++column)
         grid->setColumnStretch(column, 1);
 
-    startAll_ = new QPushButton(QString::fromUtf8(kTextStartAll), this);
+    startAll_ = new QPushButton(QTr(kTextStartAll), this);
     startAll_->setObjectName(QStringLiteral("startAll"));
-    stopAll_ = new QPushButton(QString::fromUtf8(kTextStopAll), this);
+    stopAll_ = new QPushButton(QTr(kTextStopAll), this);
     stopAll_->setObjectName(QStringLiteral("stopAll"));
     notices_ = new NoticeLine(this);
     notices_->setObjectName(QStringLiteral("notices"));
@@ -235,9 +238,9 @@ void GangView::OnInitialUpdate() {
 }
 
 QString GangView::Caption() const {
-    QString caption = QString::fromUtf8(kGangCaption);
+    QString caption = QTr(kGangCaption);
     if (job_)
-        caption += QStringLiteral(" - 作业: ") + QString::fromStdString(job_->job.name) +
+        caption += QTr(" - 作业: ") + QString::fromStdString(job_->job.name) +
                    QStringLiteral(" (") + QString::fromStdString(records::ShortCode(job_->sha256)) +
                    QStringLiteral(")");
     return caption;
@@ -253,12 +256,12 @@ long long GangView::JobWritten() const {
 void GangView::TakeJob() {
     job::JobRead read = job::ReadJobFile(jobPath_);
     if (read.error != job::JobError::kNone) {
-        Refuse(QStringLiteral("无法打开作业 ") + FromLocal(jobPath_) + QStringLiteral("：\n") +
-               QString::fromStdString(job::JobErrorText(read)));
+        Refuse(QString::fromStdString(
+            text::TrArgs("无法打开作业 %1：\n%2", {jobPath_, job::JobErrorText(read)})));
         return;
     }
     if (!job::LockAllows(job::LockedJob(configPath_), read.sha256)) {
-        Refuse(QStringLiteral("已锁定为操作员模式：本工位台只写入锁定的作业。"));
+        Refuse(QTr("已锁定为操作员模式：本工位台只写入锁定的作业。"));
         return;
     }
     // Its boards so far: the record's (every station's, every run's), or
@@ -268,7 +271,7 @@ void GangView::TakeJob() {
             RecorderSettingsFor(configPath_, std::nullopt, "velmora").localPath;
         if (const records::RecordError failed =
                 job::CountJobBoards(recordPath, read.sha256, jobBefore_)) {
-            Refuse(QStringLiteral("作业的板卡无法计数：") + QString::fromStdString(failed.text));
+            Refuse(QString::fromStdString(text::TrArgs("作业的板卡无法计数：%1", {failed.text})));
             return;
         }
     } else {
@@ -296,22 +299,20 @@ bool GangView::JobAllowsStart() {
     if (!job_) return true;
     const int quantity = job_->job.quantity;
     if (quantity > 0 && JobWritten() >= quantity) {
-        Refuse(QStringLiteral("本作业已完成：已写入 %1 / %2，不再写入。")
-                   .arg(JobWritten())
-                   .arg(quantity));
+        Refuse(QTr("本作业已完成：已写入 %1 / %2，不再写入。").arg(JobWritten()).arg(quantity));
         return false;
     }
     if (job_->job.confirm && jobCode_.empty()) {
         QInputDialog ask(this);
-        ask.setWindowTitle(QStringLiteral("确认码"));
-        ask.setLabelText(QStringLiteral("作业 %1 要求确认：请输入工单上的确认码（如 3FA2-91C0）：")
+        ask.setWindowTitle(QTr("确认码"));
+        ask.setLabelText(QTr("作业 %1 要求确认：请输入工单上的确认码（如 3FA2-91C0）：")
                              .arg(QString::fromStdString(job_->job.name)));
-        ask.setOkButtonText(QStringLiteral("确定"));
-        ask.setCancelButtonText(QStringLiteral("取消"));
+        ask.setOkButtonText(QTr("确定"));
+        ask.setCancelButtonText(QTr("取消"));
         if (ask.exec() != QDialog::Accepted || closing_) return false;
         const std::string code = ask.textValue().toStdString();
         if (!job::CodeMatches(code, job_->sha256)) {
-            Refuse(QStringLiteral("确认码不对：未写入任何板卡。"));
+            Refuse(QTr("确认码不对：未写入任何板卡。"));
             return false;
         }
         jobCode_ = code;
@@ -323,9 +324,9 @@ void GangView::OnJobProgress() {
     if (!job_) return;
     const long long written = JobWritten();
     const int quantity = job_->job.quantity;
-    QString text = QStringLiteral("本作业已写入 %1").arg(written);
+    QString text = QTr("本作业已写入 %1").arg(written);
     if (quantity > 0) text += QStringLiteral(" / %1").arg(quantity);
-    if (quantity > 0 && written >= quantity) text += QStringLiteral("（已完成）");
+    if (quantity > 0 && written >= quantity) text += QTr("（已完成）");
     jobLine_->setText(text);
     if (!records::RecordsMissingCause().empty() && written != jobKept_ && jobKept_ >= 0)
         job::KeepJobCount(ConfigDirOf(configPath_), job_->sha256, written);
@@ -355,9 +356,8 @@ void GangView::OnProtocolChosen() {
 
 void GangView::SaveChoice(const char* section, const std::string& key, const std::string& value) {
     const bool saved = WriteConfigValue(section, key, configPath_, value);
-    notices_->Set(
-        NoticeLine::Topic::Settings,
-        saved ? QString() : QString::fromUtf8(kSettingsNotSaved) + FromLocal(configPath_));
+    notices_->Set(NoticeLine::Topic::Settings,
+                  saved ? QString() : QTr(kSettingsNotSaved) + FromLocal(configPath_));
 }
 
 void GangView::ShowPreviewOf(const QString& path) {
@@ -406,7 +406,7 @@ void GangView::SavePort(int index) {
 }
 
 void GangView::Refuse(const QString& text) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), text, QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Critical, QTr("错误"), text, QMessageBox::Ok, this);
     box.exec();
 }
 
@@ -416,8 +416,13 @@ std::optional<GangView::SharedChoices> GangView::SharedArgs() {
     gang::StationSetup setup;
     setup.protocol = hart ? kProtocolHart : kProtocolModbus;
     setup.displaySwitch = picture ? kDisplaySwitchOn : kDisplaySwitchOff;
-    QStringList args = {QStringLiteral("--auto"), QStringLiteral("--keep-going"),
-                        QStringLiteral("--events")};
+    // The stations' banners and messages in the window's language.
+    QStringList args = {
+        QStringLiteral("--auto"), QStringLiteral("--keep-going"), QStringLiteral("--events"),
+        QStringLiteral("--lang"),
+        QString::fromUtf8(text::LanguageChoiceWord(
+            text::CurrentLanguage() == text::Language::kEnglish ? text::LanguageChoice::kEnglish
+                                                                : text::LanguageChoice::kChinese))};
     if (job_) {
         // The job's own settings and logo, taken by each station from the file.
         const job::Job& j = job_->job;
@@ -438,7 +443,7 @@ std::optional<GangView::SharedChoices> GangView::SharedArgs() {
     if (picture) {
         const QString path = pathEdit_->text();
         if (path.isEmpty()) {
-            Refuse(QString::fromUtf8(kTextChooseBitmap));
+            Refuse(QTr(kTextChooseBitmap));
             return std::nullopt;
         }
         // Checked as a write takes it; the preview then shows what is sent,
@@ -455,7 +460,7 @@ std::optional<GangView::SharedChoices> GangView::SharedArgs() {
         // after this check.
         const std::string sha256 = records::Sha256Hex(LogoFrameOf(file));
         if (AnyActive() && sha256 != runLogoSha256_) {
-            Refuse(QString::fromUtf8(kTextLogoChangedWhileRunning));
+            Refuse(QTr(kTextLogoChangedWhileRunning));
             return std::nullopt;
         }
         ShowPreview(&file.picture);
@@ -471,7 +476,7 @@ std::optional<GangView::SharedChoices> GangView::SharedArgs() {
         const std::optional<std::uint8_t> address =
             ParseModbusAddress(addressEdit_->text().toStdString());
         if (!address) {
-            Refuse(QString::fromUtf8(kTextBadAddress));
+            Refuse(QTr(kTextBadAddress));
             return std::nullopt;
         }
         args << QStringLiteral("--baud") << baudBox_->currentText() << QStringLiteral("--address")
@@ -487,7 +492,7 @@ bool GangView::PortAvailable(int index, const std::array<bool, kStationCount>& s
     for (int other = 0; other < kStationCount; ++other) {
         if (other == index || tiles_[other]->ComNumber() != port) continue;
         if (!runners_[other]->Active() && !starting[other]) continue;
-        Refuse(QString::fromUtf8(kTextPortTwice).arg(port).arg(other + 1));
+        Refuse(QTr(kTextPortTwice).arg(port).arg(other + 1));
         return false;
     }
     return true;
@@ -507,7 +512,7 @@ void GangView::Launch(int index, const SharedChoices& shared) {
 void GangView::StartStation(int index) {
     if (closing_ || runners_[index]->Active()) return;
     if (tiles_[index]->ComNumber() <= 0) {
-        Refuse(QString::fromUtf8(kTextChoosePort));
+        Refuse(QTr(kTextChoosePort));
         return;
     }
     std::array<bool, kStationCount> starting{};
@@ -528,7 +533,7 @@ void GangView::StartAll() {
         any = any || starting[i];
     }
     if (!any) {
-        if (!AnyActive()) Refuse(QString::fromUtf8(kTextChoosePort));
+        if (!AnyActive()) Refuse(QTr(kTextChoosePort));
         return;
     }
     // Every refusal before anything starts: all of them or none.
@@ -567,7 +572,7 @@ bool GangView::ReadyToClose() {
     LockSharedChoices();
     startAll_->setEnabled(false);
     stopAll_->setEnabled(false);
-    notices_->Set(NoticeLine::Topic::Closing, QString::fromUtf8(kClosingNotice));
+    notices_->Set(NoticeLine::Topic::Closing, QTr(kClosingNotice));
     // Each station finishes the board in hand; the last one to end closes
     // the window (OnStationFinished). No wait runs here, so a close request
     // never nests inside another one.

@@ -15,6 +15,7 @@
 
 #include "gang/LostBoard.h"
 #include "job/JobFile.h"
+#include "text/Tr.h"
 
 class QComboBox;
 class QGroupBox;
@@ -32,14 +33,14 @@ class StationTile;
 
 inline constexpr int kStationCount = 16;
 inline constexpr int kStationColumns = 4;
-inline constexpr const char* kGangCaption = "Velmora V2.0 多工位";
-inline constexpr const char* kTextStartAll = "全部开始";
-inline constexpr const char* kTextStopAll = "全部停止";
+inline constexpr const char* kGangCaption = N_("Velmora V2.0 多工位");
+inline constexpr const char* kTextStartAll = N_("全部开始");
+inline constexpr const char* kTextStopAll = N_("全部停止");
 // A port chosen in two tiles: COM%1 and the other tile's number.
-inline constexpr const char* kTextPortTwice = "COM%1 已被工位 %2 选用，请选择其他串口！";
+inline constexpr const char* kTextPortTwice = N_("COM%1 已被工位 %2 选用，请选择其他串口！");
 // A station started while others write, after the logo file changed on disk.
 inline constexpr const char* kTextLogoChangedWhileRunning =
-    "位图文件已被更改，与正在写入的位图不同。\n请全部停止后再开始，以写入新的位图。";
+    N_("位图文件已被更改，与正在写入的位图不同。\n请全部停止后再开始，以写入新的位图。");
 
 class GangView : public QWidget {
     Q_OBJECT

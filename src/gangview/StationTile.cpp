@@ -9,9 +9,11 @@
 
 #include "controls/CColorStaticST.h"
 #include "controls/FormPalette.h"
+#include "controls/QtText.h"
 #include "controls/RefreshedComboBox.h"
 #include "controls/WinColour.h"
 #include "gang/StationState.h"
+#include "text/Tr.h"
 #include "write/StatusPanel.h"
 
 namespace velmora {
@@ -32,7 +34,7 @@ constexpr int kBannerMargin = 8;
 
 QString DurationText(const std::optional<std::int64_t>& ms) {
     if (!ms) return QStringLiteral("—");
-    return QString::number(static_cast<double>(*ms) / 1000.0, 'f', 1) + QStringLiteral(" 秒");
+    return QString::number(static_cast<double>(*ms) / 1000.0, 'f', 1) + QTr(" 秒");
 }
 
 }  // namespace
@@ -44,21 +46,21 @@ StationTile::StationTile(int number, QWidget* parent)
       note_(new QLabel(this)),
       progress_(new QProgressBar(this)),
       counters_(new QLabel(this)),
-      button_(new QPushButton(QString::fromUtf8(kTextStart), this)) {
+      button_(new QPushButton(QTr(kTextStart), this)) {
     setObjectName(QStringLiteral("station%1").arg(number));
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setAutoFillBackground(true);
 
-    auto* title = new QLabel(QStringLiteral("工位 %1").arg(number), this);
+    auto* title = new QLabel(QTr("工位 %1").arg(number), this);
     QFont titleFont = title->font();
     titleFont.setBold(true);
     title->setFont(titleFont);
     comBox_->setObjectName(QStringLiteral("com"));
-    comBox_->addItem(QString::fromUtf8(kTextUnused), 0);
+    comBox_->addItem(QTr(kTextUnused), 0);
     auto* top = new QHBoxLayout;
     top->addWidget(title);
     top->addStretch();
-    top->addWidget(new QLabel(QStringLiteral("COM："), this));
+    top->addWidget(new QLabel(QTr("COM："), this));
     top->addWidget(comBox_);
 
     banner_->setObjectName(QStringLiteral("banner"));
@@ -114,7 +116,7 @@ int StationTile::ComNumber() const {
 void StationTile::ListPorts(const std::vector<int>& ports, int comNumber) {
     const QSignalBlocker quiet(comBox_);
     comBox_->clear();
-    comBox_->addItem(QString::fromUtf8(kTextUnused), 0);
+    comBox_->addItem(QTr(kTextUnused), 0);
     bool listed = false;
     for (const int port : ports) {
         comBox_->addItem(QStringLiteral("COM%1").arg(port), port);
@@ -133,7 +135,8 @@ void StationTile::Show(const gang::StationState& state) {
     if (banner && !state.Faulted()) {
         banner_->SetBackColour(BannerColour(*banner));
         banner_->SetTextColour(0x000000);
-        banner_->setText(QString::fromStdString(BannerLayoutText(state.BannerText())));
+        banner_->setText(
+            QString::fromStdString(BannerLayoutText(text::ShownText(state.BannerText()))));
     } else {
         // Before the first start, and after a fault, which the banner then
         // tells in the form's design look.
@@ -141,10 +144,16 @@ void StationTile::Show(const gang::StationState& state) {
         banner_->SetTextColour(kDesignText);
         // A fault's cause goes on a line of its own ("工位无法启动：" above
         // "COM9 无法打开"), not wherever the tile's width cuts the note.
-        QString text =
-            QString::fromStdString(state.Faulted() ? state.Note() : gang::kTextNotStarted);
-        text.replace(QStringLiteral("："), QStringLiteral("：\n"));
-        banner_->setText(text);
+        const std::string note = state.Faulted() ? state.Note() : gang::kTextNotStarted;
+        const std::string colon = "：";
+        const std::size_t at = note.find(colon);
+        if (at == std::string::npos) {
+            banner_->setText(QString::fromStdString(text::ShownText(note)));
+        } else {
+            banner_->setText(QString::fromStdString(text::ShownText(note.substr(0, at))) +
+                             QTr("：") + QStringLiteral("\n") +
+                             QString::fromStdString(note.substr(at + colon.size())));
+        }
     }
     // A failed board turns the whole tile red, its prompt inside, until the
     // next board starts.
@@ -156,7 +165,8 @@ void StationTile::Show(const gang::StationState& state) {
     }
     setPalette(tilePalette);
 
-    const QString note = state.Faulted() ? QString() : QString::fromStdString(state.Note());
+    const QString note =
+        state.Faulted() ? QString() : QString::fromStdString(text::ShownText(state.Note()));
     note_->setText(note);
     note_->setVisible(!note.isEmpty());
 
@@ -167,11 +177,11 @@ void StationTile::Show(const gang::StationState& state) {
     progress_->setRange(0, state.ProgressMax() > 0 ? state.ProgressMax() : 13);
     progress_->setValue(state.Progress());
     progress_->setUpdatesEnabled(true);
-    counters_->setText(QStringLiteral("已写入：%1    失败：%2    上块用时：%3")
+    counters_->setText(QTr("已写入：%1    失败：%2    上块用时：%3")
                            .arg(state.Written())
                            .arg(state.Failed())
                            .arg(DurationText(state.LastDurationMs())));
-    button_->setText(QString::fromUtf8(active_ ? kTextStop : kTextStart));
+    button_->setText(QTr(active_ ? kTextStop : kTextStart));
     // A stop asked for stays asked for: the button waits for the station.
     button_->setEnabled(inputEnabled_ &&
                         (!active_ || state.Phase() == gang::StationPhase::Running));

@@ -6,6 +6,8 @@
 
 #include <QFrame>
 
+#include "text/Tr.h"
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -18,10 +20,10 @@ class StationState;
 class CColorStaticST;
 class RefreshedComboBox;
 
-inline constexpr const char* kTextStart = "开始";
-inline constexpr const char* kTextStop = "停止";
+inline constexpr const char* kTextStart = N_("开始");
+inline constexpr const char* kTextStop = N_("停止");
 // The COM box's entry for a tile without a station.
-inline constexpr const char* kTextUnused = "（未用）";
+inline constexpr const char* kTextUnused = N_("（未用）");
 
 class StationTile : public QFrame {
     Q_OBJECT

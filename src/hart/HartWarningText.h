@@ -19,7 +19,12 @@ std::string DeviceStatusText(std::uint8_t deviceStatus);
 // The whole warning: the response-code text directly followed by the device
 // status text; "警告 -- " in front of a device status text that stands alone;
 // empty when neither has a text.
+// The trace keeps this one, whatever the language.
 std::string ComposeHartWarning(std::uint8_t responseCode, std::uint8_t deviceStatus,
                                std::uint8_t command);
+
+// The same in the current language, for the operator.
+std::string ShownHartWarning(std::uint8_t responseCode, std::uint8_t deviceStatus,
+                             std::uint8_t command);
 
 }  // namespace velmora::hart

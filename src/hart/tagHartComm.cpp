@@ -9,7 +9,7 @@ tagHartComm::~tagHartComm() {
 }
 
 void tagHartComm::OnReplyStatus(std::uint8_t responseCode, std::uint8_t deviceStatus) {
-    std::string text = ComposeHartWarning(responseCode, deviceStatus, Command());
+    std::string text = ShownHartWarning(responseCode, deviceStatus, Command());
     std::lock_guard guard(warningLock_);
     lastWarning_ = std::move(text);
 }

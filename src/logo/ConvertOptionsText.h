@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "logo/ConvertOptions.h"
+#include "text/Tr.h"
 
 namespace velmora::logo {
 
@@ -37,34 +38,35 @@ struct OptionChoice {
 
 // In the order of the dialog's lists.
 inline constexpr OptionChoice<Scaling> kScalingChoices[] = {
-    {Scaling::kAuto, "auto", "自动（小图原样，大图适应）"},
-    {Scaling::kFit, "fit", "适应（完整显示，留边）",
+    {Scaling::kAuto, "auto", N_("自动（小图原样，大图适应）")},
+    {Scaling::kFit, "fit", N_("适应（完整显示，留边）"),
      "the whole picture inside 128x48, aspect kept, padded"},
-    {Scaling::kFill, "fill", "填充（铺满，裁去多余）",
+    {Scaling::kFill, "fill", N_("填充（铺满，裁去多余）"),
      "covers 128x48, aspect kept, the middle kept"},
-    {Scaling::kStretch, "stretch", "拉伸（铺满，不保持比例）", "to 128x48"},
-    {Scaling::kOriginal, "original", "原始大小（居中，裁切）",
+    {Scaling::kStretch, "stretch", N_("拉伸（铺满，不保持比例）"), "to 128x48"},
+    {Scaling::kOriginal, "original", N_("原始大小（居中，裁切）"),
      "no scaling, centred, cropped (default for a picture that\n"
      "fits; a larger one is fitted)"},
 };
 inline constexpr OptionChoice<Background> kBackgroundChoices[] = {
-    {Background::kWhite, "white", "白色"},
-    {Background::kBlack, "black", "黑色"},
+    {Background::kWhite, "white", N_("白色")},
+    {Background::kBlack, "black", N_("黑色")},
 };
 inline constexpr OptionChoice<Dither> kDitherChoices[] = {
-    {Dither::kNone, "none", "无"},
-    {Dither::kFloydSteinberg, "floyd-steinberg", "Floyd–Steinberg 误差扩散"},
-    {Dither::kAtkinson, "atkinson", "Atkinson 误差扩散"},
-    {Dither::kBayer, "bayer", "Bayer 8×8 有序抖动"},
+    {Dither::kNone, "none", N_("无")},
+    {Dither::kFloydSteinberg, "floyd-steinberg", N_("Floyd–Steinberg 误差扩散")},
+    {Dither::kAtkinson, "atkinson", N_("Atkinson 误差扩散")},
+    {Dither::kBayer, "bayer", N_("Bayer 8×8 有序抖动")},
 };
 inline constexpr OptionChoice<int> kRotationChoices[] = {
-    {0, "0", "不旋转"},
-    {90, "90", "顺时针 90°"},
+    {0, "0", N_("不旋转")},
+    {90, "90", N_("顺时针 90°")},
     {180, "180", "180°"},
-    {270, "270", "顺时针 270°"},
+    {270, "270", N_("顺时针 270°")},
 };
 // The threshold chosen by Otsu's method; otherwise it is a number 0-255.
-inline constexpr OptionChoice<std::nullopt_t> kAutoThreshold = {std::nullopt, "auto", "自动(&A)"};
+inline constexpr OptionChoice<std::nullopt_t> kAutoThreshold = {std::nullopt, "auto",
+                                                                N_("自动(&A)")};
 inline constexpr int kThresholdMost = 255;
 
 // A field of ConvertOptions.
@@ -95,19 +97,20 @@ struct ConvertOptionText {
 
 // In the order of the usage text.
 inline constexpr ConvertOptionText kConvertOptionTexts[] = {
-    {ConvertOption::kScaling, "SCALING", "缩放(&S)：", "", "", "", ""},
-    {ConvertOption::kThreshold, "THRESHOLD", "亮度阈值(&T)：", "--threshold", "", "N|auto",
+    {ConvertOption::kScaling, "SCALING", N_("缩放(&S)："), "", "", "", ""},
+    {ConvertOption::kThreshold, "THRESHOLD", N_("亮度阈值(&T)："), "--threshold", "", "N|auto",
      "a dot where the brightness (0-255, in linear light encoded\n"
      "back to sRGB) is below N (default 128); auto: Otsu's"},
-    {ConvertOption::kDither, "DITHER", "抖动(&D)：", "--dither", "", "KIND",
+    {ConvertOption::kDither, "DITHER", N_("抖动(&D)："), "--dither", "", "KIND",
      "none (default), floyd-steinberg, atkinson, bayer (8x8)"},
-    {ConvertOption::kInvert, "INVERT", "反色(&I)", "--invert", "", "", "dots and blanks swapped"},
-    {ConvertOption::kRotation, "ROTATE", "旋转(&R)：", "--rotate", "", "DEG",
+    {ConvertOption::kInvert, "INVERT", N_("反色(&I)"), "--invert", "", "",
+     "dots and blanks swapped"},
+    {ConvertOption::kRotation, "ROTATE", N_("旋转(&R)："), "--rotate", "", "DEG",
      "0, 90, 180 or 270 degrees clockwise, before scaling"},
-    {ConvertOption::kMirrorHorizontal, "MIRROR_H", "水平镜像(&H)", "--mirror", "h", "h|v",
+    {ConvertOption::kMirrorHorizontal, "MIRROR_H", N_("水平镜像(&H)"), "--mirror", "h", "h|v",
      "mirror left-right (h) or top-bottom (v), after rotating"},
-    {ConvertOption::kMirrorVertical, "MIRROR_V", "垂直镜像(&V)", "--mirror", "v", "", ""},
-    {ConvertOption::kBackground, "BACKGROUND", "背景(&B)：", "--background", "", "white|black",
+    {ConvertOption::kMirrorVertical, "MIRROR_V", N_("垂直镜像(&V)"), "--mirror", "v", "", ""},
+    {ConvertOption::kBackground, "BACKGROUND", N_("背景(&B)："), "--background", "", "white|black",
      "the padding and what shows through transparency\n(default white)"},
 };
 

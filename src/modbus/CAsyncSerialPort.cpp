@@ -8,6 +8,7 @@
 #include "modbus/CRuntimeException.h"
 #include "platform/Clock.h"
 #include "platform/PreciseHold.h"
+#include "text/Tr.h"
 
 namespace velmora::modbus {
 
@@ -89,11 +90,11 @@ bool CAsyncSerialPort::Send(const std::uint8_t* data, std::size_t length, int& e
     bool refusedAsBusy = false;
     bool handedToReader = false;
     try {
-        if (length > kBufferSize) throw CRuntimeException("发送数据过长！");
-        if (!IsOpen()) throw CRuntimeException("设备没有连接！");
+        if (length > kBufferSize) throw CRuntimeException(N_("发送数据过长！"));
+        if (!IsOpen()) throw CRuntimeException(N_("设备没有连接！"));
         if (busy_.load()) {
             refusedAsBusy = true;
-            throw CRuntimeException("数据发送忙！");
+            throw CRuntimeException(N_("数据发送忙！"));
         }
         if (const int gone = goneCode_.load()) throw CRuntimeException(SysError{gone, "write"});
         if (length > 0) std::memcpy(transmitBuffer_.data(), data, length);

@@ -15,6 +15,7 @@
 #include "settings/ConfigFile.h"
 #include "settings/ConfigKeys.h"
 #include "settings/LeadingInt.h"
+#include "text/Tr.h"
 #include "write/ComName.h"
 #include "write/LineDefaults.h"
 #include "write/StatusPanel.h"
@@ -52,10 +53,14 @@ void FillBaudList(FormState& form) {
         form.ui.ComboAdd(kBaudBox, std::to_string(baud), baud);
 }
 
+const char* DisplaySwitchText(int value) {
+    return value == 0 ? N_("关闭(OFF)") : N_("打开(ON)");
+}
+
 void FillDisplaySwitchList(FormState& form) {
     form.ui.ComboClear(kDisplaySwitchBox);
-    form.ui.ComboAdd(kDisplaySwitchBox, "关闭(OFF)", 0);
-    form.ui.ComboAdd(kDisplaySwitchBox, "打开(ON)", 1);
+    for (const int value : {0, 1})
+        form.ui.ComboAdd(kDisplaySwitchBox, text::Tr(DisplaySwitchText(value)), value);
 }
 
 void ApplySavedProtocol(FormState& form) {

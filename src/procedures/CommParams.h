@@ -11,6 +11,8 @@ namespace velmora {
 void FillProtocolList(FormState& form);
 void FillBaudList(FormState& form);
 void FillDisplaySwitchList(FormState& form);
+// The display switch box's entry for value (0 OFF, 1 ON), in Chinese.
+const char* DisplaySwitchText(int value);
 void ApplySavedProtocol(FormState& form);
 void ShowDefaultAddress(FormState& form);
 void SelectDisplaySwitchOn(FormState& form);

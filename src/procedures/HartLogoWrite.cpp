@@ -12,6 +12,7 @@
 #include "procedures/PortRecovery.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigKeys.h"
+#include "text/Tr.h"
 #include "write/ComName.h"
 #include "write/PortOpenFailure.h"
 #include "write/StatusPanel.h"
@@ -24,8 +25,8 @@ using hart::tagHartComm;
 
 namespace {
 
-constexpr const char* kHartTextOpenFailed = "打开串口失败！当前串口不存在或被其他程序占用！";
-constexpr const char* kTextRevisionError = "HART版本错误：不是HART5或HART7版本。";
+constexpr const char* kHartTextOpenFailed = N_("打开串口失败！当前串口不存在或被其他程序占用！");
+constexpr const char* kTextRevisionError = N_("HART版本错误：不是HART5或HART7版本。");
 
 constexpr std::uint8_t kCommandIdentity = 0;
 

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "text/Tr.h"
+
 namespace velmora {
 
 // The addresses that one board answers to. 0 is the broadcast, which every
@@ -18,6 +20,6 @@ inline constexpr int kModbusAddressMax = 247;
 std::optional<std::uint8_t> ParseModbusAddress(std::string_view text);
 
 // What a write command says when the address edit holds anything else.
-inline constexpr const char* kTextBadAddress = "错误: 地址必须是1到247之间的整数!";
+inline constexpr const char* kTextBadAddress = N_("错误: 地址必须是1到247之间的整数!");
 
 }  // namespace velmora

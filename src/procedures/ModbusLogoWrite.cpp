@@ -15,6 +15,7 @@
 #include "settings/ConfigFile.h"
 #include "settings/ConfigKeys.h"
 #include "settings/LeadingInt.h"
+#include "text/Tr.h"
 #include "write/ComName.h"
 #include "write/LineDefaults.h"
 #include "write/PortOpenFailure.h"
@@ -33,7 +34,7 @@ using modbus::WriteRegisters;
 
 namespace {
 
-constexpr const char* kModbusTextOpenFailed = "错误: 打开串口失败!";
+constexpr const char* kModbusTextOpenFailed = N_("错误: 打开串口失败!");
 
 constexpr std::uint16_t kPresenceRegister = 0x0000;
 constexpr std::uint16_t kIdentRegister = 0x8000;
@@ -102,8 +103,8 @@ bool OpenModbusPort(FormState& form, int baud, int portNumber) {
     }
     port.lineSettings = port.LineSettingsInForce();
     if (const std::string refused = port.TakeKeyingRefusal(); !refused.empty()) {
-        form.ui.Notice("COM" + std::to_string(portNumber) + " 的驱动不支持 RS-485 模式（" +
-                       refused + "），RTS 由本程序控制");
+        form.ui.Notice(text::TrArgs("COM%1 的驱动不支持 RS-485 模式（%2），RTS 由本程序控制",
+                                    {std::to_string(portNumber), refused}));
     }
     return true;
 }

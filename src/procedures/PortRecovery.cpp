@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/ComPorts.h"
+#include "text/Tr.h"
 #include "write/StatusPanel.h"
 #include "write/WriteControl.h"
 
@@ -22,7 +23,7 @@ bool PauseWhileRunning(int ms) {
 }
 
 std::string ReconnectedNotice(const std::string& portName) {
-    return portName + " 串口已重新连接";
+    return text::TrArgs("%1 串口已重新连接", {portName});
 }
 
 }  // namespace
@@ -30,7 +31,7 @@ std::string ReconnectedNotice(const std::string& portName) {
 bool AwaitPortBack(FormState& form, const std::string& portName,
                    const std::function<bool()>& reopen) {
     form.job.portOpen = 0;
-    form.ui.Notice(portName + " 串口已断开，等待重新连接... ...");
+    form.ui.Notice(text::TrArgs("%1 串口已断开，等待重新连接... ...", {portName}));
     form.observers.PortPresence(false);
     ShowIdle(form, kSlot, std::string(kTextInsertBoard) + kTextPortGone);
     while (PauseWhileRunning(kReopenIntervalMs)) {

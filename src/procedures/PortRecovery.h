@@ -7,12 +7,13 @@
 #include <functional>
 #include <string>
 
+#include "text/Tr.h"
 #include "write/FormState.h"
 
 namespace velmora {
 
 // What the grey banner says after its usual text while the port is gone.
-inline constexpr const char* kTextPortGone = "（串口已断开）";
+inline constexpr const char* kTextPortGone = N_("（串口已断开）");
 
 // Called by an automatic loop whose port has gone away. Tells the operator
 // once (a notice and the grey banner), then tries reopen() every
@@ -24,7 +25,7 @@ bool AwaitPortBack(FormState& form, const std::string& portName,
 inline constexpr int kReopenIntervalMs = 500;
 
 // What a single write says when its port's device has gone and is not back.
-inline constexpr const char* kTextPortLostRetry = "串口已断开，请检查串口连接后重试!";
+inline constexpr const char* kTextPortLostRetry = N_("串口已断开，请检查串口连接后重试!");
 
 // Called before a single write (on the user-interface thread) when the port's
 // device has gone since the port was opened. When the device is back at its

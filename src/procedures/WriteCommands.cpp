@@ -12,6 +12,7 @@
 #include "procedures/ModbusLogoWrite.h"
 #include "procedures/PortRecovery.h"
 #include "records/Sha256.h"
+#include "text/Tr.h"
 #include "write/LogoBitmap.h"
 #include "write/StatusPanel.h"
 #include "write/WriteControl.h"
@@ -20,8 +21,8 @@ namespace velmora {
 
 namespace {
 
-constexpr const char* kTextWriterRunning = "写入线程正在运行，请稍候... ...";
-constexpr const char* kTextPortNotOpen = "错误: 串口未打开!";
+constexpr const char* kTextWriterRunning = N_("写入线程正在运行，请稍候... ...");
+constexpr const char* kTextPortNotOpen = N_("错误: 串口未打开!");
 
 // The two workers. The single-write worker is not recorded in
 // WriteThreadHandle; both are joined before they are started again and before
@@ -36,7 +37,7 @@ platform::Thread& AutomaticWorker() {
 }
 
 std::string MissingFileText(const std::string& path) {
-    return "错误: 无法找到当前" + path + "bmp图像文件!";
+    return text::TrArgs("错误: 无法找到当前%1bmp图像文件!", {path});
 }
 
 bool FileExists(const std::string& path) {
@@ -85,8 +86,8 @@ void ReapWorker(FormState& form, platform::Thread& worker) {
 // refused, the preview is taken away: the form shows no picture that a write
 // would not send.
 LogoFile CheckLogoForWrite(FormState& form, const std::string& path) {
-    LogoFile file = form.jobLogoBmp.empty() ? ReadLogoFile(path)
-                                            : CheckLogo(ReadBmp(form.jobLogoBmp));
+    LogoFile file =
+        form.jobLogoBmp.empty() ? ReadLogoFile(path) : CheckLogo(ReadBmp(form.jobLogoBmp));
     NoteLogoCheck(file.error);
     if (file.error != LogoError::kNone) form.ui.ShowLogoPreview(nullptr);
     return file;

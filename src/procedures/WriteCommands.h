@@ -3,17 +3,19 @@
 
 #include <string>
 
+#include "text/Tr.h"
 #include "write/FormState.h"
 
 namespace velmora {
 
 // Refusals of a write command that the gang window shares.
-inline constexpr const char* kTextChoosePort = "请选择串口！";
-inline constexpr const char* kTextChooseBitmap = "错误: 请选择位图文件!";
+inline constexpr const char* kTextChoosePort = N_("请选择串口！");
+inline constexpr const char* kTextChooseBitmap = N_("错误: 请选择位图文件!");
 
 // A run that may write one logo only (FormState::requiredLogoSha256) refuses
 // any other with this text.
-inline constexpr const char* kTextNotTheRequiredLogo = "错误: 位图文件已被更改，与显示的位图不同!";
+inline constexpr const char* kTextNotTheRequiredLogo =
+    N_("错误: 位图文件已被更改，与显示的位图不同!");
 
 // Whether frame is the logo the run may write: always, unless the run requires
 // one (FormState::requiredLogoSha256).

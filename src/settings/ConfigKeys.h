@@ -34,6 +34,12 @@ inline constexpr const char* kSectionJob = "JOB";
 inline constexpr const char* kKeyJobPath = "PATH";
 inline constexpr const char* kKeyOperatorLock = "OPERATOR_LOCK";
 
+// The language of the texts: "zh_CN" (the default), "en", or "auto" (the
+// system's: text/Language.h). velmora --lang and velmora-cli --lang win over
+// it; the window's menu writes it.
+inline constexpr const char* kSectionUi = "UI";
+inline constexpr const char* kKeyLanguage = "LANGUAGE";
+
 // The record of boards written. Read only, never written by the tool.
 inline constexpr const char* kSectionRecords = "RECORDS";
 inline constexpr const char* kKeyStation = "STATION";    // the bench's name; the host name if empty

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/Files.h"
+#include "text/Tr.h"
 #include "write/BmpReader.h"
 #include "write/WriteControl.h"
 
@@ -24,14 +25,16 @@ struct LogoErrorFacts {
     ExitStatus exitStatus;  // velmora-cli's, for a logo it refuses
 };
 
-constexpr const char* kCannotLoadText = "错误: 请确认位图文件是否正确!";
+constexpr const char* kCannotLoadText = N_("错误: 请确认位图文件是否正确!");
 constexpr LogoErrorFacts kLogoErrors[] = {
     {LogoError::kCannotLoad, kCannotLoadText, kCannotLoadText, kResultNone,
      ExitStatus::kUnreadable},
-    {LogoError::kWrongSize, "错误: 当前位图格式错误, 位图格式必须是128*48点阵!\n请重新选择位图!",
-     "错误: 当前位图格式错误, 位图格式必须是128*48点阵!", kResultWrongSize, ExitStatus::kWrongSize},
-    {LogoError::kNotMonochrome, "错误: 当前位图格式错误, 位图像素必须为单色!\n请重新选择位图!",
-     "错误: 当前位图格式错误, 位图像素必须为单色!", kResultNotMonochrome,
+    {LogoError::kWrongSize,
+     N_("错误: 当前位图格式错误, 位图格式必须是128*48点阵!\n请重新选择位图!"),
+     N_("错误: 当前位图格式错误, 位图格式必须是128*48点阵!"), kResultWrongSize,
+     ExitStatus::kWrongSize},
+    {LogoError::kNotMonochrome, N_("错误: 当前位图格式错误, 位图像素必须为单色!\n请重新选择位图!"),
+     N_("错误: 当前位图格式错误, 位图像素必须为单色!"), kResultNotMonochrome,
      ExitStatus::kNotMonochrome},
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/ComPorts.h"
 #include "platform/DeviceAccess.h"
+#include "text/Tr.h"
 #include "write/FormState.h"
 
 namespace velmora {
@@ -34,17 +35,17 @@ std::string PortOpenFailure::Text() const {
 }
 
 std::string PortOpenFailure::NoticeText() const {
-    std::string port = "无法打开 COM" + std::to_string(comNumber);
-    if (devicePath.empty()) return port + "：没有这个串口";
-    port += "（" + devicePath + "）：";
+    const std::string number = std::to_string(comNumber);
+    if (devicePath.empty()) return text::TrArgs("无法打开 COM%1：没有这个串口", {number});
+    const std::string port = text::TrArgs("无法打开 COM%1（%2）：", {number, devicePath});
     switch (reason) {
         case Reason::kNoDevice:
-            return port + "设备不存在";
+            return port + text::Tr("设备不存在");
         case Reason::kNoPermission:
-            return port + "没有权限，请加入 " + group + " 组（" + JoinCommand(group) +
-                   "，然后重新登录）";
+            return port + text::TrArgs("没有权限，请加入 %1 组（%2，然后重新登录）",
+                                       {group, JoinCommand(group)});
         case Reason::kBusy:
-            return port + "被其他程序占用";
+            return port + text::Tr("被其他程序占用");
         case Reason::kOther:
             break;
     }

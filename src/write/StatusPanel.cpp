@@ -9,8 +9,11 @@ namespace {
 void SetBanner(FormState& form, BannerState state, const std::string& text) {
     form.banner = state;
     form.bannerText = text;
-    form.ui.ShowBanner(state, text);
-    form.observers.BannerShown(state, text);
+    // The form keeps the system's text (the record's banner); the operator
+    // reads it in the chosen language.
+    const std::string shown = text::ShownText(text);
+    form.ui.ShowBanner(state, shown);
+    form.observers.BannerShown(state, shown);
 }
 
 void SetProgress(FormState& form, int position) {
@@ -80,16 +83,21 @@ void ShowOutcome(FormState& form, int /*slot*/, BoardOutcome outcome, bool endsA
 }
 
 std::string BannerLayoutText(const std::string& text) {
-    const std::string note = kTextRunStopped;
+    const std::string note = text::Tr(kTextRunStopped);
     const std::size_t at = text.rfind(note);
     if (at == std::string::npos || at == 0 || text[at - 1] == '\n') return text;
-    return text.substr(0, at) + "\n" + text.substr(at);
+    // A note that begins with a space (its English) leaves it for the break.
+    const std::size_t from = note.front() == ' ' ? at + 1 : at;
+    return text.substr(0, at) + "\n" + text.substr(from);
 }
 
 std::string FailurePromptText(int protocol, int portNumber, bool automaticRun) {
     const char* name = ProtocolName(protocol);
-    return std::string(automaticRun ? "写入失败！" : "单次写入失败！") + "\n\n通讯协议：" + name +
-           "\n当前COM：COM" + std::to_string(portNumber) + "\n请检查仪表类型和串口设置！";
+    return text::TrArgs(
+        automaticRun
+            ? N_("写入失败！\n\n通讯协议：%1\n当前COM：COM%2\n请检查仪表类型和串口设置！")
+            : N_("单次写入失败！\n\n通讯协议：%1\n当前COM：COM%2\n请检查仪表类型和串口设置！"),
+        {name, std::to_string(portNumber)});
 }
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "text/Tr.h"
 #include "write/BoardOutcome.h"
 #include "write/FormState.h"
 
@@ -47,19 +48,19 @@ std::string FailurePromptText(int protocol, int portNumber, bool automaticRun);
 
 // The banner texts. The maker's text is the banner's text before the first
 // write, and again after a change of protocol.
-inline constexpr const char* kTextMakerBanner = "Velmora 启动画面写入工具";
-inline constexpr const char* kTextPreparing = "准备写入... ...";
-inline constexpr const char* kTextInsertBoard = "请插入新板卡... ...";
-inline constexpr const char* kTextWriting = "正在写入，请稍候... ...";
-inline constexpr const char* kTextSucceeded = "写入成功，请插入新板卡... ...";
-inline constexpr const char* kTextFailed = "写入失败，请插入新板卡... ...";
-inline constexpr const char* kTextNotSupported = "板卡不支持";
-inline constexpr const char* kTextWriteProtected = "板卡写保护";
+inline constexpr const char* kTextMakerBanner = N_("Velmora 启动画面写入工具");
+inline constexpr const char* kTextPreparing = N_("准备写入... ...");
+inline constexpr const char* kTextInsertBoard = N_("请插入新板卡... ...");
+inline constexpr const char* kTextWriting = N_("正在写入，请稍候... ...");
+inline constexpr const char* kTextSucceeded = N_("写入成功，请插入新板卡... ...");
+inline constexpr const char* kTextFailed = N_("写入失败，请插入新板卡... ...");
+inline constexpr const char* kTextNotSupported = N_("板卡不支持");
+inline constexpr const char* kTextWriteProtected = N_("板卡写保护");
 // The record's banner of a board whose station (a process of a gang) ended in
 // its middle; no window shows it as a banner.
-inline constexpr const char* kTextBoardLost = "工位意外停止，当前板卡未写完";
+inline constexpr const char* kTextBoardLost = N_("工位意外停止，当前板卡未写完");
 // Added to the banner when an automatic run has ended by itself: nothing waits
 // for the next board any more.
-inline constexpr const char* kTextRunStopped = "（自动写入已停止）";
+inline constexpr const char* kTextRunStopped = N_("（自动写入已停止）");
 
 }  // namespace velmora

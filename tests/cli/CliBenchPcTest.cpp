@@ -130,7 +130,8 @@ TEST_F(CliBenchPcTest, TheDesktopToolsHelpAndAMissingDisplayNeedNoWindow) {
     Child gui("velmora");
     for (const char* help : {"--help", "-h"}) {
         ASSERT_TRUE(gui.Start(VELMORA_GUI, {help}));
-        EXPECT_TRUE(gui.WaitForLine("Usage: velmora [--gang] [--job FILE] [Qt options]", kStartMs));
+        EXPECT_TRUE(gui.WaitForLine(
+            "Usage: velmora [--gang] [--job FILE] [--lang zh_CN|en|auto] [Qt options]", kStartMs));
         EXPECT_TRUE(gui.WaitForPrefix("  --gang", kStartMs) != Child::kNone) << gui.Transcript();
         EXPECT_EQ(gui.Exit(kStartMs), 0);
         EXPECT_EQ(gui.Errors(1000), "");

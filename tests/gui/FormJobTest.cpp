@@ -101,8 +101,9 @@ class FormJobTest : public ::testing::Test {
     }
     // The menu's entry, as the operator picks it from the menu bar.
     void Pick(const char* text) {
+        // The job's menu comes first, the language's after it.
         const QList<QAction*> menus = frame->menuBar()->actions();
-        ASSERT_EQ(menus.size(), 1);
+        ASSERT_EQ(menus.size(), 2);
         QMenu* menu = menus.front()->menu();
         ASSERT_NE(menu, nullptr);
         for (QAction* action : menu->actions())

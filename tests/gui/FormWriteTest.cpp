@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -18,12 +22,16 @@
 #include "ModbusBoardOnCom1.h"
 #include "ScopedEnv.h"
 #include "app/CMainFrame.h"
+#include "app/QtTranslations.h"
 #include "controls/CColorStaticST.h"
 #include "form/CTolvaneView.h"
+#include "form/JobControl.h"
 #include "hart/tagHartComm.h"
 #include "modbus/CAsyncSerialPort.h"
 #include "procedures/PortRecovery.h"
 #include "procedures/WriteCommands.h"
+#include "settings/ConfigFile.h"
+#include "text/Language.h"
 #include "write/StatusPanel.h"
 
 namespace velmora {
@@ -62,7 +70,17 @@ class FormWriteTest : public ::testing::Test {
         if (frame) frame->close();
         frame.reset();
         board.Stop();
+        text::SetLanguage(text::Language::kChinese);
     }
+
+    // The operator's choice in the menu "语言 / Language".
+    void ChooseLanguage(text::Language language) {
+        auto* menu = frame->findChild<QMenu*>(QStringLiteral("languageMenu"));
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == static_cast<int>(language)) action->trigger();
+    }
+    QString ButtonText(int id) { return static_cast<QPushButton*>(view->Control(id))->text(); }
 
     void Click(int id) { QTest::mouseClick(view->Control(id), Qt::LeftButton); }
     CColorStaticST* Banner() { return view->Banner(); }
@@ -258,4 +276,66 @@ TEST_F(FormWriteTest, AfterARunStoppedWhileTheAdapterIsAwayASingleWriteReopensTh
 }
 
 }  // namespace
+// The menu "语言 / Language" changes every text of the window at once, Qt's
+// own included, and config.ini keeps the choice; and back again.
+TEST_F(FormWriteTest, TheLanguageChangesAtOnceWhileIdleAndIsKept) {
+    ASSERT_TRUE(InstallQtTranslations());
+    auto okText = [] {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Velmora"), QStringLiteral("x"),
+                        QMessageBox::Ok);
+        return box.button(QMessageBox::Ok)->text();
+    };
+    EXPECT_EQ(okText(), QStringLiteral("确定"));
+    ChooseLanguage(text::Language::kEnglish);
+    EXPECT_EQ(text::CurrentLanguage(), text::Language::kEnglish);
+    EXPECT_EQ(ReadConfigValue("UI", "LANGUAGE", view->Form().configPath), "en");
+    EXPECT_EQ(ButtonText(kSingleWriteButton), QStringLiteral("Single write"));
+    EXPECT_EQ(ButtonText(kAutoWriteButton), QStringLiteral("Auto write"));
+    EXPECT_EQ(ButtonText(kStopButton), QStringLiteral("Stop"));
+    EXPECT_EQ(view->findChild<QGroupBox*>(QString::number(kCommGroup))->title(),
+              QStringLiteral("Communication"));
+    EXPECT_EQ(view->Jobs().Menu()->title(), QStringLiteral("Job"));
+    EXPECT_EQ(Banner()->text(), QStringLiteral("Velmora start-up logo writer"));
+    EXPECT_EQ(static_cast<QComboBox*>(view->Control(kDisplaySwitchBox))->currentText(),
+              QStringLiteral("On (ON)"));
+    EXPECT_TRUE(okText().contains(QStringLiteral("OK"))) << okText().toStdString();
+
+    ChooseLanguage(text::Language::kChinese);
+    EXPECT_EQ(ReadConfigValue("UI", "LANGUAGE", view->Form().configPath), "zh_CN");
+    EXPECT_EQ(ButtonText(kSingleWriteButton), QStringLiteral("单次写入"));
+    EXPECT_EQ(view->Jobs().Menu()->title(), QStringLiteral("作业"));
+    EXPECT_EQ(Banner()->text(), QString::fromUtf8(kTextMakerBanner));
+    EXPECT_EQ(okText(), QStringLiteral("确定"));
+}
+
+// A single write and an automatic run in English; while the run goes on the
+// language stays as it is, and the operator is told why.
+TEST_F(FormWriteTest, WritesInEnglishAndTheLanguageWaitsForTheRunToStop) {
+    ChooseLanguage(text::Language::kEnglish);
+    Click(kSingleWriteButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Banner()->text() == QStringLiteral("Written, insert a new board... ...") &&
+                   Idle();
+        },
+        kLong));
+    board.Line().SetBoardPresent(false);
+    Click(kAutoWriteButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Banner()->text() == QStringLiteral("Insert a new board... ..."); }, kLong));
+    test::ModalWatch boxes;
+    ChooseLanguage(text::Language::kChinese);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.All().empty(); }, kLong));
+    EXPECT_EQ(boxes.All().front().text,
+              QStringLiteral("Writing: stop first, then change the language."));
+    EXPECT_EQ(text::CurrentLanguage(), text::Language::kEnglish);
+    EXPECT_EQ(ButtonText(kStopButton), QStringLiteral("Stop"));
+    Click(kStopButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !AnyWriterRunning(); }, kLong));
+    ChooseLanguage(text::Language::kChinese);
+    EXPECT_EQ(ButtonText(kStopButton), QStringLiteral("停止"));
+    // The banner in the system's words again.
+    EXPECT_EQ(Banner()->text(), QString::fromStdString(view->Form().bannerText));
+}
+
 }  // namespace velmora

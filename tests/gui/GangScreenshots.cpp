@@ -13,9 +13,11 @@
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 
 #include "app/CTolvaneApp.h"
 #include "gangview/GangFrame.h"
@@ -24,11 +26,19 @@
 #include "gangview/StationTile.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigKeys.h"
+#include "settings/LanguageSetting.h"
 
 int main(int argc, char** argv) {
     using namespace velmora;
+    // --lang WORD: the window in that language, as config.ini's would have it.
+    std::string language = "zh_CN";
+    if (argc > 2 && std::strcmp(argv[1], "--lang") == 0) {
+        language = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s OUTPUT.png LOGO.bmp\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--lang WORD] OUTPUT.png LOGO.bmp\n", argv[0]);
         return 2;
     }
     const std::filesystem::path scratch = std::filesystem::temp_directory_path() /
@@ -38,6 +48,8 @@ int main(int argc, char** argv) {
     ::setenv("VELMORA_PORTS", scratch.c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", scratch.c_str(), 1);
     const std::string config = (scratch / "config.ini").string();
+    WriteConfigValue(kSectionUi, kKeyLanguage, config, language);
+    text::SetLanguage(ChosenLanguage(std::nullopt, config));
     WriteConfigValue(kSectionBitmap, kKeyBitmapPath, config,
                      std::filesystem::absolute(argv[2]).string());
     const char* modes[kStationCount] = {"write", "write", "fail",  "write", "write", "write",

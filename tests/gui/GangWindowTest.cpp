@@ -29,6 +29,7 @@
 #include "records/Sha256.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigKeys.h"
+#include "text/Language.h"
 #include "write/FormSeam.h"
 #include "write/LogoBitmap.h"
 
@@ -287,9 +288,10 @@ TEST_F(GangWindowTest, TheStationsPortsAndTheSharedChoicesAreKept) {
     ASSERT_TRUE(WaitFor([&] { return State(0).Written() >= 1; }));
     const std::vector<std::string> log = Log(3);
     ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.front(),
-              "args: --auto --keep-going --events --protocol hart --switch on --logo " + logo +
-                  " --logo-sha256 " + FrameSha256(logo) + " --port COM3");
+    EXPECT_EQ(
+        log.front(),
+        "args: --auto --keep-going --events --lang zh_CN --protocol hart --switch on --logo " +
+            logo + " --logo-sha256 " + FrameSha256(logo) + " --port COM3");
 }
 
 // While any station runs, no shared choice can be changed, and a station
@@ -351,4 +353,36 @@ TEST_F(GangWindowTest,
 }
 
 }  // namespace
+// The gang window made in English (velmora --gang --lang en): its texts, its
+// refusals, and its stations given the language.
+class GangWindowInEnglishTest : public GangWindowTest {
+  protected:
+    void SetUp() override {
+        text::SetLanguage(text::Language::kEnglish);
+        GangWindowTest::SetUp();
+    }
+    void TearDown() override {
+        GangWindowTest::TearDown();
+        text::SetLanguage(text::Language::kChinese);
+    }
+};
+
+TEST_F(GangWindowInEnglishTest, TextsRefusalsAndStationsInEnglish) {
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Velmora V2.0 gang"));
+    EXPECT_EQ(view->StartAllButton()->text(), QStringLiteral("Start all"));
+    EXPECT_EQ(view->Tile(0)->findChild<QPushButton*>()->text(), QStringLiteral("Start"));
+    // Start all with no station: the refusal in English.
+    view->StartAllButton()->click();
+    ASSERT_TRUE(WaitFor([&] { return !boxes.All().empty(); }));
+    EXPECT_EQ(boxes.All().front().text, QStringLiteral("Please choose a port!"));
+
+    Station(0, 3);
+    view->StartStation(0);
+    ASSERT_TRUE(WaitFor([&] { return State(0).Written() >= 1; }));
+    const std::vector<std::string> log = Log(3);
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.front().find(" --lang en "), std::string::npos) << log.front();
+    EXPECT_EQ(view->Tile(0)->findChild<QPushButton*>()->text(), QStringLiteral("Stop"));
+}
+
 }  // namespace velmora

@@ -52,7 +52,7 @@ class MainFrameTest : public ::testing::Test {
     std::unique_ptr<CMainFrame> frame;
 };
 
-TEST_F(MainFrameTest, FixedSizeWithTheJobMenuAloneAndNoOtherBars) {
+TEST_F(MainFrameTest, FixedSizeWithTheJobAndLanguageMenusAndNoOtherBars) {
     EXPECT_EQ(frame->minimumSize(), frame->maximumSize());
     EXPECT_FALSE(frame->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(frame->windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -61,8 +61,9 @@ TEST_F(MainFrameTest, FixedSizeWithTheJobMenuAloneAndNoOtherBars) {
     EXPECT_EQ(frame->findChild<QStatusBar*>(), nullptr);
     const QMenuBar* menu = frame->findChild<QMenuBar*>();
     ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(menu->actions().size(), 1);
+    ASSERT_EQ(menu->actions().size(), 2);
     EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("作业"));
+    EXPECT_EQ(menu->actions().back()->text(), QStringLiteral("语言 / Language"));
 }
 
 TEST_F(MainFrameTest, CentredForTheFirstFiveSizeEventsOnly) {

@@ -10,7 +10,8 @@
 // scratch directory (never those beside the executable) and one serial port,
 // COM3, a pseudo-terminal with no board on it, saved as the operator's port. The states of a write
 // are put on the form with its status operations, as the write procedures do. A logo file given as
-// a second argument is saved as the logo path first.
+// a second argument is saved as the logo path first. With --lang en first, in English
+// (docs/screenshots/en).
 #include <unistd.h>
 #include <QApplication>
 #include <QCheckBox>
@@ -53,6 +54,7 @@
 #include "procedures/WriteCommands.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigKeys.h"
+#include "settings/LanguageSetting.h"
 #include "sim/SimLine.h"
 #include "write/StatusPanel.h"
 #include "write/WriteControl.h"
@@ -139,13 +141,21 @@ bool OnConvertDialog(Window& window, const QString& picture,
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --lang WORD: the window in that language (zh_CN, en), as config.ini's
+    // [UI] LANGUAGE would have it.
+    std::string language = "zh_CN";
+    if (argc > 2 && std::strcmp(argv[1], "--lang") == 0) {
+        language = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
     const bool scaled = argc > 1 && std::strcmp(argv[1], "--scaled") == 0;
     if (scaled) {
         --argc;
         ++argv;
     }
     if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: %s [--scaled] OUTPUT_DIR [LOGO.bmp]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--lang WORD] [--scaled] OUTPUT_DIR [LOGO.bmp]\n", argv[0]);
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
@@ -159,6 +169,8 @@ int main(int argc, char** argv) {
     const std::string config = (scratch / "config.ini").string();
     // The operator's port, COM3, saved; the logo too when given.
     WriteConfigValue("COMM_PARAM", "COMSTR1", config, "3");
+    WriteConfigValue("UI", "LANGUAGE", config, language);
+    text::SetLanguage(ChosenLanguage(std::nullopt, config));
     if (argc == 3) {
         WriteConfigValue("BMP_FILE", "PATH", config, std::filesystem::absolute(argv[2]).string());
     }
