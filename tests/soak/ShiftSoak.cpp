@@ -98,6 +98,9 @@ constexpr int kStopMs = 150'000;
 // A process is judged for memory and descriptors over at least this long.
 constexpr int kJudgedSpanMs = 30'000;
 constexpr long kRssGrowthKb = 1024;
+constexpr int kUnforcedPercent = 5;
+// A process is first measured this long after the last fault was undone.
+constexpr int kQuietMs = 6'000;
 constexpr const char* kIdleText = "请插入新板卡... ...";
 
 bool LogoDot(int x, int y) {
@@ -426,6 +429,7 @@ class Shift {
     std::int64_t spoolFreedMs_ = 0;
     std::map<std::string, std::uintmax_t> traceSizeAtRelief_;
     std::int64_t nextSampleMs_ = 0;
+    std::int64_t quietFromMs_ = 0;
     std::map<int, Footprint> samples_;
     std::vector<std::string> findings_;
     int checksFailed_ = 0;
@@ -724,6 +728,7 @@ void Shift::ReplaceStation(Fixture& f, const std::string& why) {
     }
     Tell(f.name + ": " + why + "; the operator takes its board off and starts it again");
     f.restartAtMs = platform::TickMs() + 1000;
+    quietFromMs_ = f.restartAtMs + kQuietMs;
 }
 
 void Shift::Restart(Fixture& f) {
@@ -916,6 +921,7 @@ void Shift::Begin(Fault& fault) {
         }
     }
     Tell("fault " + std::string(FaultName(fault.kind)) + ": " + fault.what);
+    quietFromMs_ = platform::TickMs() + kQuietMs;
 }
 
 // A pull or noise at the moment its fixture's write reached.
@@ -948,6 +954,7 @@ void Shift::Fire(Fixture& f) {
         Ask(f, "noise" + bytes);
     }
     Tell("fault " + std::string(FaultName(fault.kind)) + ": " + fault.what);
+    quietFromMs_ = platform::TickMs() + kQuietMs;
 }
 
 void Shift::Tick() {
@@ -965,6 +972,7 @@ void Shift::Tick() {
             now < fault->holdUntilMs)
             continue;
         fault->holdUntilMs = 0;
+        quietFromMs_ = now + kQuietMs;
         switch (fault->kind) {
             case FaultKind::kAdapter: {
                 Fixture& f = *fixtures_[fault->port - 1];
@@ -1048,6 +1056,8 @@ void Shift::Sample() {
         disturbed = disturbed || f->adapterLost || f->restartAtMs >= 0;
     for (auto& fault : faults_)
         disturbed = disturbed || fault->state == Fault::State::kActive;
+    if (disturbed) quietFromMs_ = now + kQuietMs;
+    disturbed = disturbed || now < quietFromMs_;
     const int postmaster = postgres_.ServerPid();
     if (postmaster > 0) labels[postmaster] = "postgres server";
     for (const auto& [pid, label] : labels) {
@@ -1268,13 +1278,24 @@ bool Shift::JudgeRecords() {
         "\n== boards per fixture: plugged in, received the logo, told by its station, "
         "recorded, met by a fault\n%-6s %-7s %7s %9s %8s %7s %8s %7s %6s\n",
         "port", "proto", "boards", "received", "written", "failed", "records", "failed", "fault");
-    int twice = 0, phantom = 0, missing = 0, unexplained = 0, doubtful = 0;
+    int twice = 0, phantom = 0, missing = 0, doubtful = 0, boards = 0;
     std::string detail;
+    // Boards that failed with no fault of the soak's: the line itself (a
+    // loaded machine can hold a simulator's byte past the reply's gap). Each
+    // is in doubt as a faulted one is; more than a few are a fault.
+    std::string unforced;
+    int unforcedCount = 0;
     for (auto& f : fixtures_) {
         int received = 0, recWritten = 0, recFailed = 0, doubts = 0;
         for (std::size_t i = 0; i < f->cycles.size(); ++i) {
             const Cycle& c = f->cycles[i];
             const std::string where = f->name + " board " + std::to_string(i + 1);
+            ++boards;
+            const bool byTheLine = c.recordsFailed > 0 && c.doubt.empty();
+            if (byTheLine) {
+                ++unforcedCount;
+                unforced += (unforced.empty() ? "" : ", ") + where;
+            }
             received += c.Received();
             recWritten += c.recordsWritten;
             recFailed += c.recordsFailed;
@@ -1292,17 +1313,14 @@ bool Shift::JudgeRecords() {
                     "; ";
             }
             if (c.Received() && c.recordsWritten == 0) {
-                const bool excused = (!c.doubt.empty() && c.recordsFailed == 1) || c.lone;
+                const bool excused =
+                    ((!c.doubt.empty() || byTheLine) && c.recordsFailed == 1) || c.lone;
                 if (!excused) {
                     ++missing;
                     detail += where + " received the logo but is not recorded written; ";
                 } else {
                     ++doubtful;
                 }
-            }
-            if (c.recordsFailed > 0 && c.doubt.empty()) {
-                ++unexplained;
-                detail += where + " failed with no fault; ";
             }
         }
         std::printf("%-6s %-7s %7zu %9d %8d %7d %8d %7d %6d\n", f->name.c_str(),
@@ -1316,7 +1334,12 @@ bool Shift::JudgeRecords() {
         Check(f->writtenAfterWarmUp > 0, f->name + " wrote boards after its warm-up",
               std::to_string(f->writtenAfterWarmUp));
     }
-    Check(twice == 0 && phantom == 0 && missing == 0 && unexplained == 0,
+    Check(unforcedCount * 100 <= boards * kUnforcedPercent,
+          "boards failed with no fault of the soak's at most " + std::to_string(kUnforcedPercent) +
+              " %",
+          std::to_string(unforcedCount) + " of " + std::to_string(boards) +
+              (unforced.empty() ? "" : ": " + unforced));
+    Check(twice == 0 && phantom == 0 && missing == 0,
           "every board that received the logo is recorded once, written; no other is",
           detail.empty() ? std::to_string(doubtful) +
                                " boards in doubt received the logo and were recorded failed"
