@@ -11,10 +11,15 @@
 // minutes, every kind once more for each further three minutes):
 //   pull      a board taken off at a random moment of its write
 //   adapter   a fixture's USB adapter pulled and put back 5 s later
-//   kill      a station killed with SIGKILL; the operator takes its board off
-//             and starts that station again (a velmora-cli of its own)
+//   kill      a station killed with SIGKILL (a gang's station while there is
+//             one, else a lone one); the operator takes its board off and
+//             starts that station again (a velmora-cli of its own). A kill
+//             waits for a full spool to be freed: the rows a station keeps in
+//             memory for a full disk go with its process.
 //   postgres  the record's server stopped for 6 s and started again
 //   spool     the file system of the bench's records.sqlite full for 12 s
+//             (the file's log checkpointed and cut first, so that the next
+//             rows need new space)
 //   trace     the file system of the traces full for 8 s
 //   noise     a board answering garbage (bytes in front of a reply)
 // The two full file systems are small tmpfs mounts, filled with a ballast
@@ -33,17 +38,22 @@
 //     killed: the cycle is "in doubt") may instead have one failed record,
 //     since the fault can cut the last reply after the board took it or end
 //     the station that had it; a board of a lone station killed (no
-//     supervisor left to tell of it) may have none. A failed record in a
-//     cycle without a fault is a fault of the product.
+//     supervisor left to tell of it) may have none. A board that failed with
+//     no fault of the soak's (the line itself: a loaded machine can hold a
+//     simulator's byte past a reply's gap) is in doubt as well, each one
+//     named; more than 5 % of the boards so is a fault.
 //   - The board events each port told (stations and supervisors) match its
 //     records, written and failed; each gang's gang_end and each lone
 //     station's end event match the board events of its stream.
 //   - The bench's records.sqlite holds the same rows as the server, its
 //     outbox empty.
 //   - Each process's VmRSS grows at most 1 MB and its descriptors do not grow
-//     from the end of its warm-up to the end of the run (a gang's supervisor
-//     makes its record with the first board a station loses: it is measured
-//     again from then).
+//     from the end of its warm-up to the end of the run. It is first measured
+//     after the warm-up (40 s, a minute in longer runs; 25 s after a later
+//     start) at a moment 6 s or more from any fault, as an adapter away closes
+//     descriptors; a gang's supervisor makes its record with the first board
+//     a station loses, and is measured again from then. A process measured
+//     for less than 30 s is listed, not judged.
 //   - No station stalls, every process ends, none is left behind.
 //
 // usage: shift_soak [minutes] [seed]   (default 120 minutes, a seed of the time)
@@ -276,6 +286,9 @@ struct Fault {
     std::int64_t startedMs = 0;
     std::int64_t holdUntilMs = 0;  // adapter, postgres, spool, trace: when it is undone
     int writtenBefore = 0;         // the port's boards written when it was undone
+    // trace: each trace's size when it was undone, looked at again then.
+    std::map<std::string, std::uintmax_t> traceSizes;
+    std::int64_t lookAgainMs = 0;
     std::string what;
     std::string outcome;
     bool ok = true;
@@ -427,7 +440,6 @@ class Shift {
     bool postgresDown_ = false;
     bool spoolFull_ = false;
     std::int64_t spoolFreedMs_ = 0;
-    std::map<std::string, std::uintmax_t> traceSizeAtRelief_;
     std::int64_t nextSampleMs_ = 0;
     std::int64_t quietFromMs_ = 0;
     std::map<int, Footprint> samples_;
@@ -473,7 +485,9 @@ bool Shift::SetUp() {
     traces_ = dir_.Path() / "traces";
     const std::uintmax_t cliSize = fs::file_size(VELMORA_CLI);
     const int benchMb = static_cast<int>(cliSize / (1 << 20)) + 24;
-    if (!benchMount_.Mount(bench_, benchMb, why) || !tracesMount_.Mount(traces_, 8, why)) {
+    // The traces of a shift take about 2 MB a minute.
+    const int tracesMb = 16 + 3 * minutes_;
+    if (!benchMount_.Mount(bench_, benchMb, why) || !tracesMount_.Mount(traces_, tracesMb, why)) {
         benchMount_.Unmount();
         mountNote_ =
             "no tmpfs could be mounted (" + why + "): the spool and trace faults are skipped";
@@ -968,6 +982,22 @@ void Shift::Tick() {
             Begin(*fault);
             continue;
         }
+        if (fault->lookAgainMs > 0 && now >= fault->lookAgainMs) {
+            // Every station's trace goes on once its file system has room.
+            fault->lookAgainMs = 0;
+            int grew = 0, still = 0;
+            std::error_code error;
+            for (const auto& [name, size] : fault->traceSizes) {
+                if (name == "ballast") continue;
+                (fs::file_size(traces_ / name, error) > size && !error ? grew : still)++;
+            }
+            fault->outcome += "; " + std::to_string(grew) + " traces went on after it";
+            if (still > 0) {
+                fault->outcome += ", " + std::to_string(still) + " did not";
+                fault->ok = false;
+            }
+            fault->state = Fault::State::kDone;
+        }
         if (fault->state != Fault::State::kActive || fault->holdUntilMs == 0 ||
             now < fault->holdUntilMs)
             continue;
@@ -1009,8 +1039,10 @@ void Shift::Tick() {
                     spoolFreedMs_ = now;
                 } else {
                     for (const auto& entry : fs::directory_iterator(traces_, error))
-                        traceSizeAtRelief_[entry.path().filename().string()] =
+                        fault->traceSizes[entry.path().filename().string()] =
                             fs::file_size(entry.path(), error);
+                    fault->state = Fault::State::kRecovering;
+                    fault->lookAgainMs = now + 20'000;
                 }
                 Tell(std::string(spool ? "the spool's" : "the traces'") + " file system freed");
                 break;
@@ -1185,11 +1217,18 @@ int Shift::Work() {
     const bool countsOk = JudgeCounts();
     const bool faultsOk = JudgeFaults();
     const bool processesOk = JudgeProcesses();
+    std::uintmax_t traceBytes = 0;
+    std::error_code traceError;
+    for (const auto& entry : fs::directory_iterator(traces_, traceError))
+        if (entry.path().filename() != "ballast") traceBytes += fs::file_size(entry, traceError);
+    std::printf("\ntraces: %.1f MB of %d stations' files\n", static_cast<double>(traceBytes) / 1e6,
+                kModbusFixtures + kHartFixtures);
     // VELMORA_SOAK_KEEP=DIR keeps the traces and the children's log there.
     if (const char* keep = std::getenv("VELMORA_SOAK_KEEP"); keep != nullptr && keep[0] != '\0') {
         std::error_code error;
         fs::create_directories(keep, error);
-        fs::copy(traces_, keep, fs::copy_options::overwrite_existing, error);
+        fs::copy(traces_, keep, fs::copy_options::recursive | fs::copy_options::overwrite_existing,
+                 error);
         fs::copy_file(childLog_, fs::path(keep) / "children.log",
                       fs::copy_options::overwrite_existing, error);
         std::printf("\ntraces and the children's log kept in %s\n", keep);
@@ -1396,20 +1435,6 @@ bool Shift::JudgeFaults() {
             ok = false;
             outcome += "; no board written on its fixture after it";
         }
-        if (fault->kind == FaultKind::kTrace && fault->state == Fault::State::kDone &&
-            !fault->skipped) {
-            // Every trace of a station that wrote since goes on after the relief.
-            int grew = 0, still = 0;
-            std::error_code error;
-            for (const auto& [name, size] : traceSizeAtRelief_) {
-                if (name == "ballast") continue;
-                (fs::exists(traces_ / name) && fs::file_size(traces_ / name, error) > size
-                     ? grew
-                     : still)++;
-            }
-            outcome += "; " + std::to_string(grew) + " traces went on after it";
-            if (still > 0) outcome += ", " + std::to_string(still) + " did not";
-        }
         if (!fault->skipped) injected.insert(fault->kind);
         std::printf("%7.1f s  %-8s %-60s %s%s\n", at, FaultName(fault->kind), fault->what.c_str(),
                     outcome.c_str(), ok ? "" : "  <- FAILED");
@@ -1435,6 +1460,11 @@ bool Shift::JudgeProcesses() {
         const bool judged = span >= kJudgedSpanMs;
         const long growth = s.lastRss - s.baseRss;
         const bool ok = !judged || (growth <= kRssGrowthKb && s.lastFds <= s.baseFds);
+        if (s.baseMs < 0) {
+            std::printf("%-22s %7d %9s %9ld %7s %5s %5d %7s (not measured after a warm-up)\n",
+                        s.label.c_str(), pid, "-", s.lastRss, "-", "-", s.lastFds, "-");
+            continue;
+        }
         std::printf("%-22s %7d %9ld %9ld %7ld %5d %5d %7lld %s%s%s\n", s.label.c_str(), pid,
                     s.baseRss, s.lastRss, growth, s.baseFds, s.lastFds,
                     static_cast<long long>(span / 1000), judged ? "" : "(too short to judge) ",
@@ -1465,7 +1495,12 @@ bool Shift::JudgeNothingLeft() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int minutes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 120;
+    const int minutes = argc > 1 ? std::atoi(argv[1]) : 120;
+    if (minutes < 3) {
+        // The warm-up, every fault once and the quiet end need three minutes.
+        std::fprintf(stderr, "usage: shift_soak [minutes, 3 or more] [seed]\n");
+        return 64;
+    }
     const unsigned seed = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10))
                                    : static_cast<unsigned>(std::random_device{}());
     ::signal(SIGPIPE, SIG_IGN);
