@@ -5,7 +5,8 @@
 #                           test: the GUI ones offscreen, the record's with a PostgreSQL server
 #                           of their own
 #   scripts/test.sh --all   the CI gate: the above, then a build of the benchmarks, the soak run
-#                           and the screenshot tool; the Debian package, built and checked; the
+#                           and the screenshot tool; a shift of three minutes with faults
+#                           (tests/soak/shift.sh 3); the Debian package, built and checked; the
 #                           Windows build and its tests under Wine; the Windows window (with
 #                           VELMORA_WINDOWS_WINDOW=1: Qt for Windows, velmora.exe under Wine,
 #                           the zip and the installer); every test again under
@@ -23,7 +24,7 @@ all=0
 for arg in "$@"; do
     case "$arg" in
         --all) all=1 ;;
-        -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "test.sh: unknown option $arg (see --help)" >&2; exit 64 ;;
     esac
 done
@@ -45,6 +46,7 @@ plain_tests() { ctest --test-dir build/plain --output-on-failure -j "$jobs" --ti
 bench_build() {
     scripts/build.sh build/plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_BENCH=ON
 }
+shift_soak() { tests/soak/shift.sh 3; }
 package() {
     scripts/package.sh build/package &&
         scripts/check-package.sh build/package/velmora_*_*.deb
@@ -81,6 +83,7 @@ stages=(
 if [ "$all" = 1 ]; then
     stages+=(
         "bench_build|benchmarks, soak run, screenshot tool: build"
+        "shift_soak|shift soak, three minutes: eight stations, faults, the record checked"
         "package|Debian package: built, installed into a scratch root, checked"
         "windows|Windows build and its tests under Wine"
         "windows_window|Windows window: Qt for Windows, velmora.exe, zip and installer under Wine"

@@ -8,6 +8,7 @@
 
 #include "platform/HappensBefore.h"
 #include "records/PostgresRecordStore.h"
+#include "records/RecordColumns.h"
 #include "records/RecordTarget.h"
 #include "records/SqliteRecordStore.h"
 
@@ -201,6 +202,19 @@ void Recorder::Run() {
         }
 
         if (finishing) {
+            // Rows the bench's file could not take go to the shared database
+            // directly rather than with the program.
+            if (!pending.empty() && shared) {
+                std::vector<StoredRow> rows;
+                for (const BoardRecord& row : pending)
+                    rows.push_back(StoredRow{0, RecordFields(row)});
+                if (!shared->Send(rows)) {
+                    Report("record: " + std::to_string(rows.size()) + " rows sent to " +
+                           MaskedTarget(settings_.sharedUrl) + " alone: " + local.Path() +
+                           " could not take them");
+                    pending.clear();
+                }
+            }
             if (!pending.empty())
                 Report("record: " + std::to_string(pending.size()) + " rows could not be stored");
             break;

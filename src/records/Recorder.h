@@ -6,7 +6,8 @@
 // that cannot be written costs a message (one when the trouble begins, one when
 // it ends), never a write; the rows wait in memory, or in the outbox for the
 // shared database, and are tried again. Rows queued before Finish are stored
-// before it returns; a crash loses at most the row being stored.
+// before it returns (those the SQLite file cannot take then are sent to the
+// shared database alone); a crash loses at most the row being stored.
 #pragma once
 
 #include <condition_variable>

@@ -1,7 +1,8 @@
 // velmora-cli records what it writes and lists the record: boards written to
 // velmora-board-sim with --record naming a SQLite file, then "velmora-cli
 // records" with its filters, the CSV export read back as a spreadsheet would
-// read it, and the summary per day and station.
+// read it, and the summary per day and station; a board recorded to a shared
+// PostgreSQL database while the bench's own file cannot be written.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "CliFixture.h"
+#include "PostgresServer.h"
 #include "records/RecordColumns.h"
 
 using namespace velmora;
@@ -199,4 +201,31 @@ TEST_F(CliRecordsTest, RecordsOptionsAreChecked) {
     Records({"--line", "--record", dir / "records.sqlite"}, 64);
     EXPECT_NE(cli.Errors(1000).find("--line reads the shared PostgreSQL database"),
               std::string::npos);
+}
+
+// A bench whose own record file cannot be written (its disk full, the file
+// held by another program) when velmora-cli ends: the rows that waited for it
+// go to the shared database directly rather than being lost.
+TEST_F(CliRecordsTest, ABoardReachesTheSharedDatabaseWhenTheBenchFileCannotBeWritten) {
+    if (PostgresServer::BinDir().empty()) GTEST_SKIP() << "no PostgreSQL server installed";
+    PostgresServer server;
+    ASSERT_TRUE(server.Create());
+    // velmora-cli keeps records.sqlite beside itself: a copy of it whose
+    // records.sqlite is a directory, which SQLite cannot open.
+    const std::string bin = dir / "bin";
+    std::filesystem::create_directories(bin + "/records.sqlite");
+    std::filesystem::copy_file(VELMORA_CLI, bin + "/velmora-cli");
+    const std::string pbm = dir / "received.pbm";
+    StartSim("modbus", {"--logo-out", pbm});
+    std::vector<std::string> args = WriteArgs("modbus", "on");
+    args.insert(args.end(), {"--record", server.Url()});
+    ASSERT_TRUE(cli.Start(bin + "/velmora-cli", args));
+    EXPECT_EQ(cli.Exit(kModbusWriteMs), 0) << cli.Transcript();
+    const std::string errors = cli.Errors(1000);
+    ExpectTheBoardShowsTheLogo(pbm);
+
+    const auto rows = server.Query("SELECT com_name, result, written FROM board_writes");
+    ASSERT_EQ(rows.size(), 1u) << errors;
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"COM1", "0", "t"}));
+    EXPECT_NE(errors.find("sent to postgresql:"), std::string::npos) << errors;
 }

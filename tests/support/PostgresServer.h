@@ -74,6 +74,17 @@ class PostgresServer {
         running_ = false;
     }
 
+    // The server's own directory (its data, socket and logs), and its main
+    // process while it runs (0 otherwise).
+    std::string Dir() const { return dir_.Path().string(); }
+    int ServerPid() const {
+        if (!running_) return 0;
+        std::ifstream in(Data() + "/postmaster.pid");
+        int pid = 0;
+        in >> pid;
+        return pid;
+    }
+
     std::string Url() const {
         return "postgresql:///postgres?host=" + dir_.Path().string() + "&user=postgres";
     }
