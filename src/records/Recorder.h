@@ -7,7 +7,8 @@
 // it ends), never a write; the rows wait in memory, or in the outbox for the
 // shared database, and are tried again. Rows queued before Finish are stored
 // before it returns (those the SQLite file cannot take then are sent to the
-// shared database alone); a crash loses at most the row being stored.
+// shared database alone); a crash loses at most the row being stored, and
+// while the disk is full, the rows waiting in memory for it.
 #pragma once
 
 #include <condition_variable>
